@@ -1,0 +1,30 @@
+#pragma once
+
+#include "layoutfile/ChunkSerializer.h"
+#include "platform/Geometry.h"
+#include "platform/Picture.h"
+#include "platform/String.h"
+
+#include <memory>
+
+// One picture placed on the layout: where its centre lies, how large it is
+// shown, how far it is turned, which file it shows, and the decoded picture.
+class CImageObject : public CChunkSerializer {
+public:
+    CImageObject() = default;
+    CImageObject(const CImageObject&) = delete;
+    CImageObject& operator=(const CImageObject&) = delete;
+
+    // Decodes the file and shows it at its pixel size. Reports a failure
+    // itself and returns false; the object is then to be discarded.
+    bool LoadFile(const CString& path);
+
+    void Write(CChunkFile& file) override;
+    void ReadChunk(CChunkFile& file, uint16_t id, uint32_t size) override;
+
+    PointF m_ptCenter{0.0f, 0.0f};
+    SizeF m_size{0.0f, 0.0f};
+    float m_fAngle = 0.0f;
+    CString m_strPath;
+    std::unique_ptr<CPicture> m_pImage;
+};

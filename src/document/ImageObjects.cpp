@@ -1,0 +1,29 @@
+#include "document/ImageObjects.h"
+
+#include "layoutfile/ChunkFile.h"
+
+#include <memory>
+
+namespace {
+
+constexpr uint16_t kPicture = 100;
+
+} // namespace
+
+void CImageObjects::Write(CChunkFile& file)
+{
+    for (CImageObject* object : *this) {
+        file.BeginChunk(kPicture);
+        object->Write(file);
+        file.EndChunk();
+    }
+}
+
+void CImageObjects::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
+{
+    if (id != kPicture)
+        return;
+    auto object = std::make_unique<CImageObject>();
+    file.ReadChunks(*object, size);
+    Add(object.release());
+}

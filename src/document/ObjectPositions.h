@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Array.h"
+#include "platform/Geometry.h"
+
+class CImageObject;
+
+// A snapshot of the geometry of some pictures (the selection at one moment).
+class CObjectPositions {
+public:
+    struct CPosition {
+        PointF m_ptCenter;
+        SizeF m_size;
+        float m_fAngle = 0.0f;
+    };
+
+    CObjectPositions() = default;
+    CObjectPositions(const CObjectPositions& other);
+    CObjectPositions& operator=(const CObjectPositions&) = delete;
+    virtual ~CObjectPositions() = default;
+
+    // Empties this snapshot and appends a duplicate of each of the other's records.
+    void Copy(const CObjectPositions& other);
+    // Appends the object's centre, size and angle.
+    void Add(const CImageObject& object);
+    void RemoveAll() { m_arrPositions.RemoveAll(true); }
+
+    CAutoDeletePtrArray<CPosition*> m_arrPositions;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "layoutfile/ChunkSerializer.h"
+#include "layoutfile/FileUtility.h"
+#include "platform/Geometry.h"
+
+#include <cstdint>
+#include <vector>
+
+// Chunk framing of layout files: a 16-bit id, a 32-bit payload size and the
+// payload, all little-endian; payloads may be runs of chunks themselves.
+class CChunkFile : public CFileUtility {
+public:
+    using CFileUtility::CFileUtility;
+
+    // Writes the root to the path. Reports every failure itself; TRUE when
+    // the whole file was written. The previous file is replaced only once
+    // the new one is complete.
+    static bool Save(CChunkSerializer& root, const CString& path);
+    // Reads the file at the path into the root (which is not cleared first).
+    // Reports every failure itself; TRUE when the tag matched and the whole
+    // file was read.
+    static bool Load(CChunkSerializer& root, const CString& path);
+    // The same, from a file that is already open.
+    static bool Load(CChunkSerializer& root, CFile& file);
+
+    // Writes the id and a size placeholder that EndChunk fills in.
+    void BeginChunk(uint16_t id);
+    void EndChunk();
+    // A complete chunk 103 holding the string's code units.
+    void WriteStringChunk(const CString& text);
+    // Complete chunks with fixed-size payloads.
+    void WriteChunk(uint16_t id, PointF value);
+    void WriteChunk(uint16_t id, SizeF value);
+    void WriteChunk(uint16_t id, float value);
+    void WriteChunk(uint16_t id, int32_t value);
+
+    // Reads a run of chunks occupying exactly length bytes into the target.
+    void ReadChunks(CChunkSerializer& target, uint32_t length);
+    // Fixed-size payload reads; a short file raises end-of-file.
+    PointF ReadPoint();
+    SizeF ReadSize();
+    float ReadFloat();
+    int32_t ReadInt32();
+
+    // The type-tag check and the chunk run of a whole file; false on a wrong tag.
+    bool ReadFile(CChunkSerializer& root);
+    void WriteFile(CChunkSerializer& root);
+
+private:
+    void WriteU16(uint16_t value);
+    void WriteU32(uint32_t value);
+    uint16_t ReadU16();
+    uint32_t ReadU32();
+
+    std::vector<uint64_t> m_chunkStack;
+};

@@ -1,0 +1,51 @@
+#include "layoutfile/FileUtility.h"
+
+#include <vector>
+
+CFileUtility::~CFileUtility()
+{
+    if (m_bOwnFile)
+        delete m_pFile;
+}
+
+bool CFileUtility::Open(const CString& path, bool bWrite)
+{
+    if (!m_pFile) {
+        m_pFile = new CFile;
+        m_bOwnFile = true;
+    }
+    const unsigned flags = bWrite ? CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive
+                                  : CFile::modeRead | CFile::shareExclusive;
+    return m_pFile->Open(path, flags);
+}
+
+void CFileUtility::WriteString(const CString& text)
+{
+    std::vector<unsigned char> bytes;
+    bytes.reserve(static_cast<size_t>(text.GetLength()) * 2);
+    for (char16_t c : text.Str()) {
+        bytes.push_back(static_cast<unsigned char>(c & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    m_pFile->Write(bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+void CFileUtility::ReadString(uint32_t byteCount, CString& text)
+{
+    const uint64_t position = m_pFile->GetPosition();
+    const uint64_t length = m_pFile->GetLength();
+    if (position > length || byteCount > length - position)
+        throw CFileException(CFileException::endOfFile, m_pFile->GetFilePath());
+    std::vector<unsigned char> bytes(byteCount);
+    ReadExact(bytes.data(), byteCount);
+    std::u16string units(byteCount / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    text = CString(std::move(units));
+}
+
+void CFileUtility::ReadExact(void* buffer, unsigned count)
+{
+    if (m_pFile->Read(buffer, count) != count)
+        throw CFileException(CFileException::endOfFile, m_pFile->GetFilePath());
+}

@@ -1,0 +1,6 @@
+#include "layoutfile/LayoutFileExt.h"
+
+CString GetLayoutFileExt()
+{
+    return u".clq";
+}

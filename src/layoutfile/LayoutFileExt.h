@@ -1,0 +1,6 @@
+#pragma once
+
+#include "platform/String.h"
+
+// The extension of layout files, ".clq".
+CString GetLayoutFileExt();

@@ -1,0 +1,30 @@
+// Test entry point: points HOME and the XDG folders at a fresh temporary
+// folder before anything reads them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "calque-test-XXXXXX").string();
+    const char* home = mkdtemp(pattern.data());
+    if (home) {
+        setenv("HOME", home, 1);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            const fs::path dir = fs::path(home) / name;
+            fs::create_directories(dir);
+            setenv(name, dir.c_str(), 1);
+        }
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    if (home) {
+        std::error_code error;
+        fs::remove_all(home, error);
+    }
+    return result;
+}
