@@ -7,6 +7,9 @@
 
 #include <memory>
 
+class CGraphics;
+class CMatrix;
+
 // One picture placed on the layout: where its centre lies, how large it is
 // shown, how far it is turned, which file it shows, and the decoded picture.
 class CImageObject : public CChunkSerializer {
@@ -18,6 +21,16 @@ public:
     // Decodes the file and shows it at its pixel size. Reports a failure
     // itself and returns false; the object is then to be discarded.
     bool LoadFile(const CString& path);
+
+    // Prepends the object transform: turn by minus the angle, then move to
+    // the centre.
+    void ApplyTransform(CMatrix& matrix) const;
+    // The nine handle points (0 to 7 clockwise from the top-left corner, 8
+    // the rotate handle) in window space for the given view.
+    void GetHandlePoints(const CMatrix& view, PointF points[9]) const;
+    // Draws the picture, or its grey placeholder with the path, through the
+    // view; leaves the object's transform as the world transform.
+    void Draw(CGraphics& graphics, const CMatrix& view) const;
 
     void Write(CChunkFile& file) override;
     void ReadChunk(CChunkFile& file, uint16_t id, uint32_t size) override;
