@@ -1,0 +1,89 @@
+#include "RunTool.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+class ClqToolTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(ClqToolTest, DumpPrintsTheLayoutAsJson)
+{
+    WritePicture(dir / "p.png", 40, 30);
+    const std::u16string picture = PathString(dir / "p.png").Str();
+    WriteBytes(dir / "a.clq", LayoutBytes()
+                                  .Tag()
+                                  .PointChunk(100, -3.5f, 2.0f)
+                                  .IntChunk(101, 50)
+                                  .Chunk(102, LayoutBytes()
+                                                  .Chunk(100, LayoutBytes::Picture(0.1f, 1e-8f, 40, 30, -400, picture))
+                                                  .Chunk(100, LayoutBytes::Picture(1, 2, 3, 4, 5, u"写真 \"q\"\\\n.jpg")))
+                                  .StringChunk(103, u"/x/レイアウト.clq")
+                                  .bytes());
+    const ToolResult r = RunTool({"dump", (dir / "a.clq").string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string p = (dir / "p.png").string();
+    EXPECT_EQ(r.out, "{\"offset\":[-3.5,2],\"zoom\":50,\"path\":\"/x/レイアウト.clq\",\"objects\":["
+                     "{\"center\":[0.100000001,9.99999994e-09],\"size\":[40,30],\"angle\":-400,\"path\":\"" + p + "\",\"image\":true,\"pixels\":[40,30]},"
+                     "{\"center\":[1,2],\"size\":[3,4],\"angle\":5,\"path\":\"写真 \\\"q\\\"\\\\\\n.jpg\",\"image\":false,\"pixels\":null}]}\n");
+}
+
+TEST_F(ClqToolTest, FailuresPrintTheProgramsMessageAndExitOne)
+{
+    WriteBytes(dir / "wrong.clq", LayoutBytes().Tag(u"CalqueMaker999").bytes());
+    WriteBytes(dir / "cut.clq", LayoutBytes().Tag().Raw({0x65, 0}).bytes());
+    const std::string missing = (dir / "missing.clq").string();
+    const std::string cut = (dir / "cut.clq").string();
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"dump", (dir / "wrong.clq").string()}, "ファイルの種類が異なります。\n"},
+        {{"dump", missing}, "ファイルのオープンに失敗しました。\n\n" + missing + "\n"},
+        {{"dump", cut}, "An attempt was made to access " + cut + " past its end.\n"},
+        {{"resave", cut, (dir / "out.clq").string()}, "An attempt was made to access " + cut + " past its end.\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        const ToolResult r = RunTool(args);
+        EXPECT_EQ(r.exitCode, 1) << args[1];
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir / "out.clq"));
+}
+
+TEST_F(ClqToolTest, ResaveWritesWithTheProgramsWriter)
+{
+    // Unknown chunks and an odd string are dropped; the rest is kept exactly.
+    WriteBytes(dir / "in.clq", LayoutBytes()
+                                   .Tag()
+                                   .IntChunk(999, 1)
+                                   .IntChunk(101, 70)
+                                   .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(1, 2, 3, 4, 5, u"a.png")))
+                                   .Chunk(103, LayoutBytes().Utf16(u"abc").Raw({1}))
+                                   .bytes());
+    const ToolResult r = RunTool({"resave", (dir / "in.clq").string(), (dir / "out.clq").string()});
+    EXPECT_EQ(r.exitCode, 0);
+    const Bytes expected = LayoutBytes()
+                               .Tag()
+                               .PointChunk(100, 0, 0)
+                               .IntChunk(101, 70)
+                               .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(1, 2, 3, 4, 5, u"a.png")))
+                               .StringChunk(103, u"abc")
+                               .bytes();
+    EXPECT_EQ(ReadBytes(dir / "out.clq"), expected);
+
+    const ToolResult bad = RunTool({"resave", (dir / "in.clq").string(), (dir / "no" / "out.clq").string()});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.err, "ファイルのオープンに失敗しました。\n\n" + (dir / "no" / "out.clq").string() + "\n");
+}
+
+TEST_F(ClqToolTest, WrongUsageExitsTwo)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"dump"}, {"dump", "a", "b"}, {"resave", "a"}, {"explode", "a"}}) {
+        const ToolResult r = RunTool(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("usage: calquemaker-clq"), std::string::npos);
+    }
+}
