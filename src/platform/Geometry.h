@@ -13,6 +13,15 @@ struct SizeF {
     float Height = 0.0f;
 };
 
+// A rectangle of floats: left, top, width, height. Shared by the geometry
+// and the drawing code; define no other.
+struct RectF {
+    float X = 0.0f;
+    float Y = 0.0f;
+    float Width = 0.0f;
+    float Height = 0.0f;
+};
+
 // A point in whole pixels (window or screen coordinates).
 struct Point {
     int32_t X = 0;

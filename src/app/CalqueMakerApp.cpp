@@ -1,0 +1,41 @@
+#include "app/CalqueMakerApp.h"
+
+#include "app/CalqueMakerDlg.h"
+#include "app/ExitSignals.h"
+#include "platform/AppName.h"
+#include "platform/WidgetUserInterface.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <clocale>
+
+int CCalqueMakerApp::InitInstance(int argc, char** argv)
+{
+    // The program draws on X11; a Wayland session runs it through XWayland
+    // unless the user chose a Qt platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QString::fromStdU16String(AfxGetAppName().Str()));
+    std::setlocale(LC_CTYPE, "");
+
+    // Standard buttons of dialogs in the desktop's language.
+    QTranslator translator;
+    if (translator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&translator);
+
+    CWidgetUserInterface ui;
+    SetUserInterface(&ui);
+    {
+        CCalqueMakerDlg host;
+        CExitSignals exitSignals([&host] { host.RequestExit(); });
+        host.DoModal();
+    }
+    SetUserInterface(nullptr);
+    return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+class CLayoutDlg;
+
+// The invisible host: it owns the layout window's run, and it is the window
+// the global menu hotkey reaches.
+class CCalqueMakerDlg {
+public:
+    // Constructs the layout window, runs it until it ends, destroys it.
+    int DoModal();
+    // Ends the program the way the exit button does (the Default layout and
+    // the settings are written), closing any dialog that is open first.
+    void RequestExit();
+
+    // The running layout window; null while none runs.
+    CLayoutDlg* m_pLayoutDlg = nullptr;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+// What the layout window asks of its toolbar. The toolbar lives in a library
+// of its own that builds on the layout window, so the window knows it only
+// through this.
+class IControllerWindow {
+public:
+    virtual ~IControllerWindow() = default;
+    // Makes the (hidden) toolbar window.
+    virtual void Create() = 0;
+    // Enables undo and redo by the history, selects the combo items.
+    virtual void UpdateControls() = 0;
+    // The title: layout title, "*" while modified, the caption.
+    virtual void UpdateTitle() = 0;
+    // The toolbar window, to place, show, hide and enable it.
+    virtual QWidget* Window() = 0;
+};

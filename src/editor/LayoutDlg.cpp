@@ -1,0 +1,103 @@
+#include "editor/LayoutDlg.h"
+
+#include "layoutfile/ChunkFile.h"
+#include "platform/AppName.h"
+#include "platform/ScreenPixels.h"
+#include "platform/UserInterface.h"
+#include "settings/LoadSaveSettings.h"
+#include "settings/SettingsPaths.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+
+#include <filesystem>
+#include <system_error>
+
+CLayoutDlg::CLayoutDlg(const ControllerFactory& makeController)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_pProject = std::make_unique<CProject>();
+    m_pCommandManager = std::make_unique<CCommandManager>();
+    if (makeController)
+        m_pControllerDlg = makeController(*this);
+    LoadSaveSettings(false);
+}
+
+CLayoutDlg::~CLayoutDlg()
+{
+    LoadSaveSettings(true);
+    m_pControllerDlg.reset();
+    m_pCommandManager.reset();
+    m_pProject.reset();
+}
+
+int CLayoutDlg::DoModal()
+{
+    Create();
+    QEventLoop loop;
+    m_pLoop = &loop;
+    loop.exec();
+    m_pLoop = nullptr;
+    Destroy();
+    return m_nResult;
+}
+
+void CLayoutDlg::EndDialog(int result)
+{
+    m_nResult = result;
+    if (m_pLoop)
+        m_pLoop->exit(result);
+}
+
+void CLayoutDlg::Create()
+{
+    setWindowTitle(QString::fromStdU16String(AfxGetAppName().Str()));
+    m_monitors.Enumerate();
+    const CString defaultLayout = GetDefaultLayoutPath();
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::path(defaultLayout.ToUtf8()), error)) {
+        CChunkFile::Load(*m_pProject, defaultLayout);
+        // The layout of the last run counts as unsaved, whether it read or not.
+        m_pCommandManager->IncrementModifyCount();
+    }
+    if (m_pControllerDlg)
+        m_pControllerDlg->Create();
+    ApplySettings();
+}
+
+void CLayoutDlg::Destroy()
+{
+    hide();
+    CChunkFile::Save(*m_pProject, GetDefaultLayoutPath());
+}
+
+void CLayoutDlg::ApplySettings()
+{
+    const Rect rc = m_monitors.GetMonitor(m_nCurMonitor).m_rcWork;
+    setGeometry(ToLogicalRect(rc));
+    show();
+    raise();
+    if (m_pControllerDlg) {
+        QWidget* toolbar = m_pControllerDlg->Window();
+        const QRect logical = ToLogicalRect(Rect{rc.left + 8, rc.top + 8, rc.left + 9, rc.top + 9});
+        toolbar->move(logical.topLeft());
+        toolbar->setAttribute(Qt::WA_ShowWithoutActivating);
+        toolbar->show();
+        toolbar->raise();
+    }
+    m_image.Create(rc.Width(), rc.Height());
+    RenderLayout();
+}
+
+void CLayoutDlg::LoadSaveSettings(bool bSave)
+{
+    ::LoadSaveSettings(bSave, m_nEditTrans, m_nTraceTrans, m_nCurMonitor, m_wMenuHotKey);
+}
+
+void CLayoutDlg::closeEvent(QCloseEvent* event)
+{
+    // The editor closes only through its exit commands.
+    event->ignore();
+}

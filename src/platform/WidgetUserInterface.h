@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/UserInterface.h"
+
+// The desktop's real message boxes and file dialogs.
+class CWidgetUserInterface : public IUserInterface {
+public:
+    int MessageBox(const CString& text, const CString& caption, unsigned type) override;
+    std::optional<CString> FileDialog(const CFileDialogRequest& request) override;
+};

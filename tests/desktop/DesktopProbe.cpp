@@ -1,0 +1,75 @@
+// A window of the desktop tests' own.
+//   desktop-probe background RRGGBB      a full-screen window of one colour, kept below all others
+//   desktop-probe clicks FILE X Y W H    a window at that place that writes each mouse press,
+//                                        release and wheel turn it receives to FILE
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTextStream>
+#include <QWheelEvent>
+#include <QWidget>
+
+namespace {
+
+class ClickRecorder : public QWidget {
+public:
+    explicit ClickRecorder(const QString& path) : m_file(path)
+    {
+        m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        setWindowTitle(QStringLiteral("desktop-probe clicks"));
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::white);
+        setPalette(p);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { Write("press", e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Write("release", e); }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        QTextStream(&m_file) << "wheel " << e->globalPosition().x() << ' ' << e->globalPosition().y() << '\n';
+        m_file.flush();
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        QTextStream(&m_file) << "key " << e->key() << ' ' << e->modifiers().toInt() << '\n';
+        m_file.flush();
+    }
+
+private:
+    void Write(const char* what, QMouseEvent* e)
+    {
+        QTextStream(&m_file) << what << ' ' << e->globalPosition().x() << ' ' << e->globalPosition().y() << ' '
+                             << static_cast<int>(e->button()) << '\n';
+        m_file.flush();
+    }
+    QFile m_file;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("background")) {
+        QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+        window.setWindowTitle(QStringLiteral("desktop-probe background"));
+        QPalette p = window.palette();
+        p.setColor(QPalette::Window, QColor(QStringLiteral("#") + args[2]));
+        window.setPalette(p);
+        window.setAutoFillBackground(true);
+        window.setGeometry(QApplication::primaryScreen()->geometry());
+        window.show();
+        return QApplication::exec();
+    }
+    if (args.size() == 7 && args[1] == QLatin1String("clicks")) {
+        ClickRecorder window(args[2]);
+        window.setGeometry(args[3].toInt(), args[4].toInt(), args[5].toInt(), args[6].toInt());
+        window.show();
+        return QApplication::exec();
+    }
+    return 2;
+}

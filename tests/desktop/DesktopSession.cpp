@@ -1,0 +1,139 @@
+#include "DesktopSession.h"
+
+#include <QByteArray>
+#include <QThread>
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (condition())
+            return true;
+        QThread::msleep(50);
+    } while (std::chrono::steady_clock::now() < end);
+    return condition();
+}
+
+std::string Run(const QString& program, const QStringList& args, int* exitCode)
+{
+    QProcess process;
+    process.start(program, args);
+    const bool finished = process.waitForFinished(30000);
+    if (exitCode)
+        *exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
+}
+
+QImage Screenshot()
+{
+    QProcess process;
+    process.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    if (!process.waitForFinished(30000))
+        return {};
+    QImage image;
+    image.loadFromData(process.readAllStandardOutput(), "PNG");
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+bool Near(QRgb pixel, int r, int g, int b, int tolerance)
+{
+    return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
+           std::abs(qBlue(pixel) - b) <= tolerance;
+}
+
+unsigned long FindWindow(const std::string& name)
+{
+    const std::string out = Run(QStringLiteral("xdotool"),
+                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                 QString::fromStdString("^" + name + "$")});
+    return out.empty() ? 0 : std::stoul(out.substr(0, out.find('\n')));
+}
+
+Program::Program(const QString& path, const QStringList& args, const QProcessEnvironment& env)
+    : m_process(std::make_unique<QProcess>())
+{
+    m_process->setProcessEnvironment(env);
+    m_process->start(path, args);
+    m_process->waitForStarted();
+}
+
+Program::~Program()
+{
+    if (Running()) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+void Program::Signal(int signal)
+{
+    ::kill(static_cast<pid_t>(m_process->processId()), signal);
+}
+
+int Program::Terminate()
+{
+    Signal(SIGTERM);
+    if (!WaitForExit())
+        return -1;
+    return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+}
+
+bool Program::WaitForExit(int msecs)
+{
+    return m_process->waitForFinished(msecs);
+}
+
+ProgramHome::ProgramHome()
+{
+    std::string pattern = (fs::temp_directory_path() / "calque-home-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_root = pattern;
+    for (const char* dir : {"home", "config", "state", "data", "cache"})
+        fs::create_directories(m_root / dir);
+}
+
+ProgramHome::~ProgramHome()
+{
+    std::error_code error;
+    fs::remove_all(m_root, error);
+}
+
+QProcessEnvironment DesktopEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+}
+
+QProcessEnvironment ProgramHome::Environment() const
+{
+    QProcessEnvironment env = DesktopEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString((m_root / "home").string()));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((m_root / "config").string()));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((m_root / "state").string()));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((m_root / "data").string()));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString((m_root / "cache").string()));
+    return env;
+}
+
+QString CalqueMakerPath()
+{
+    return QStringLiteral(CALQUEMAKER_PATH);
+}
+
+QString ClqPath()
+{
+    return QStringLiteral(CLQ_PATH);
+}
+
+QString ProbePath()
+{
+    return QStringLiteral(PROBE_PATH);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Helpers of the desktop tests, which run inside scripts/xsession (a private
+// X display with a window manager, a compositor and a tray panel) and drive
+// the real program with xdotool, reading the screen with ImageMagick.
+
+// Polls the condition until it holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Runs a command to its end; returns its standard output (stripped), or
+// nothing when it failed.
+std::string Run(const QString& program, const QStringList& args, int* exitCode = nullptr);
+
+// The whole screen as the compositor shows it.
+QImage Screenshot();
+// The pixel's red, green and blue lie within tolerance of the expected ones.
+bool Near(QRgb pixel, int r, int g, int b, int tolerance);
+
+// The id of a visible window whose name is exactly name, or 0.
+unsigned long FindWindow(const std::string& name);
+
+// A started program that is ended (SIGKILL) if the test did not end it.
+class Program {
+public:
+    Program(const QString& path, const QStringList& args, const QProcessEnvironment& env);
+    ~Program();
+    // SIGTERM, then waits for the end; returns the exit code (-1 if killed).
+    int Terminate();
+    void Signal(int signal);
+    bool WaitForExit(int msecs = 15000);
+    bool Running() const { return m_process->state() != QProcess::NotRunning; }
+    int ExitCode() const { return m_process->exitCode(); }
+    QString Errors() { return QString::fromUtf8(m_process->readAllStandardError()); }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};
+
+// A fresh HOME and XDG folders for the program under test.
+class ProgramHome {
+public:
+    ProgramHome();
+    ~ProgramHome();
+    QProcessEnvironment Environment() const;
+    std::filesystem::path IniPath() const { return m_root / "config" / "CalqueMaker" / "CalqueMaker.ini"; }
+    std::filesystem::path DefaultLayoutPath() const { return m_root / "state" / "CalqueMaker" / "Default.clq"; }
+    const std::filesystem::path& Root() const { return m_root; }
+
+private:
+    std::filesystem::path m_root;
+};
+
+// This process's environment for a program that shows windows (the tests
+// themselves run with Qt's offscreen platform).
+QProcessEnvironment DesktopEnvironment();
+
+// The paths of the built programs.
+QString CalqueMakerPath();
+QString ClqPath();
+QString ProbePath();
