@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+// The four settings' values before the settings file is read.
+inline constexpr int kDefaultEditTrans = 80;
+inline constexpr int kDefaultTraceTrans = 40;
+inline constexpr int kDefaultCurMonitor = 0;
+inline constexpr uint16_t kDefaultMenuHotKey = 0x5406; // Ctrl+Shift+T
+
+// Moves the four settings between the layout window's members and section
+// "General" of the settings file, keys EditTrans, TraceTrans, CurMonitor and
+// MenuHotKey in that order. Reading keeps a member's value when its key is
+// missing and takes only the low 16 bits for the hotkey; nothing is
+// validated. Write failures are ignored: the next start reads the old file.
+void LoadSaveSettings(bool bSave, int& nEditTrans, int& nTraceTrans, int& nCurMonitor, uint16_t& wMenuHotKey);

@@ -1,0 +1,78 @@
+#include "settings/SettingsPaths.h"
+
+#include "layoutfile/LayoutFileExt.h"
+#include "platform/AppName.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kIniFileName = "CalqueMaker.ini";
+const char* const kFolderName = "CalqueMaker";
+
+fs::path ExecutableFolder()
+{
+    return fs::path(GetModuleFilePath().ToUtf8()).parent_path();
+}
+
+bool IsPortable()
+{
+    const fs::path folder = ExecutableFolder();
+    std::error_code error;
+    return !folder.empty() && fs::exists(folder / kIniFileName, error);
+}
+
+fs::path HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return home;
+    const passwd* user = ::getpwuid(::getuid());
+    return user && user->pw_dir ? fs::path(user->pw_dir) : fs::path("/");
+}
+
+// An XDG base folder: the variable when it holds an absolute path (an empty
+// or relative value counts as unset), else its default below the home folder.
+fs::path BaseFolder(const char* variable, const char* defaultBelowHome)
+{
+    const char* value = std::getenv(variable);
+    if (value && fs::path(value).is_absolute())
+        return value;
+    return HomeFolder() / defaultBelowHome;
+}
+
+// Creates the missing folders of the path, private to the user as the XDG
+// base directories ask; failures surface when the file is written.
+fs::path CreatedFolder(const fs::path& folder)
+{
+    fs::path partial;
+    for (const fs::path& part : folder) {
+        partial /= part;
+        ::mkdir(partial.c_str(), 0700);
+    }
+    return folder;
+}
+
+CString FilePath(const char* baseVariable, const char* defaultBelowHome, const std::string& fileName)
+{
+    const fs::path folder = IsPortable() ? ExecutableFolder() : CreatedFolder(BaseFolder(baseVariable, defaultBelowHome) / kFolderName);
+    return CString::FromUtf8((folder / fileName).string());
+}
+
+} // namespace
+
+CString GetIniFilePath()
+{
+    return FilePath("XDG_CONFIG_HOME", ".config", kIniFileName);
+}
+
+CString GetDefaultLayoutPath()
+{
+    return FilePath("XDG_STATE_HOME", ".local/state", (CString(u"Default") + GetLayoutFileExt()).ToUtf8());
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/String.h"
+
+// Where the settings and the Default layout live. When a "CalqueMaker.ini"
+// lies beside the executable, the program is used portably and both files
+// are there; otherwise they follow the XDG base directories, so that an
+// installed program never writes into its own folder. The folders are
+// created when missing.
+
+// "CalqueMaker.ini", beside the executable or in
+// $XDG_CONFIG_HOME/CalqueMaker/ (default ~/.config/CalqueMaker/).
+CString GetIniFilePath();
+// "Default.clq", beside the executable or in $XDG_STATE_HOME/CalqueMaker/
+// (default ~/.local/state/CalqueMaker/).
+CString GetDefaultLayoutPath();

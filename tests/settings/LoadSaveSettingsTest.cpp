@@ -1,0 +1,86 @@
+#include "settings/LoadSaveSettings.h"
+#include "settings/SettingsPaths.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Settings {
+    int nEditTrans = kDefaultEditTrans;
+    int nTraceTrans = kDefaultTraceTrans;
+    int nCurMonitor = kDefaultCurMonitor;
+    uint16_t wMenuHotKey = kDefaultMenuHotKey;
+
+    void LoadSave(bool bSave) { LoadSaveSettings(bSave, nEditTrans, nTraceTrans, nCurMonitor, wMenuHotKey); }
+    bool operator==(const Settings&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Settings& s)
+{
+    return out << s.nEditTrans << ", " << s.nTraceTrans << ", " << s.nCurMonitor << ", " << s.wMenuHotKey;
+}
+
+// Every case starts without a settings file (the test home is the XDG one).
+class LoadSaveSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::remove(IniPath()); }
+    static fs::path IniPath() { return fs::path(GetIniFilePath().ToUtf8()); }
+    static void WriteIni(std::string_view text) { WriteBytes(IniPath(), Bytes(text.begin(), text.end())); }
+    static std::string ReadIni()
+    {
+        const Bytes bytes = ReadBytes(IniPath());
+        return std::string(bytes.begin(), bytes.end());
+    }
+};
+
+} // namespace
+
+TEST_F(LoadSaveSettingsTest, FirstRunKeepsTheDefaultsAndWritesTheFourKeys)
+{
+    Settings settings;
+    settings.LoadSave(false);
+    EXPECT_EQ(settings, (Settings{80, 40, 0, 0x5406}));
+    EXPECT_FALSE(fs::exists(IniPath())); // reading creates nothing
+
+    settings.LoadSave(true);
+    EXPECT_EQ(ReadIni(), "[General]\nEditTrans=80\nTraceTrans=40\nCurMonitor=0\nMenuHotKey=21510\n");
+    Settings again;
+    again.nEditTrans = 1;
+    again.LoadSave(false);
+    EXPECT_EQ(again, settings);
+}
+
+TEST_F(LoadSaveSettingsTest, ReadsEachKeyOverItsDefaultWithoutValidation)
+{
+    const struct {
+        std::string name;
+        std::string file;
+        Settings expected;
+    } cases[] = {
+        {"section missing", "[Other]\nEditTrans=10\n", {80, 40, 0, 0x5406}},
+        {"one key", "[General]\nEditTrans=35\n", {35, 40, 0, 0x5406}},
+        {"all keys", "[General]\nMenuHotKey=0\nCurMonitor=5\nTraceTrans=100\nEditTrans=10\n", {10, 100, 5, 0}},
+        {"hotkey above 16 bits", "[General]\nMenuHotKey=86022\n", {80, 40, 0, 0x5006}},
+        {"negative values", "[General]\nEditTrans=-5\nMenuHotKey=-1\n", {-5, 40, 0, 0xFFFF}},
+        {"empty values", "[General]\nEditTrans=\nCurMonitor=\n", {80, 40, 0, 0x5406}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteIni(c.file);
+        Settings settings;
+        settings.LoadSave(false);
+        EXPECT_EQ(settings, c.expected);
+    }
+}
+
+TEST_F(LoadSaveSettingsTest, SavingUpdatesTheKeysAndKeepsTheRest)
+{
+    WriteIni("; mine\r\n[Other]\r\nx=1\r\n[General]\r\nCurMonitor=1\r\nExtra=yes\r\n");
+    Settings settings{35, 90, 5, 0};
+    settings.LoadSave(true);
+    EXPECT_EQ(ReadIni(), "; mine\r\n[Other]\r\nx=1\r\n[General]\r\nCurMonitor=5\r\nExtra=yes\r\n"
+                         "EditTrans=35\r\nTraceTrans=90\r\nMenuHotKey=0\r\n");
+}
