@@ -13,15 +13,17 @@
 #include <filesystem>
 #include <system_error>
 
-CLayoutDlg::CLayoutDlg(const ControllerFactory& makeController)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+CLayoutDlg::CLayoutDlg(const Parts& parts)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_makeTrace(parts.makeTrace)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Moves without a button show what a press would grab.
+    setMouseTracking(true);
     m_pProject = std::make_unique<CProject>();
     m_pCommandManager = std::make_unique<CCommandManager>();
-    if (makeController)
-        m_pControllerDlg = makeController(*this);
+    if (parts.makeController)
+        m_pControllerDlg = parts.makeController(*this);
     LoadSaveSettings(false);
 }
 
@@ -31,6 +33,7 @@ CLayoutDlg::~CLayoutDlg()
     m_pControllerDlg.reset();
     m_pCommandManager.reset();
     m_pProject.reset();
+    m_pTraceDlg.reset();
 }
 
 int CLayoutDlg::DoModal()

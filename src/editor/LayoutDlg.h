@@ -4,6 +4,7 @@
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
 #include "editor/ControllerWindow.h"
+#include "editor/TraceWindow.h"
 #include "platform/Geometry.h"
 #include "platform/Surface.h"
 #include "settings/Monitors.h"
@@ -13,8 +14,12 @@
 #include <functional>
 #include <memory>
 
+class CCommand;
 class CMatrix;
 class QEventLoop;
+
+// The file-dialog filter of layout files.
+CString GetLayoutFileFilter();
 
 // Kinds of the drag in progress.
 enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRAG_RESIZE = 4 };
@@ -24,14 +29,22 @@ enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRA
 // the layout, its history, the toolbar, the monitor list and the settings.
 //
 // Its members are split by concern: LayoutDlg.cpp (the window's life),
-// LayoutDlg_Render.cpp (drawing).
+// LayoutDlg_Render.cpp (drawing), LayoutDlg_Mouse.cpp (pointing and
+// dragging), LayoutDlg_Edit.cpp (commands and shortcuts), LayoutDlg_File.cpp
+// (new, open, save), LayoutDlg_Trace.cpp (trace mode and preferences).
 class CLayoutDlg : public QWidget {
 public:
     using ControllerFactory = std::function<std::unique_ptr<IControllerWindow>(CLayoutDlg&)>;
+    using TraceFactory = std::function<std::unique_ptr<ITraceWindow>(CLayoutDlg&)>;
+    // The windows the layout window owns but that live in other libraries.
+    struct Parts {
+        ControllerFactory makeController;
+        TraceFactory makeTrace;
+    };
 
     // Creates the project, the history and the toolbar object, then reads
     // the settings.
-    explicit CLayoutDlg(const ControllerFactory& makeController = {});
+    explicit CLayoutDlg(const Parts& parts = {});
     ~CLayoutDlg() override;
 
     // Runs the window until EndDialog: Create, the event loop, Destroy.
@@ -49,9 +62,39 @@ public:
     void RenderLayout();
     void ApplyViewTransform(CMatrix& matrix) const;
     void LoadSaveSettings(bool bSave);
+    // The object under the window point, or -1; handle receives the handle
+    // index (-1 for the body).
+    int HitTest(Point point, int* handle = nullptr) const;
+
+    // Edit operations.
+    void ExecuteCommand(CCommand* command);
+    void UndoCommand();
+    void RedoCommand();
+    void OnSelectAll();
+    void OnDeleteObjects();
+    void OnBringToFront();
+    void OnSendToBack();
+    void AddImage();
+    // Runs the editor's shortcut for a key press; true when it was one.
+    // Key is the Windows virtual-key code, modifiers the MOD_ flags held.
+    bool ProcessShortcutKey(unsigned key, unsigned modifiers);
+
+    // File operations.
+    void NewLayout();
+    void OpenLayout();
+    bool OpenLayoutFile(const CString& path);
+    bool SaveLayout();
+    bool SaveLayoutAs();
+    bool QuerySaveChanges();
+    void SetProject(CProject* project);
+
+    // Trace mode and preferences.
+    void SetTraceMode(bool bTrace);
+    void OnPreferences();
 
     std::unique_ptr<CProject> m_pProject;
     std::unique_ptr<IControllerWindow> m_pControllerDlg;
+    std::unique_ptr<ITraceWindow> m_pTraceDlg;
     CSurface m_image;
     std::unique_ptr<CCommandManager> m_pCommandManager;
     int m_nEditTrans = 80;
@@ -68,13 +111,45 @@ public:
     CObjectPositions m_startPositions;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Keeps the toolbar disabled while a dialog of the layout window is
+    // open, on every way out.
+    class ToolbarDisabled {
+    public:
+        explicit ToolbarDisabled(CLayoutDlg& window);
+        ~ToolbarDisabled();
+        ToolbarDisabled(const ToolbarDisabled&) = delete;
+        ToolbarDisabled& operator=(const ToolbarDisabled&) = delete;
+
+    private:
+        CLayoutDlg& m_window;
+    };
+
+    Point ToSurfacePoint(const QPointF& logical) const;
+    void UpdateCursor(Point point);
+    void OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers);
+    void OnMouseMove(Point point, bool shift);
+    void OnLButtonUp();
+    void OnRButtonDown(Point point, QPoint globalPosition);
+    // The drag ended without its release reaching this window.
+    void OnCaptureLost();
+    // Selects the objects whose four corners lie inside the rubber band.
+    void SelectInBand();
+    // Redraw and toolbar refresh after the history changed the layout.
+    void RefreshAfterChange(bool wasModified);
+
     // True while a drag holds the mouse.
     bool HasCapture() const { return m_bCapture; }
 
+    TraceFactory m_makeTrace;
     bool m_bCapture = false;
     QEventLoop* m_pLoop = nullptr;
     int m_nResult = 0;

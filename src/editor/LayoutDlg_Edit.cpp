@@ -1,0 +1,114 @@
+#include "editor/LayoutDlg.h"
+
+#include "commands/CommandAddImage.h"
+#include "commands/CommandObjectDelete.h"
+#include "commands/CommandObjectOrder.h"
+#include "platform/FileDialog.h"
+#include "platform/UserInterface.h"
+
+namespace {
+
+enum : unsigned { MOD_ALT = 1, MOD_CONTROL = 2, MOD_SHIFT = 4 };
+enum : unsigned { VK_DELETE = 0x2E };
+
+} // namespace
+
+void CLayoutDlg::RefreshAfterChange(bool wasModified)
+{
+    RenderLayout();
+    if (m_pControllerDlg) {
+        m_pControllerDlg->UpdateControls();
+        if (m_pCommandManager->IsModified() != wasModified)
+            m_pControllerDlg->UpdateTitle();
+    }
+}
+
+void CLayoutDlg::ExecuteCommand(CCommand* command)
+{
+    const bool wasModified = m_pCommandManager->IsModified();
+    if (!m_pCommandManager->Execute(command))
+        return;
+    RefreshAfterChange(wasModified);
+}
+
+void CLayoutDlg::UndoCommand()
+{
+    if (!m_pCommandManager->CanUndo())
+        return;
+    const bool wasModified = m_pCommandManager->IsModified();
+    m_pCommandManager->Undo();
+    RefreshAfterChange(wasModified);
+}
+
+void CLayoutDlg::RedoCommand()
+{
+    if (!m_pCommandManager->CanRedo())
+        return;
+    const bool wasModified = m_pCommandManager->IsModified();
+    m_pCommandManager->Redo();
+    RefreshAfterChange(wasModified);
+}
+
+void CLayoutDlg::OnSelectAll()
+{
+    CSelection& selection = *m_pProject->m_pSelection;
+    selection.RemoveAll();
+    for (int i = 0; i < m_pProject->m_objects.GetSize(); ++i)
+        selection.Add(i);
+    RenderLayout();
+}
+
+void CLayoutDlg::OnDeleteObjects()
+{
+    if (m_pProject->m_pSelection->IsEmpty())
+        return;
+    ExecuteCommand(new CCommandObjectDelete(m_pProject.get()));
+}
+
+void CLayoutDlg::OnBringToFront()
+{
+    ExecuteCommand(new CCommandObjectOrder(m_pProject.get(), false));
+}
+
+void CLayoutDlg::OnSendToBack()
+{
+    ExecuteCommand(new CCommandObjectOrder(m_pProject.get(), true));
+}
+
+void CLayoutDlg::AddImage()
+{
+    const ToolbarDisabled disabled(*this);
+    CFileDialog dialog(true, {}, {}, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       u"画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||");
+    if (dialog.DoModal() == IDOK)
+        ExecuteCommand(new CCommandAddImage(m_pProject.get(), dialog.GetPathName()));
+}
+
+bool CLayoutDlg::ProcessShortcutKey(unsigned key, unsigned modifiers)
+{
+    // Exact matches only: Ctrl+Shift+Z, Shift+Delete or Ctrl+Alt+Z pass on.
+    if (modifiers == MOD_CONTROL) {
+        switch (key) {
+        case 'A': OnSelectAll(); return true;
+        case 'N': NewLayout(); return true;
+        case 'O': OpenLayout(); return true;
+        case 'S': SaveLayout(); return true;
+        case 'Y': RedoCommand(); return true;
+        case 'Z': UndoCommand(); return true;
+        default: return false;
+        }
+    }
+    if (modifiers == (MOD_CONTROL | MOD_SHIFT) && key == 'S') {
+        SaveLayoutAs();
+        return true;
+    }
+    if (modifiers == 0 && key == VK_DELETE) {
+        OnDeleteObjects();
+        return true;
+    }
+    if (modifiers == 0 && key == 'T') {
+        SetTraceMode(true);
+        return true;
+    }
+    return false;
+}

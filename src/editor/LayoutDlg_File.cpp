@@ -1,0 +1,102 @@
+#include "editor/LayoutDlg.h"
+
+#include "layoutfile/ChunkFile.h"
+#include "layoutfile/LayoutFileExt.h"
+#include "platform/FileDialog.h"
+#include "platform/UserInterface.h"
+
+CString GetLayoutFileFilter()
+{
+    const CString ext = GetLayoutFileExt();
+    return CString::Format(u"CalqueMakerレイアウトファイル(*%s)|*%s||", ext, ext);
+}
+
+CLayoutDlg::ToolbarDisabled::ToolbarDisabled(CLayoutDlg& window) : m_window(window)
+{
+    if (m_window.m_pControllerDlg)
+        m_window.m_pControllerDlg->Window()->setEnabled(false);
+}
+
+CLayoutDlg::ToolbarDisabled::~ToolbarDisabled()
+{
+    if (m_window.m_pControllerDlg)
+        m_window.m_pControllerDlg->Window()->setEnabled(true);
+}
+
+bool CLayoutDlg::SaveLayout()
+{
+    if (m_pProject->GetPathName().IsEmpty())
+        return SaveLayoutAs();
+    if (!CChunkFile::Save(*m_pProject, m_pProject->GetPathName()))
+        return false;
+    m_pCommandManager->ResetModifyCount();
+    if (m_pControllerDlg)
+        m_pControllerDlg->UpdateTitle();
+    return true;
+}
+
+bool CLayoutDlg::SaveLayoutAs()
+{
+    const ToolbarDisabled disabled(*this);
+    CFileDialog dialog(false, GetLayoutFileExt(), m_pProject->GetPathName(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       GetLayoutFileFilter());
+    if (dialog.DoModal() != IDOK)
+        return false;
+    // The new path stays even when writing there fails.
+    m_pProject->SetPathName(dialog.GetPathName());
+    return SaveLayout();
+}
+
+bool CLayoutDlg::QuerySaveChanges()
+{
+    if (!m_pCommandManager->IsModified())
+        return true;
+    const ToolbarDisabled disabled(*this);
+    switch (AfxMessageBox(CString::Format(u"%s への変更内容を保存しますか？", m_pProject->GetTitle()),
+                          MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return SaveLayout();
+    case IDNO: return true;
+    default: return false;
+    }
+}
+
+void CLayoutDlg::NewLayout()
+{
+    if (!QuerySaveChanges())
+        return;
+    SetProject(new CProject);
+}
+
+void CLayoutDlg::OpenLayout()
+{
+    if (!QuerySaveChanges())
+        return;
+    const ToolbarDisabled disabled(*this);
+    CFileDialog dialog(true, GetLayoutFileExt(), m_pProject->GetPathName(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       GetLayoutFileFilter());
+    if (dialog.DoModal() == IDOK)
+        OpenLayoutFile(dialog.GetPathName());
+}
+
+bool CLayoutDlg::OpenLayoutFile(const CString& path)
+{
+    auto project = std::make_unique<CProject>();
+    if (!CChunkFile::Load(*project, path))
+        return false;
+    // A file that was moved, copied or received is saved where it was
+    // opened, never over the place stored inside it.
+    project->SetPathName(path);
+    SetProject(project.release());
+    return true;
+}
+
+void CLayoutDlg::SetProject(CProject* project)
+{
+    m_pProject.reset(project);
+    m_pCommandManager = std::make_unique<CCommandManager>();
+    if (m_pControllerDlg) {
+        m_pControllerDlg->UpdateControls();
+        m_pControllerDlg->UpdateTitle();
+    }
+    RenderLayout();
+}

@@ -1,0 +1,245 @@
+#include "editor/LayoutDlg.h"
+
+#include "commands/CommandObjectPosition.h"
+#include "document/Geometry.h"
+#include "platform/Matrix.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <cmath>
+
+namespace {
+
+enum : unsigned { ID_LAYOUT_TOFRONT = 32774, ID_LAYOUT_TOBACK = 32775, ID_LAYOUT_SELECTALL = 32777, ID_LAYOUT_DELETE = 32778 };
+
+} // namespace
+
+int CLayoutDlg::HitTest(Point point, int* handle) const
+{
+    CMatrix view;
+    ApplyViewTransform(view);
+    return ::HitTest(*m_pProject, view, point, handle);
+}
+
+Point CLayoutDlg::ToSurfacePoint(const QPointF& logical) const
+{
+    const double ratio = devicePixelRatioF();
+    return {static_cast<int32_t>(std::floor(logical.x() * ratio)), static_cast<int32_t>(std::floor(logical.y() * ratio))};
+}
+
+void CLayoutDlg::UpdateCursor(Point point)
+{
+    int handle = -1;
+    if (HitTest(point, &handle) < 0)
+        setCursor(Qt::ArrowCursor);
+    else
+        setCursor(handle == kHandleBody ? Qt::SizeAllCursor : Qt::PointingHandCursor);
+}
+
+void CLayoutDlg::mousePressEvent(QMouseEvent* event)
+{
+    const Point point = ToSurfacePoint(event->position());
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(point, event->modifiers());
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(point, event->globalPosition().toPoint());
+}
+
+void CLayoutDlg::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click means nothing of its own: it is another press.
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(ToSurfacePoint(event->position()), event->modifiers());
+}
+
+void CLayoutDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    const Point point = ToSurfacePoint(event->position());
+    if (HasCapture() && !(event->buttons() & Qt::LeftButton)) {
+        // The release went to another window: the drag is over.
+        OnCaptureLost();
+    }
+    if (!HasCapture()) {
+        UpdateCursor(point);
+        return;
+    }
+    OnMouseMove(point, event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void CLayoutDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonUp();
+}
+
+bool CLayoutDlg::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+        if (HasCapture())
+            OnCaptureLost();
+        break;
+    default: break;
+    }
+    return QWidget::event(event);
+}
+
+void CLayoutDlg::OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers)
+{
+    if (HasCapture())
+        OnCaptureLost();
+    int handle = -1;
+    const int object = HitTest(point, &handle);
+    CSelection& selection = *m_pProject->m_pSelection;
+    if (object < 0) {
+        if (!selection.IsEmpty()) {
+            selection.RemoveAll();
+            RenderLayout();
+        }
+        m_ptDragStart = m_ptDragCurrent = point;
+        m_nDragMode = DRAG_SELECT;
+        m_bCapture = true;
+        return;
+    }
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        const int at = selection.Find(object);
+        if (at < 0)
+            selection.Add(object);
+        else
+            selection.RemoveAt(at);
+        RenderLayout();
+        return;
+    }
+    if (selection.Find(object) < 0) {
+        selection.RemoveAll();
+        selection.Add(object);
+        RenderLayout();
+    }
+    m_ptDragStart = m_ptDragCurrent = point;
+    selection.GetPositions(m_startPositions);
+    m_bCapture = true;
+    m_nDragObject = object;
+    if (handle == kHandleRotate) {
+        m_nDragMode = DRAG_ROTATE;
+    } else if (handle == kHandleBody) {
+        m_nDragMode = DRAG_MOVE;
+    } else {
+        m_nDragMode = DRAG_RESIZE;
+        m_nDragHandle = handle;
+    }
+}
+
+void CLayoutDlg::OnMouseMove(Point point, bool shift)
+{
+    if (m_nDragMode == DRAG_SELECT) {
+        m_ptDragCurrent = point;
+        RenderLayout();
+        return;
+    }
+    CMatrix view;
+    ApplyViewTransform(view);
+    // Every step starts again from the geometry at the drag start.
+    m_pProject->m_pSelection->SetPositions(m_startPositions);
+    switch (m_nDragMode) {
+    case DRAG_MOVE: TrackMove(*m_pProject, view, m_ptDragStart, point); break;
+    case DRAG_ROTATE: TrackRotate(*m_pProject, view, m_nDragObject, m_ptDragStart, point, shift); break;
+    case DRAG_RESIZE: TrackResize(*m_pProject, view, m_nDragObject, m_nDragHandle, point, shift); break;
+    default: return;
+    }
+    RenderLayout();
+}
+
+void CLayoutDlg::OnLButtonUp()
+{
+    if (!HasCapture())
+        return;
+    m_bCapture = false;
+    if (m_nDragMode == DRAG_SELECT) {
+        SelectInBand();
+        RenderLayout();
+        return;
+    }
+    ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), m_startPositions));
+}
+
+void CLayoutDlg::OnCaptureLost()
+{
+    m_bCapture = false;
+    // The objects keep the last step's geometry; recording it keeps the
+    // change undoable and counted as unsaved.
+    if (m_nDragMode == DRAG_SELECT)
+        RenderLayout();
+    else
+        ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), m_startPositions));
+}
+
+void CLayoutDlg::SelectInBand()
+{
+    const float left = static_cast<float>(std::min(m_ptDragStart.X, m_ptDragCurrent.X));
+    const float top = static_cast<float>(std::min(m_ptDragStart.Y, m_ptDragCurrent.Y));
+    const float width = static_cast<float>(std::abs(m_ptDragStart.X - m_ptDragCurrent.X));
+    const float height = static_cast<float>(std::abs(m_ptDragStart.Y - m_ptDragCurrent.Y));
+    CSelection& selection = *m_pProject->m_pSelection;
+    selection.RemoveAll();
+    CMatrix view;
+    ApplyViewTransform(view);
+    for (int i = 0; i < m_pProject->m_objects.GetSize(); ++i) {
+        PointF points[kHandleCount];
+        m_pProject->m_objects[i]->GetHandlePoints(view, points);
+        bool inside = true;
+        for (int corner : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft}) {
+            const PointF p = points[corner];
+            inside = inside && left <= p.X && p.X < left + width && top <= p.Y && p.Y < top + height;
+        }
+        if (inside)
+            selection.Add(i);
+    }
+}
+
+void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
+{
+    if (HasCapture())
+        return;
+    int handle = -1;
+    const int object = HitTest(point, &handle);
+    CSelection& selection = *m_pProject->m_pSelection;
+    if (object < 0) {
+        if (!selection.IsEmpty()) {
+            selection.RemoveAll();
+            RenderLayout();
+        }
+    } else if (selection.Find(object) < 0) {
+        selection.RemoveAll();
+        selection.Add(object);
+        RenderLayout();
+    }
+
+    QMenu menu(this);
+    QAction* remove = menu.addAction(QString::fromUtf16(u"削除(&D)\tDelete"));
+    menu.addSeparator();
+    QAction* all = menu.addAction(QString::fromUtf16(u"すべて選択(&A)\tCtrl+A"));
+    menu.addSeparator();
+    QAction* front = menu.addAction(QString::fromUtf16(u"最前面へ移動(&F)"));
+    QAction* back = menu.addAction(QString::fromUtf16(u"最背面へ移動(&B)"));
+    remove->setData(ID_LAYOUT_DELETE);
+    all->setData(ID_LAYOUT_SELECTALL);
+    front->setData(ID_LAYOUT_TOFRONT);
+    back->setData(ID_LAYOUT_TOBACK);
+    const bool single = selection.GetSize() == 1;
+    remove->setEnabled(!selection.IsEmpty());
+    front->setEnabled(single && selection[0] + 1 < m_pProject->m_objects.GetSize());
+    back->setEnabled(single && selection[0] > 0);
+
+    const QAction* chosen = menu.exec(globalPosition);
+    if (!chosen)
+        return;
+    switch (chosen->data().toUInt()) {
+    case ID_LAYOUT_DELETE: OnDeleteObjects(); break;
+    case ID_LAYOUT_SELECTALL: OnSelectAll(); break;
+    case ID_LAYOUT_TOFRONT: OnBringToFront(); break;
+    case ID_LAYOUT_TOBACK: OnSendToBack(); break;
+    default: break;
+    }
+}

@@ -1,0 +1,42 @@
+#include "editor/LayoutDlg.h"
+
+#include "platform/UserInterface.h"
+
+#include <QMetaObject>
+#include <QCoreApplication>
+
+void CLayoutDlg::SetTraceMode(bool bTrace)
+{
+    if (bTrace) {
+        if (m_pProject->m_objects.GetSize() == 0) {
+            AfxMessageBox(u"画像を追加し、レイアウトしてください。", MB_OK);
+            return;
+        }
+        if (m_bTracing)
+            return;
+        m_bTracing = true;
+        m_pTraceDlg.reset();
+        hide();
+        if (m_makeTrace) {
+            m_pTraceDlg = m_makeTrace(*this);
+            m_pTraceDlg->Create();
+        }
+        if (m_pControllerDlg)
+            m_pControllerDlg->Window()->hide();
+        return;
+    }
+    if (!m_bTracing)
+        return;
+    m_bTracing = false;
+    if (m_pTraceDlg) {
+        // Leaving may be asked from the overlay's own handlers (its tray icon,
+        // its menu); it goes away once they have returned.
+        m_pTraceDlg->Window()->hide();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [overlay = std::shared_ptr<ITraceWindow>(std::move(m_pTraceDlg))] {}, Qt::QueuedConnection);
+    }
+    show();
+    if (m_pControllerDlg)
+        m_pControllerDlg->Window()->show();
+    raise();
+    activateWindow();
+}

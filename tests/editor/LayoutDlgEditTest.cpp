@@ -1,0 +1,111 @@
+#include "LayoutWindowFixture.h"
+
+#include "commands/CommandAddImage.h"
+
+namespace {
+
+enum : unsigned { kAlt = 1, kCtrl = 2, kShift = 4 };
+
+} // namespace
+
+using EditTest = LayoutWindowTest;
+
+TEST_F(EditTest, ShortcutTableMatchesModifiersExactly)
+{
+    AddPicture(0, 0, 50, 50);
+    AddPicture(10, 10, 50, 50);
+    struct Case {
+        unsigned key, modifiers;
+        bool consumed;
+    };
+    const Case passOn[] = {
+        {'Z', kCtrl | kShift, false}, {0x2E, kShift, false}, {'Z', kCtrl | kAlt, false}, {'A', 0, false},
+        {'A', kCtrl | kShift, false}, {'S', kCtrl | kAlt, false}, {'T', kShift, false}, {'Q', kCtrl, false},
+    };
+    for (const Case& c : passOn)
+        EXPECT_EQ(layout->ProcessShortcutKey(c.key, c.modifiers), c.consumed) << c.key << " " << c.modifiers;
+    EXPECT_EQ(Project().m_objects.GetSize(), 2);
+
+    // Consumed even when nothing happens.
+    EXPECT_TRUE(layout->ProcessShortcutKey('Z', kCtrl));
+    EXPECT_TRUE(layout->ProcessShortcutKey('Y', kCtrl));
+    EXPECT_TRUE(layout->ProcessShortcutKey(0x2E, 0));
+    EXPECT_EQ(UndoDepth(), 0);
+    EXPECT_EQ(controller->controls, 0); // no refresh without a change
+
+    EXPECT_TRUE(layout->ProcessShortcutKey('A', kCtrl));
+    EXPECT_EQ(Selection(), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(layout->ProcessShortcutKey(0x2E, 0));
+    EXPECT_EQ(Project().m_objects.GetSize(), 0);
+    EXPECT_TRUE(layout->ProcessShortcutKey('Z', kCtrl));
+    EXPECT_EQ(Project().m_objects.GetSize(), 2);
+    EXPECT_TRUE(layout->ProcessShortcutKey('Y', kCtrl));
+    EXPECT_EQ(Project().m_objects.GetSize(), 0);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(EditTest, TraceKeyOnAnEmptyLayoutAsksForPictures)
+{
+    EXPECT_TRUE(layout->ProcessShortcutKey('T', 0));
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"画像を追加し、レイアウトしてください。"}));
+    EXPECT_FALSE(layout->m_bTracing);
+    EXPECT_TRUE(layout->isVisible());
+}
+
+TEST_F(EditTest, TitleRefreshesOnlyWhenTheModifiedStateFlips)
+{
+    AddPicture(0, 0, 50, 50);
+    AddPicture(5, 5, 50, 50);
+    layout->OnSendToBack(); // nothing selected: declines, nothing refreshed
+    EXPECT_EQ(controller->controls, 0);
+    layout->OnSelectAll();
+    layout->OnDeleteObjects(); // the first change shows the "*"
+    EXPECT_EQ(controller->titles, 1);
+    EXPECT_TRUE(controller->modifiedAtTitle);
+    layout->UndoCommand(); // back to zero: the "*" goes
+    EXPECT_EQ(controller->titles, 2);
+    EXPECT_FALSE(controller->modifiedAtTitle);
+    layout->RedoCommand();
+    EXPECT_EQ(controller->titles, 3);
+    AddPicture(0, 0, 50, 50);
+    layout->OnSelectAll();
+    layout->OnBringToFront(); // a second change: no new title
+    EXPECT_EQ(controller->titles, 3);
+    EXPECT_EQ(controller->controls, 4);
+}
+
+TEST_F(EditTest, AddImageUsesTheImageFilterAndDisablesTheToolbarMeanwhile)
+{
+    WritePicture(dir / "photo.jpg", 64, 48);
+    bool enabledDuring = true;
+    struct Watching : CRecordingUserInterface {
+        std::function<void()> during;
+        std::optional<CString> FileDialog(const CFileDialogRequest& r) override
+        {
+            during();
+            return CRecordingUserInterface::FileDialog(r);
+        }
+    } watching;
+    watching.during = [&] { enabledDuring = controller->window.isEnabled(); };
+    watching.fileAnswers = {PathString(dir / "photo.jpg"), std::nullopt, PathString(dir / "missing.png")};
+
+    layout->AddImage();
+    ASSERT_EQ(watching.fileDialogs.size(), 1u);
+    const CFileDialogRequest& r = watching.fileDialogs[0];
+    EXPECT_TRUE(r.bOpen);
+    EXPECT_TRUE(r.defaultExt.IsEmpty());
+    EXPECT_EQ(r.flags, 6u);
+    EXPECT_EQ(r.filter, CString(u"画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||"));
+    EXPECT_FALSE(enabledDuring);
+    EXPECT_TRUE(controller->window.isEnabled());
+    ASSERT_EQ(Project().m_objects.GetSize(), 1);
+    EXPECT_EQ(Project().m_objects[0]->m_size.Width, 64.0f);
+    EXPECT_EQ(Selection(), (std::vector<int>{0}));
+
+    layout->AddImage(); // cancelled
+    layout->AddImage(); // unreadable
+    EXPECT_EQ(Project().m_objects.GetSize(), 1);
+    EXPECT_EQ(UndoDepth(), 1);
+    EXPECT_EQ(watching.Texts(), (std::vector<std::string>{"ファイルの読み込みに失敗しました。\n\n" + (dir / "missing.png").string()}));
+    EXPECT_TRUE(controller->window.isEnabled());
+}

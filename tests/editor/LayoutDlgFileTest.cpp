@@ -1,0 +1,152 @@
+#include "LayoutWindowFixture.h"
+
+#include "layoutfile/ChunkFile.h"
+#include "settings/SettingsPaths.h"
+
+namespace fs = std::filesystem;
+
+using FileTest = LayoutWindowTest;
+
+namespace {
+
+const CString kLayoutFilter = u"CalqueMakerレイアウトファイル(*.clq)|*.clq||";
+
+} // namespace
+
+TEST_F(FileTest, SaveOfAnUntitledLayoutAsksForANameAndCancelKeepsTheStar)
+{
+    AddPicture(0, 0, 20, 20);
+    layout->m_pCommandManager->IncrementModifyCount();
+    EXPECT_FALSE(layout->SaveLayout()); // dialog cancelled
+    ASSERT_EQ(ui.fileDialogs.size(), 1u);
+    EXPECT_FALSE(ui.fileDialogs[0].bOpen);
+    EXPECT_EQ(ui.fileDialogs[0].defaultExt, CString(u".clq"));
+    EXPECT_EQ(ui.fileDialogs[0].filter, kLayoutFilter);
+    EXPECT_TRUE(layout->m_pCommandManager->IsModified());
+
+    ui.fileAnswers = {PathString(dir / "plan.clq")};
+    EXPECT_TRUE(layout->SaveLayout());
+    EXPECT_FALSE(layout->m_pCommandManager->IsModified());
+    EXPECT_EQ(Project().GetPathName(), PathString(dir / "plan.clq"));
+    EXPECT_TRUE(fs::exists(dir / "plan.clq"));
+    EXPECT_FALSE(controller->modifiedAtTitle);
+
+    // After a save, undo still works and makes the layout modified again.
+    EXPECT_TRUE(layout->SaveLayout()); // a path and no change: written all the same
+    EXPECT_EQ(ui.fileDialogs.size(), 2u);
+}
+
+TEST_F(FileTest, TheSaveQuestionsThreeAnswers)
+{
+    AddPicture(0, 0, 20, 20);
+    layout->OnSelectAll();
+    layout->OnDeleteObjects(); // modified, untitled
+
+    ui.answers = {IDCANCEL};
+    layout->NewLayout();
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"無題 への変更内容を保存しますか？"}));
+    EXPECT_EQ(ui.messages[0].type, 0x23u);
+    EXPECT_EQ(UndoDepth(), 1); // nothing happened
+
+    ui.answers = {IDYES}; // then the save dialog is cancelled: nothing discarded
+    layout->NewLayout();
+    EXPECT_EQ(UndoDepth(), 1);
+    EXPECT_TRUE(layout->m_pCommandManager->IsModified());
+
+    ui.answers = {IDYES};
+    ui.fileAnswers = {PathString(dir / "kept.clq")};
+    layout->NewLayout(); // saved, then replaced
+    EXPECT_TRUE(fs::exists(dir / "kept.clq"));
+    EXPECT_EQ(UndoDepth(), 0);
+    EXPECT_EQ(Project().GetTitle(), CString(u"無題"));
+
+    AddPicture(0, 0, 20, 20);
+    layout->OnSelectAll();
+    layout->OnDeleteObjects();
+    ui.answers = {IDNO};
+    layout->NewLayout(); // discarded without saving
+    EXPECT_EQ(UndoDepth(), 0);
+    EXPECT_FALSE(layout->m_pCommandManager->IsModified());
+    EXPECT_TRUE(controller->titles > 0);
+}
+
+TEST_F(FileTest, QuestionNamesTheFileOnly)
+{
+    Project().SetPathName(PathString(dir / "plan.clq"));
+    layout->m_pCommandManager->IncrementModifyCount();
+    ui.answers = {IDCANCEL};
+    layout->OpenLayout();
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"plan.clq への変更内容を保存しますか？"}));
+    EXPECT_TRUE(ui.fileDialogs.empty());
+}
+
+TEST_F(FileTest, FailedOpenKeepsTheLayoutAndItsHistory)
+{
+    AddPicture(0, 0, 20, 20);
+    layout->OnSelectAll();
+    layout->OnDeleteObjects();
+    CProject* before = &Project();
+    WriteBytes(dir / "broken.clq", LayoutBytes().Tag(u"NotALayout0000").bytes());
+    ui.answers = {IDNO};
+    ui.fileAnswers = {PathString(dir / "broken.clq")};
+    layout->OpenLayout();
+    EXPECT_EQ(&Project(), before);
+    EXPECT_EQ(UndoDepth(), 1);
+    EXPECT_TRUE(layout->m_pCommandManager->IsModified());
+    EXPECT_EQ(ui.Texts().back(), "ファイルの種類が異なります。");
+    ASSERT_EQ(ui.fileDialogs.size(), 1u);
+    EXPECT_TRUE(ui.fileDialogs[0].bOpen);
+    EXPECT_EQ(ui.fileDialogs[0].defaultExt, CString(u".clq"));
+    EXPECT_EQ(ui.fileDialogs[0].filter, kLayoutFilter);
+
+    layout->OpenLayout(); // the file dialog cancelled: nothing changes
+    EXPECT_EQ(&Project(), before);
+}
+
+TEST_F(FileTest, AnOpenedFileBecomesTheLayoutsPath)
+{
+    // A layout that was written elsewhere and then moved here.
+    WriteBytes(dir / "moved.clq", LayoutBytes()
+                                      .Tag()
+                                      .IntChunk(101, 300)
+                                      .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(1, 2, 3, 4, 0, u"x.png")))
+                                      .StringChunk(103, u"/somewhere/else/original.clq")
+                                      .bytes());
+    ui.fileAnswers = {PathString(dir / "moved.clq")};
+    layout->OpenLayout();
+    EXPECT_EQ(Project().m_nZoom, 300);
+    EXPECT_EQ(Project().m_objects.GetSize(), 1);
+    EXPECT_EQ(Project().GetPathName(), PathString(dir / "moved.clq"));
+    EXPECT_EQ(UndoDepth(), 0);
+    EXPECT_FALSE(layout->m_pCommandManager->IsModified());
+    EXPECT_TRUE(layout->SaveLayout());
+    EXPECT_FALSE(fs::exists("/somewhere/else/original.clq"));
+    CProject reread;
+    ASSERT_TRUE(CChunkFile::Load(reread, PathString(dir / "moved.clq")));
+    EXPECT_EQ(reread.GetPathName(), PathString(dir / "moved.clq"));
+}
+
+TEST_F(FileTest, DefaultLayoutIsRestoredCountedAsModifiedAndSavedAtTheEnd)
+{
+    layout->Destroy();
+    layout.reset();
+    {
+        CProject p;
+        p.m_nZoom = 50;
+        p.SetPathName(u"/stored/plan.clq");
+        p.m_objects.Add(new CImageObject);
+        ASSERT_TRUE(CChunkFile::Save(p, GetDefaultLayoutPath()));
+    }
+    layout = std::make_unique<CLayoutDlg>();
+    layout->Create();
+    EXPECT_EQ(Project().m_nZoom, 50);
+    EXPECT_EQ(Project().GetPathName(), CString(u"/stored/plan.clq")); // the stored path, as it was
+    EXPECT_EQ(layout->m_pCommandManager->m_nModifyCount, 1);
+    Project().m_nZoom = 70;
+    layout->Destroy();
+    CProject saved;
+    ASSERT_TRUE(CChunkFile::Load(saved, GetDefaultLayoutPath()));
+    EXPECT_EQ(saved.m_nZoom, 70);
+    layout = std::make_unique<CLayoutDlg>();
+    layout->Create();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "editor/LayoutDlg.h"
+#include "platform/RecordingUserInterface.h"
+#include "settings/SettingsPaths.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <memory>
+
+// Counts what the layout window asks of its toolbar.
+class FakeController : public IControllerWindow {
+public:
+    explicit FakeController(CLayoutDlg& layout) : m_layout(layout) {}
+    void Create() override {}
+    void UpdateControls() override { ++controls; }
+    void UpdateTitle() override
+    {
+        ++titles;
+        modifiedAtTitle = m_layout.m_pCommandManager->IsModified();
+    }
+    QWidget* Window() override { return &window; }
+
+    int controls = 0;
+    int titles = 0;
+    bool modifiedAtTitle = false;
+    QWidget window;
+
+private:
+    CLayoutDlg& m_layout;
+};
+
+// A layout window on the offscreen screen (800 x 800, so the layout origin
+// is at window point 400, 400), with dialogs answered by the recorder.
+class LayoutWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "editor_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        // Every test starts as a first start: no settings, no Default layout.
+        std::filesystem::remove(GetDefaultLayoutPath().ToUtf8());
+        std::filesystem::remove(GetIniFilePath().ToUtf8());
+        CLayoutDlg::Parts parts;
+        parts.makeController = [this](CLayoutDlg& layout) {
+            auto fake = std::make_unique<FakeController>(layout);
+            controller = fake.get();
+            return fake;
+        };
+        layout = std::make_unique<CLayoutDlg>(parts);
+        layout->Create();
+    }
+
+    void TearDown() override
+    {
+        layout->Destroy();
+        layout.reset();
+    }
+
+    // Adds a w x h picture centred at (cx, cy) through the history, then
+    // forgets that step so that tests start unmodified.
+    CImageObject& AddPicture(float cx, float cy, int w, int h, float angle = 0.0f)
+    {
+        const auto path = dir / ("p" + std::to_string(counter++) + ".png");
+        WritePicture(path, w, h);
+        auto* object = new CImageObject;
+        EXPECT_TRUE(object->LoadFile(PathString(path)));
+        object->m_ptCenter = {cx, cy};
+        object->m_fAngle = angle;
+        layout->m_pProject->m_objects.Add(object);
+        return *object;
+    }
+
+    CProject& Project() { return *layout->m_pProject; }
+    std::vector<int> Selection()
+    {
+        const CSelection& s = *layout->m_pProject->m_pSelection;
+        return std::vector<int>(s.begin(), s.end());
+    }
+    int UndoDepth() { return layout->m_pCommandManager->m_listUndo.GetCount(); }
+
+    TempDir dir;
+    CRecordingUserInterface ui;
+    FakeController* controller = nullptr;
+    std::unique_ptr<CLayoutDlg> layout;
+    int counter = 0;
+};
