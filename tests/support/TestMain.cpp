@@ -6,6 +6,13 @@
 #include <filesystem>
 #include <string>
 
+// Read by LeakSanitizer when the tests run under it: the font library keeps
+// caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
