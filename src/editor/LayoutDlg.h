@@ -135,6 +135,8 @@ private:
 
     Point ToSurfacePoint(const QPointF& logical) const;
     void UpdateCursor(Point point);
+    // The selection after a press on the object (-1: on nothing).
+    void SelectPressed(int object);
     void OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers);
     void OnMouseMove(Point point, bool shift);
     void OnLButtonUp();

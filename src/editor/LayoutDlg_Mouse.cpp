@@ -86,6 +86,24 @@ bool CLayoutDlg::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void CLayoutDlg::SelectPressed(int object)
+{
+    CSelection& selection = *m_pProject->m_pSelection;
+    if (object < 0) {
+        if (selection.IsEmpty())
+            return;
+        selection.RemoveAll();
+    } else {
+        // A selected object keeps the whole selection, so that a drag acts
+        // on all of it.
+        if (selection.Find(object) >= 0)
+            return;
+        selection.RemoveAll();
+        selection.Add(object);
+    }
+    RenderLayout();
+}
+
 void CLayoutDlg::OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers)
 {
     if (HasCapture())
@@ -94,10 +112,7 @@ void CLayoutDlg::OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers)
     const int object = HitTest(point, &handle);
     CSelection& selection = *m_pProject->m_pSelection;
     if (object < 0) {
-        if (!selection.IsEmpty()) {
-            selection.RemoveAll();
-            RenderLayout();
-        }
+        SelectPressed(object);
         m_ptDragStart = m_ptDragCurrent = point;
         m_nDragMode = DRAG_SELECT;
         m_bCapture = true;
@@ -112,11 +127,7 @@ void CLayoutDlg::OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers)
         RenderLayout();
         return;
     }
-    if (selection.Find(object) < 0) {
-        selection.RemoveAll();
-        selection.Add(object);
-        RenderLayout();
-    }
+    SelectPressed(object);
     m_ptDragStart = m_ptDragCurrent = point;
     selection.GetPositions(m_startPositions);
     m_bCapture = true;
@@ -202,19 +213,8 @@ void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
 {
     if (HasCapture())
         return;
-    int handle = -1;
-    const int object = HitTest(point, &handle);
-    CSelection& selection = *m_pProject->m_pSelection;
-    if (object < 0) {
-        if (!selection.IsEmpty()) {
-            selection.RemoveAll();
-            RenderLayout();
-        }
-    } else if (selection.Find(object) < 0) {
-        selection.RemoveAll();
-        selection.Add(object);
-        RenderLayout();
-    }
+    SelectPressed(HitTest(point));
+    const CSelection& selection = *m_pProject->m_pSelection;
 
     QMenu menu(this);
     QAction* remove = menu.addAction(QString::fromUtf16(u"削除(&D)\tDelete"));

@@ -1,14 +1,10 @@
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/ReportFileError.h"
+#include "platform/ReplacingFile.h"
 #include "platform/UserInterface.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <new>
-#include <random>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -19,39 +15,6 @@ const char16_t* const kOpenFailed = u"ファイルのオープンに失敗しま
 const char16_t* const kWrongType = u"ファイルの種類が異なります。";
 const char16_t* const kSaveFailed = u"データ保存中にエラーが発生しました。\n保存を中止します。";
 const char16_t* const kLoadFailed = u"データ読み込み中にエラーが発生しました。\n保存を中止します。";
-
-// Where the bytes really go: a link is followed so that it keeps pointing at
-// the layout after the file behind it has been replaced.
-fs::path ResolveTarget(const fs::path& path)
-{
-    std::error_code error;
-    if (fs::is_symlink(path, error)) {
-        const fs::path resolved = fs::weakly_canonical(path, error);
-        if (!error)
-            return resolved;
-    }
-    return path;
-}
-
-// A new, empty file beside the target, named so that nothing else uses it.
-bool CreateSibling(const fs::path& target, CFile& file, fs::path& created)
-{
-    std::random_device seed;
-    std::mt19937 random(seed());
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-        const fs::path candidate = folder / ("." + target.filename().string() + suffix);
-        if (file.Open(CString::FromUtf8(candidate.string()), CFile::modeWrite | CFile::modeCreateNew | CFile::shareExclusive)) {
-            created = candidate;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
 
 void ReportPlatformError(const CException& error)
 {
@@ -64,34 +27,21 @@ void ReportPlatformError(const CException& error)
 
 bool CChunkFile::Save(CChunkSerializer& root, const CString& path)
 {
-    const fs::path target = ResolveTarget(fs::path(path.ToUtf8()));
+    CReplacingFile file(path);
     std::error_code error;
-    const fs::file_status status = fs::status(target, error);
-    const bool exists = fs::exists(status);
-    // An existing file we may not write, or a folder, is refused as opening it would be.
-    if (exists && (!fs::is_regular_file(status) || ::access(target.c_str(), W_OK) != 0)) {
+    const fs::file_status status = fs::status(file.Target(), error);
+    // An existing file we may not write, or a folder, is refused as opening
+    // it for writing would be.
+    const bool refused = fs::exists(status) && (!fs::is_regular_file(status) || ::access(file.Target().c_str(), W_OK) != 0);
+    if (refused || !file.Open()) {
         ReportFileError(kOpenFailed, path);
         return false;
     }
-    CFile file;
-    fs::path temporary;
-    if (!CreateSibling(target, file, temporary)) {
-        ReportFileError(kOpenFailed, path);
-        return false;
-    }
-    file.SetFilePath(path);
-    if (exists)
-        fs::permissions(temporary, status.permissions(), error);
-
-    bool result = false;
     try {
-        CChunkFile chunks(&file);
+        CChunkFile chunks(&file.File());
         chunks.WriteFile(root);
-        file.Flush();
-        file.Close();
-        if (std::rename(temporary.c_str(), target.c_str()) != 0)
-            throw CFileException(CFileException::CauseFromErrno(errno), path);
-        result = true;
+        file.Commit();
+        return true;
     } catch (const CException& e) {
         ReportPlatformError(e);
     } catch (const std::bad_alloc&) {
@@ -99,15 +49,7 @@ bool CChunkFile::Save(CChunkSerializer& root, const CString& path)
     } catch (...) {
         ReportFileError(kSaveFailed, {});
     }
-    if (!result) {
-        try {
-            file.Close();
-        } catch (const CException&) {
-            // The write already failed and was reported; the copy is removed below.
-        }
-        fs::remove(temporary, error);
-    }
-    return result;
+    return false;
 }
 
 bool CChunkFile::Load(CChunkSerializer& root, const CString& path)

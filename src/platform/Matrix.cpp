@@ -1,6 +1,8 @@
 #include "platform/Matrix.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -11,6 +13,21 @@ CMatrix Product(const float* a, const float* b)
     return CMatrix(a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3],
                    a[2] * b[0] + a[3] * b[2], a[2] * b[1] + a[3] * b[3],
                    a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]);
+}
+
+// Nearest whole pixel, in double so that 0.49999997f does not round up;
+// saturated, and 0 for NaN, because converting a float that does not fit is
+// undefined.
+int32_t RoundToPixel(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double rounded = std::floor(static_cast<double>(value) + 0.5);
+    if (rounded <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (rounded >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(rounded);
 }
 
 } // namespace
@@ -45,8 +62,10 @@ bool CMatrix::Invert()
     if (det == 0.0 || !std::isfinite(det))
         return false;
     const double inverse[6] = {d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
+    // An inverse that fits a double may still not fit the floats it is
+    // stored in.
     for (double v : inverse) {
-        if (!std::isfinite(v))
+        if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
             return false;
     }
     for (int i = 0; i < 6; ++i)
@@ -62,7 +81,7 @@ PointF CMatrix::Map(PointF p) const
 Point CMatrix::Map(Point p) const
 {
     const PointF mapped = Map(PointF{static_cast<float>(p.X), static_cast<float>(p.Y)});
-    return {static_cast<int32_t>(std::floor(mapped.X + 0.5f)), static_cast<int32_t>(std::floor(mapped.Y + 0.5f))};
+    return {RoundToPixel(mapped.X), RoundToPixel(mapped.Y)};
 }
 
 void CMatrix::TransformPoints(PointF* points, int count) const

@@ -20,11 +20,12 @@ public:
     // Prepends other: points go through other first, then through this.
     void Multiply(const CMatrix& other);
     // Inverts in place; false (and unchanged) when the matrix is singular or
-    // not finite.
+    // not finite, or its inverse does not fit in floats.
     bool Invert();
 
     PointF Map(PointF p) const;
-    // Maps and rounds to the nearest whole pixel.
+    // Maps and rounds to the nearest whole pixel; saturates at the integer
+    // range, and NaN gives 0.
     Point Map(Point p) const;
     void TransformPoints(PointF* points, int count) const;
     void TransformPoints(Point* points, int count) const;

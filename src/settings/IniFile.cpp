@@ -1,16 +1,12 @@
 #include "settings/IniFile.h"
 
 #include "platform/File.h"
+#include "platform/ReplacingFile.h"
 #include "platform/UserInterface.h"
 #include "settings/IniText.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <random>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,64 +29,18 @@ ReadResult ReadWholeFile(const CString& path, QByteArray& bytes)
     }
 }
 
-// Where the bytes really go: a link is followed so that it keeps pointing at
-// the settings after the file behind it has been replaced.
-fs::path ResolveTarget(const fs::path& path)
+// Writes the bytes so that the file is either the old one or the new one.
+bool ReplaceFile(CReplacingFile& file, const QByteArray& bytes)
 {
-    std::error_code error;
-    if (fs::is_symlink(path, error)) {
-        const fs::path resolved = fs::weakly_canonical(path, error);
-        if (!error)
-            return resolved;
-    }
-    return path;
-}
-
-// A new, empty file beside the target, named so that nothing else uses it.
-bool CreateSibling(const fs::path& target, CFile& file, fs::path& created)
-{
-    std::random_device seed;
-    std::mt19937 random(seed());
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-        const fs::path candidate = folder / ("." + target.filename().string() + suffix);
-        if (file.Open(CString::FromUtf8(candidate.string()), CFile::modeWrite | CFile::modeCreateNew)) {
-            created = candidate;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
-// Writes the bytes into a sibling, flushed to the disk, and renames it over
-// the target, so that the target is either the old file or the new one.
-bool ReplaceFile(const fs::path& target, const QByteArray& bytes)
-{
-    CFile file;
-    fs::path temporary;
-    if (!CreateSibling(target, file, temporary))
+    if (!file.Open())
         return false;
-    std::error_code error;
-    const fs::file_status old = fs::status(target, error);
-    bool written = false;
     try {
-        file.Write(bytes.constData(), static_cast<unsigned>(bytes.size()));
-        file.Flush();
-        file.Close();
-        written = true;
+        file.File().Write(bytes.constData(), static_cast<unsigned>(bytes.size()));
+        file.Commit();
+        return true;
     } catch (const CException&) {
-    }
-    if (written && fs::exists(old))
-        fs::permissions(temporary, old.permissions(), error);
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        fs::remove(temporary, error);
         return false;
     }
-    return true;
 }
 
 } // namespace
@@ -117,14 +67,14 @@ CIniFile::~CIniFile() = default;
 
 bool CIniFile::WriteInt(const CString& strKey, long nValue)
 {
-    const fs::path target = ResolveTarget(fs::path(m_strIniPath.ToUtf8()));
+    CReplacingFile file(m_strIniPath);
     QByteArray bytes;
-    if (ReadWholeFile(CString::FromUtf8(target.string()), bytes) == ReadResult::failed)
+    if (ReadWholeFile(CString::FromUtf8(file.Target().string()), bytes) == ReadResult::failed)
         return false;
     CIniText text = CIniText::FromBytes(bytes);
     text.SetValue(kSection, QString::fromStdU16String(strKey.Str()),
                   QString::fromStdU16String(CString::Format(u"%ld", nValue).Str()));
-    return ReplaceFile(target, text.ToBytes());
+    return ReplaceFile(file, text.ToBytes());
 }
 
 unsigned CIniFile::GetInt(const CString& strKey, int nDefault) const

@@ -1,0 +1,41 @@
+#include "commands/CommandAddImage.h"
+
+#include "document/Project.h"
+
+CCommandAddImage::CCommandAddImage(CProject* project, const CString& imagePath)
+    : CCommand(project), m_strImagePath(imagePath)
+{
+}
+
+CCommandAddImage::~CCommandAddImage() = default;
+
+bool CCommandAddImage::Execute()
+{
+    auto object = std::make_unique<CImageObject>();
+    if (!object->LoadFile(m_strImagePath))
+        return false;
+    CImageObjects& objects = m_pProject->m_objects;
+    objects.Add(object.get());
+    object.release();
+    CSelection& selection = *m_pProject->m_pSelection;
+    selection.RemoveAll();
+    selection.Add(objects.GetSize() - 1);
+    return true;
+}
+
+void CCommandAddImage::Undo()
+{
+    m_pObject.reset(m_pProject->m_objects.RemoveLast());
+    m_pProject->m_pSelection->RemoveAll();
+}
+
+void CCommandAddImage::Redo()
+{
+    // The picture decoded at the first execute comes back; the file is not read again.
+    CImageObjects& objects = m_pProject->m_objects;
+    objects.Add(m_pObject.get());
+    m_pObject.release();
+    CSelection& selection = *m_pProject->m_pSelection;
+    selection.RemoveAll();
+    selection.Add(objects.GetSize() - 1);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+class CMatrix;
+class CProject;
+
+// The view, hit-test and drag arithmetic of the layout window, kept apart
+// from the window so that it runs without one.
+//
+// Values read from a layout file may be zero, negative, infinite or NaN.
+// None of these functions then fails or loops, and none writes a non-finite
+// value into the document: a matrix that cannot be inverted hits and moves
+// nothing, and a step whose result would not be finite leaves the object as
+// it was.
+
+// Handle indices: 0 to 7 clockwise from the top-left corner, 8 the rotate
+// handle, -1 the body itself.
+enum : int {
+    kHandleBody = -1,
+    kHandleTopLeft = 0,
+    kHandleTop = 1,
+    kHandleTopRight = 2,
+    kHandleRight = 3,
+    kHandleBottomRight = 4,
+    kHandleBottom = 5,
+    kHandleBottomLeft = 6,
+    kHandleLeft = 7,
+    kHandleRotate = 8,
+    kHandleCount = 9,
+};
+
+// Prepends the view of a window of width x height pixels: the layout origin
+// at the window centre (whole pixels) shifted by the offset, scaled by the
+// zoom.
+void ApplyViewTransform(CMatrix& matrix, const CProject& project, int width, int height);
+
+// The index of the object under the window point, or -1. Handles of the
+// selection come first (only rotate handles when two or more are selected),
+// then bodies from the top of the z-order. handle, when given, receives the
+// handle index or kHandleBody.
+int HitTest(const CProject& project, const CMatrix& view, Point point, int* handle);
+
+// The size that resizing applies when width cx and height cy are asked of an
+// object whose drag-start rectangle is start: neither dimension below 16, or
+// below its start when that is smaller. keepAspect is ignored while shift is
+// held, and for a start whose aspect is zero or not finite.
+SizeF ConstrainSize(bool keepAspect, const RectF& start, float cx, float cy, bool shift);
+
+// The drag steps. Each expects the selected objects at their drag-start
+// geometry and computes from it, so that errors do not accumulate.
+
+// Moves every selected object by the pointer's travel in layout units.
+void TrackMove(CProject& project, const CMatrix& view, Point start, Point current);
+// Turns every selected object by the angle the pointer swept about the
+// centre of the pivot object; with shift the angles snap to 45 degrees.
+void TrackRotate(CProject& project, const CMatrix& view, int pivot, Point start, Point current, bool shift);
+// Resizes the object by one of the handles 0 to 7 (others do nothing) so
+// that the opposite side or corner stays in place.
+void TrackResize(CProject& project, const CMatrix& view, int object, int handle, Point current, bool shift);
