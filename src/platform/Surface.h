@@ -12,14 +12,12 @@ public:
     // Replaces the pixels by a new surface, all zero; false when it cannot be
     // allocated (the surface is then empty).
     bool Create(int width, int height);
-    void Destroy() { m_image = QImage(); }
 
     bool IsNull() const { return m_image.isNull(); }
     int GetWidth() const { return m_image.width(); }
     int GetHeight() const { return m_image.height(); }
 
     uint32_t GetPixel(int x, int y) const { return GetRow(y)[x]; }
-    void SetPixel(int x, int y, uint32_t argb) { GetRow(y)[x] = argb; }
     // The pixels of row y, top row first.
     uint32_t* GetRow(int y) { return reinterpret_cast<uint32_t*>(m_image.scanLine(y)); }
     const uint32_t* GetRow(int y) const { return reinterpret_cast<const uint32_t*>(m_image.constScanLine(y)); }

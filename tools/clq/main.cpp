@@ -1,12 +1,18 @@
 // calquemaker-clq: inspect and rewrite layout files from the command line.
 #include "DumpLayout.h"
+#include "RenderPng.h"
 
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
 #include "platform/UserInterface.h"
 
+#include <QGuiApplication>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -25,8 +31,55 @@ public:
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: calquemaker-clq dump FILE | resave IN OUT\n");
+    std::fprintf(stderr, "usage: calquemaker-clq dump FILE | resave IN OUT | render FILE OUT.png --size WxH [--trace]\n");
     return 2;
+}
+
+struct RenderOptions {
+    int width = 0;
+    int height = 0;
+    bool trace = false;
+};
+
+// A side of 1 to 32767 pixels, in decimal digits only.
+std::optional<int> ParseSide(const std::string& text)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    if (value < 1 || value > 32767)
+        return std::nullopt;
+    return value;
+}
+
+// The options after "render FILE OUT.png", in any order; --size is required.
+std::optional<RenderOptions> ParseRenderOptions(int argc, char** argv)
+{
+    RenderOptions options;
+    bool sized = false;
+    for (int i = 4; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--trace" && !options.trace) {
+            options.trace = true;
+        } else if (arg == "--size" && !sized && i + 1 < argc) {
+            const std::string size = argv[++i];
+            const size_t x = size.find('x');
+            if (x == std::string::npos)
+                return std::nullopt;
+            const std::optional<int> width = ParseSide(size.substr(0, x));
+            const std::optional<int> height = ParseSide(size.substr(x + 1));
+            if (!width || !height)
+                return std::nullopt;
+            options.width = *width;
+            options.height = *height;
+            sized = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!sized)
+        return std::nullopt;
+    return options;
 }
 
 } // namespace
@@ -37,17 +90,34 @@ int main(int argc, char** argv)
         return Usage();
     const bool dump = std::strcmp(argv[1], "dump") == 0 && argc == 3;
     const bool resave = std::strcmp(argv[1], "resave") == 0 && argc == 4;
-    if (!dump && !resave)
+    const bool render = std::strcmp(argv[1], "render") == 0 && argc >= 4;
+    std::optional<RenderOptions> renderOptions;
+    if (render)
+        renderOptions = ParseRenderOptions(argc, argv);
+    if (!dump && !resave && !renderOptions)
         return Usage();
+
+    const std::string file = argv[2];
+    const std::string out = argc > 3 ? argv[3] : "";
 
     CStderrUserInterface ui;
     SetUserInterface(&ui);
     CProject project;
-    bool ok = CChunkFile::Load(project, CString::FromUtf8(argv[2]));
+    bool ok = CChunkFile::Load(project, CString::FromUtf8(file));
     if (ok && dump)
         std::printf("%s\n", DumpLayoutJson(project).c_str());
     if (ok && resave)
-        ok = CChunkFile::Save(project, CString::FromUtf8(argv[3]));
+        ok = CChunkFile::Save(project, CString::FromUtf8(out));
+    // Drawing text needs a GUI application; without a display it draws
+    // offscreen. It is made only now, so that a layout that fails to load
+    // reports exactly what dump reports.
+    std::optional<QGuiApplication> gui;
+    if (ok && renderOptions) {
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        gui.emplace(argc, argv);
+        ok = RenderPng(project, renderOptions->width, renderOptions->height, renderOptions->trace, out);
+    }
     SetUserInterface(nullptr);
     return ok && !ui.failed ? 0 : 1;
 }

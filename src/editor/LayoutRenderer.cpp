@@ -1,0 +1,126 @@
+#include "editor/LayoutRenderer.h"
+
+#include "document/Geometry.h"
+#include "document/Project.h"
+#include "platform/Graphics.h"
+#include "platform/Matrix.h"
+#include "platform/Surface.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kBackgroundColor = 0xFFFFFFFF;
+constexpr uint32_t kCrossColor = 0xFFFF0000;
+constexpr uint32_t kFrameColor = 0xFF4D7399;
+constexpr uint32_t kHandleOutlineColor = 0xFF000000;
+constexpr uint32_t kResizeHandleColor = 0xFF00FFFF;
+constexpr uint32_t kRotateHandleColor = 0xFF00FF00;
+constexpr uint32_t kRubberBandOutlineColor = 0xFF1E28FF;
+constexpr uint32_t kRubberBandFillColor = 0x641E28FF;
+
+// Circles in the box (p.x - 5, p.y - 5, 11, 11); squares (-4, -4, 9, 9)
+// about the point, turned with the object.
+constexpr float kCircleOffset = 5.0f;
+constexpr float kCircleSize = 11.0f;
+constexpr float kSquareOffset = 4.0f;
+constexpr float kSquareSize = 9.0f;
+
+void DrawCircleHandle(CGraphics& graphics, const CSolidBrush& fill, const CPen& outline, PointF p)
+{
+    graphics.FillEllipse(fill, p.X - kCircleOffset, p.Y - kCircleOffset, kCircleSize, kCircleSize);
+    graphics.DrawEllipse(outline, p.X - kCircleOffset, p.Y - kCircleOffset, kCircleSize, kCircleSize);
+}
+
+void DrawSquareHandle(CGraphics& graphics, const CSolidBrush& fill, const CPen& outline, PointF p, float angle)
+{
+    CMatrix matrix;
+    matrix.Translate(p.X, p.Y);
+    matrix.Rotate(-angle);
+    graphics.SetWorldTransform(matrix);
+    graphics.FillRectangle(fill, -kSquareOffset, -kSquareOffset, kSquareSize, kSquareSize);
+    graphics.DrawRectangle(outline, -kSquareOffset, -kSquareOffset, kSquareSize, kSquareSize);
+}
+
+} // namespace
+
+void DrawSheet(CGraphics& graphics, const CMatrix& view, int width, int height)
+{
+    graphics.Clear(kBackgroundColor);
+    graphics.ResetWorldTransform();
+    // Whole pixels, so that the cross is sharp; drawn even when the origin
+    // lies outside the sheet, where it simply does not show.
+    const Point origin = view.Map(Point{0, 0});
+    CPen pen(kCrossColor);
+    pen.SetDashStyle(DashStyle::Dash);
+    graphics.DrawLine(pen, origin.X, 0, origin.X, height);
+    graphics.DrawLine(pen, 0, origin.Y, width, origin.Y);
+}
+
+void DrawObjects(CGraphics& graphics, const CProject& project, const CMatrix& view, int first, int last)
+{
+    for (int i = first; i <= last; ++i)
+        project.m_objects[i]->Draw(graphics, view);
+}
+
+void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& view)
+{
+    const CSelection& selection = *project.m_pSelection;
+    // With several pictures selected only the rotate handles can be grabbed,
+    // so only they are shown.
+    const bool single = selection.GetSize() < 2;
+    const CPen framePen(kFrameColor);
+    const CPen outlinePen(kHandleOutlineColor);
+    const CSolidBrush resizeBrush(kResizeHandleColor);
+    const CSolidBrush rotateBrush(kRotateHandleColor);
+    for (int index : selection) {
+        const CImageObject& object = *project.m_objects[index];
+        PointF p[kHandleCount];
+        object.GetHandlePoints(view, p);
+        graphics.ResetWorldTransform();
+
+        graphics.DrawLine(framePen, p[kHandleTopLeft].X, p[kHandleTopLeft].Y, p[kHandleTopRight].X, p[kHandleTopRight].Y);
+        graphics.DrawLine(framePen, p[kHandleTopRight].X, p[kHandleTopRight].Y, p[kHandleBottomRight].X, p[kHandleBottomRight].Y);
+        graphics.DrawLine(framePen, p[kHandleBottomRight].X, p[kHandleBottomRight].Y, p[kHandleBottomLeft].X, p[kHandleBottomLeft].Y);
+        graphics.DrawLine(framePen, p[kHandleBottomLeft].X, p[kHandleBottomLeft].Y, p[kHandleTopLeft].X, p[kHandleTopLeft].Y);
+        graphics.DrawLine(framePen, p[kHandleTop].X, p[kHandleTop].Y, p[kHandleRotate].X, p[kHandleRotate].Y);
+
+        if (single) {
+            for (int corner : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft})
+                DrawCircleHandle(graphics, resizeBrush, outlinePen, p[corner]);
+        }
+        DrawCircleHandle(graphics, rotateBrush, outlinePen, p[kHandleRotate]);
+        if (single) {
+            for (int edge : {kHandleTop, kHandleRight, kHandleBottom, kHandleLeft})
+                DrawSquareHandle(graphics, resizeBrush, outlinePen, p[edge], object.m_fAngle);
+        }
+    }
+}
+
+void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand)
+{
+    graphics.ResetWorldTransform();
+    const Point& a = rubberBand.ptStart;
+    const Point& b = rubberBand.ptCurrent;
+    const float left = static_cast<float>(std::min(a.X, b.X));
+    const float top = static_cast<float>(std::min(a.Y, b.Y));
+    // In 64 bits: the difference of two far-apart points does not fit 32.
+    const float width = static_cast<float>(std::abs(static_cast<int64_t>(a.X) - b.X));
+    const float height = static_cast<float>(std::abs(static_cast<int64_t>(a.Y) - b.Y));
+    graphics.FillRectangle(CSolidBrush(kRubberBandFillColor), left, top, width, height);
+    graphics.DrawRectangle(CPen(kRubberBandOutlineColor), left, top, width, height);
+}
+
+void RenderLayout(CSurface& surface, const CProject& project, const CMatrix& view,
+                  const std::optional<CRubberBand>& rubberBand)
+{
+    CGraphics graphics(surface);
+    graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+    DrawSheet(graphics, view, surface.GetWidth(), surface.GetHeight());
+    DrawObjects(graphics, project, view, 0, project.m_objects.GetSize() - 1);
+    DrawSelection(graphics, project, view);
+    if (rubberBand)
+        DrawRubberBand(graphics, *rubberBand);
+}

@@ -1,0 +1,162 @@
+#include "platform/Graphics.h"
+
+#include "platform/Picture.h"
+#include "platform/Surface.h"
+
+#include <QFontDatabase>
+#include <QTextOption>
+
+namespace {
+
+const QTransform kHalfPixel = QTransform::fromTranslate(0.5, 0.5);
+
+QRectF ToQt(float x, float y, float width, float height)
+{
+    return QRectF(x, y, width, height);
+}
+
+} // namespace
+
+CPen::CPen(uint32_t argb, float width)
+    : m_pen(QBrush(QColor::fromRgba(argb)), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin)
+{
+    m_pen.setCosmetic(false);
+    m_pen.setMiterLimit(10.0);
+}
+
+void CPen::SetDashStyle(DashStyle style)
+{
+    if (style == DashStyle::Dash)
+        m_pen.setDashPattern({3.0, 1.0});
+    else
+        m_pen.setStyle(Qt::SolidLine);
+}
+
+CFont::CFont(const CString& family, float emSize)
+{
+    const QString name = QString::fromStdU16String(family.Str());
+    if (QFontDatabase::hasFamily(name)) {
+        m_font.setFamily(name);
+    } else {
+        m_font.setFamily(QStringLiteral("sans-serif"));
+        m_font.setStyleHint(QFont::SansSerif);
+    }
+    m_font.setPixelSize(qMax(1, qRound(emSize)));
+    m_font.setWeight(QFont::Normal);
+    m_font.setStyle(QFont::StyleNormal);
+}
+
+CGraphics::CGraphics(CSurface& surface) : m_surface(surface), m_painter(&surface.Image())
+{
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+CGraphics::~CGraphics() = default;
+
+void CGraphics::SetSmoothingMode(SmoothingMode mode)
+{
+    m_painter.setRenderHint(QPainter::Antialiasing, mode == SmoothingMode::AntiAlias);
+}
+
+void CGraphics::Clear(uint32_t argb)
+{
+    m_surface.Image().fill(argb);
+}
+
+void CGraphics::SetWorldTransform(const CMatrix& matrix)
+{
+    const float* m = matrix.Elements();
+    m_world = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+}
+
+void CGraphics::ResetWorldTransform()
+{
+    m_world.reset();
+}
+
+CMatrix CGraphics::GetWorldTransform() const
+{
+    return CMatrix(static_cast<float>(m_world.m11()), static_cast<float>(m_world.m12()),
+                   static_cast<float>(m_world.m21()), static_cast<float>(m_world.m22()),
+                   static_cast<float>(m_world.dx()), static_cast<float>(m_world.dy()));
+}
+
+void CGraphics::UseCentredPixels()
+{
+    m_painter.setTransform(m_world * kHalfPixel);
+}
+
+void CGraphics::UseStroke(const CPen& pen)
+{
+    m_painter.setPen(pen.Pen());
+    m_painter.setBrush(Qt::NoBrush);
+}
+
+void CGraphics::UseFill(const CSolidBrush& brush)
+{
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(brush.Brush());
+}
+
+void CGraphics::DrawLine(const CPen& pen, float x1, float y1, float x2, float y2)
+{
+    UseCentredPixels();
+    UseStroke(pen);
+    m_painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+}
+
+void CGraphics::DrawLine(const CPen& pen, int x1, int y1, int x2, int y2)
+{
+    DrawLine(pen, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2));
+}
+
+void CGraphics::DrawRectangle(const CPen& pen, float x, float y, float width, float height)
+{
+    UseCentredPixels();
+    UseStroke(pen);
+    m_painter.drawRect(ToQt(x, y, width, height));
+}
+
+void CGraphics::FillRectangle(const CSolidBrush& brush, float x, float y, float width, float height)
+{
+    m_painter.setTransform(m_world);
+    UseFill(brush);
+    m_painter.drawRect(ToQt(x, y, width, height));
+}
+
+void CGraphics::DrawEllipse(const CPen& pen, float x, float y, float width, float height)
+{
+    UseCentredPixels();
+    UseStroke(pen);
+    m_painter.drawEllipse(ToQt(x, y, width, height));
+}
+
+void CGraphics::FillEllipse(const CSolidBrush& brush, float x, float y, float width, float height)
+{
+    UseCentredPixels();
+    UseFill(brush);
+    m_painter.drawEllipse(ToQt(x, y, width, height));
+}
+
+void CGraphics::DrawImage(const CPicture& picture, const RectF& destination)
+{
+    m_painter.setTransform(m_world);
+    const QImage& image = picture.Image();
+    m_painter.drawImage(ToQt(destination.X, destination.Y, destination.Width, destination.Height), image,
+                        QRectF(0.0, 0.0, image.width(), image.height()));
+}
+
+void CGraphics::DrawString(const CString& text, const CFont& font, const RectF& layout, const CSolidBrush& brush)
+{
+    const QRectF rect = ToQt(layout.X, layout.Y, layout.Width, layout.Height);
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_painter.save();
+    m_painter.setTransform(m_world);
+    m_painter.setClipRect(rect, Qt::IntersectClip);
+    m_painter.setFont(font.Font());
+    m_painter.setPen(QPen(brush.Brush(), 1.0));
+    m_painter.drawText(rect, QString::fromStdU16String(text.Str()), option);
+    m_painter.restore();
+}

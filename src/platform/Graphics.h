@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/Matrix.h"
+#include "platform/String.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QPainter>
+#include <QPen>
+#include <QTransform>
+
+#include <cstdint>
+
+class CPicture;
+class CSurface;
+
+enum class SmoothingMode { None, AntiAlias };
+enum class DashStyle { Solid, Dash };
+
+// A pen of one ARGB colour, its width in world units, flat caps, mitred
+// joins. The dash is three widths drawn, one left out.
+class CPen {
+public:
+    explicit CPen(uint32_t argb, float width = 1.0f);
+    void SetDashStyle(DashStyle style);
+    const QPen& Pen() const { return m_pen; }
+
+private:
+    QPen m_pen;
+};
+
+class CSolidBrush {
+public:
+    explicit CSolidBrush(uint32_t argb) : m_brush(QColor::fromRgba(argb)) {}
+    const QBrush& Brush() const { return m_brush; }
+
+private:
+    QBrush m_brush;
+};
+
+// A regular font by family name and em size in world units; the generic
+// sans-serif family stands in when the family is not installed.
+class CFont {
+public:
+    CFont(const CString& family, float emSize);
+    const QFont& Font() const { return m_font; }
+
+private:
+    QFont m_font;
+};
+
+// Draws onto a surface through a world transform. Pixel (i, j) is the square
+// from (i, j) to (i + 1, j + 1). Filled rectangles and images cover exactly
+// the pixels inside their rectangle, so pictures keep sharp edges. Lines,
+// outlines and ellipses put pixel centres at integer coordinates, as GDI+
+// does: a one-pixel line along an integer coordinate covers exactly that
+// column or row, and a circle's fill and outline stay concentric.
+class CGraphics {
+public:
+    explicit CGraphics(CSurface& surface);
+    CGraphics(const CGraphics&) = delete;
+    CGraphics& operator=(const CGraphics&) = delete;
+    ~CGraphics();
+
+    void SetSmoothingMode(SmoothingMode mode);
+    // Replaces every pixel by the value, whatever the transform.
+    void Clear(uint32_t argb);
+
+    void SetWorldTransform(const CMatrix& matrix);
+    void ResetWorldTransform();
+    CMatrix GetWorldTransform() const;
+
+    void DrawLine(const CPen& pen, float x1, float y1, float x2, float y2);
+    void DrawLine(const CPen& pen, int x1, int y1, int x2, int y2);
+    void DrawRectangle(const CPen& pen, float x, float y, float width, float height);
+    void FillRectangle(const CSolidBrush& brush, float x, float y, float width, float height);
+    void DrawEllipse(const CPen& pen, float x, float y, float width, float height);
+    void FillEllipse(const CSolidBrush& brush, float x, float y, float width, float height);
+    // Stretches the whole picture into the rectangle, filtered smoothly.
+    void DrawImage(const CPicture& picture, const RectF& destination);
+    // Lays the text out from the rectangle's top-left corner, wrapping at
+    // word boundaries (inside a word when it does not fit a line) and cut
+    // off at the rectangle's edges.
+    void DrawString(const CString& text, const CFont& font, const RectF& layout, const CSolidBrush& brush);
+
+private:
+    // Pixel centres at integer coordinates (Qt puts them at +0.5).
+    void UseCentredPixels();
+    void UseStroke(const CPen& pen);
+    void UseFill(const CSolidBrush& brush);
+
+    CSurface& m_surface;
+    QPainter m_painter;
+    QTransform m_world;
+};

@@ -1,0 +1,142 @@
+#include "trace/TraceRenderer.h"
+
+#include "document/Geometry.h"
+#include "document/Project.h"
+#include "editor/LayoutRenderer.h"
+#include "platform/Matrix.h"
+#include "platform/Picture.h"
+#include "platform/Surface.h"
+#include "support/GuiApplication.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace {
+
+class TraceRendererTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureGuiApplication(); }
+
+    CImageObject& Add(float cx, float cy, float w, float h, float angle, std::unique_ptr<CPicture> picture)
+    {
+        auto* object = new CImageObject;
+        object->m_ptCenter = {cx, cy};
+        object->m_size = {w, h};
+        object->m_fAngle = angle;
+        object->m_strPath = u"/missing/写真.png";
+        object->m_pImage = std::move(picture);
+        project.m_objects.Add(object);
+        return *object;
+    }
+    static std::unique_ptr<CPicture> Solid(uint32_t argb)
+    {
+        QImage image(8, 6, QImage::Format_ARGB32);
+        image.fill(argb);
+        return std::make_unique<CPicture>(image);
+    }
+    CMatrix View(int width, int height) const
+    {
+        CMatrix view;
+        ApplyViewTransform(view, project, width, height);
+        return view;
+    }
+    void Trace(int width, int height)
+    {
+        ASSERT_TRUE(surface.Create(width, height));
+        RenderTrace(surface, project, View(width, height));
+    }
+
+    CProject project;
+    CSurface surface;
+};
+
+} // namespace
+
+TEST_F(TraceRendererTest, NothingButThePicturesIsDrawnAndTheRestIsFullyTransparent)
+{
+    Trace(120, 80);
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(surface.GetPixel(x, y), 0u) << x << "," << y;
+    }
+    // A selected picture: no cross through the origin, no frame or handles.
+    Add(20, 0, 20, 20, 0, Solid(0xFF3366CC));
+    project.m_pSelection->Add(0);
+    Trace(120, 80);
+    EXPECT_EQ(surface.GetPixel(60, 10), 0u);
+    EXPECT_EQ(surface.GetPixel(10, 40), 0u);
+    EXPECT_EQ(surface.GetPixel(60, 40), 0u);
+    EXPECT_EQ(surface.GetPixel(80, 29), 0u);
+    EXPECT_EQ(surface.GetPixel(80, 40), 0xFF3366CCu);
+}
+
+TEST_F(TraceRendererTest, HalfTransparentPixelsOfAPngArePremultipliedWithTruncation)
+{
+    TempDir dir;
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(qRgba(200, 101, 33, 128));
+    ASSERT_TRUE(image.save(QString::fromStdString((dir / "half.png").string())));
+    std::unique_ptr<CPicture> picture = CPicture::FromFile(PathString(dir / "half.png"));
+    ASSERT_NE(picture, nullptr);
+    Add(0, 0, 4, 4, 0, std::move(picture));
+    Trace(20, 20);
+    // 200 * 128 / 255 = 100.4, 101 * 128 / 255 = 50.7, 33 * 128 / 255 = 16.6.
+    EXPECT_EQ(surface.GetPixel(8, 8), 0x80643210u);
+    EXPECT_EQ(surface.GetPixel(11, 11), 0x80643210u);
+    EXPECT_EQ(surface.GetPixel(7, 8), 0u);
+    EXPECT_EQ(surface.GetPixel(12, 11), 0u);
+}
+
+TEST(PremultiplySurfaceTest, ScalesEachColourChannelByAlphaTruncating)
+{
+    const struct {
+        uint32_t straight;
+        uint32_t premultiplied;
+    } cases[] = {
+        {0xFF3366CC, 0xFF3366CC}, {0x00FFFFFF, 0x00000000}, {0x80C86521, 0x80643210},
+        {0x01FFFFFF, 0x01010101}, {0xFE010101, 0xFE000000}, {0x7F808080, 0x7F3F3F3F},
+    };
+    CSurface surface;
+    ASSERT_TRUE(surface.Create(6, 2));
+    for (int i = 0; i < 6; ++i) {
+        surface.GetRow(0)[i] = cases[i].straight;
+        surface.GetRow(1)[5 - i] = cases[i].straight;
+    }
+    PremultiplySurface(surface);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(surface.GetPixel(i, 0), cases[i].premultiplied) << i;
+        EXPECT_EQ(surface.GetPixel(5 - i, 1), cases[i].premultiplied) << i;
+    }
+}
+
+TEST_F(TraceRendererTest, PicturesLandWhereTheEditorDrawsThem)
+{
+    project.m_ptOffset = {-17, 9};
+    project.m_nZoom = 50;
+    Add(-60, 30, 120, 90, 30, Solid(0xFF3366CC));
+    Add(40, -20, 100, 60, -70, nullptr);
+    Add(80, 40, 50, 50, 200, Solid(0xFFCC6633));
+    const int width = 240;
+    const int height = 160;
+    CSurface editor;
+    ASSERT_TRUE(editor.Create(width, height));
+    RenderLayout(editor, project, View(width, height));
+    Trace(width, height);
+    int opaque = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t traced = surface.GetPixel(x, y);
+            const uint32_t edited = editor.GetPixel(x, y);
+            if (traced >> 24 == 0xFF) {
+                ++opaque;
+                ASSERT_EQ(traced, edited) << x << "," << y;
+            } else if (traced == 0) {
+                // Background, or the cross that only the editor draws.
+                ASSERT_TRUE(edited == 0xFFFFFFFF || (edited & 0xFFFF0000) == 0xFFFF0000) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(opaque, 4000);
+}
