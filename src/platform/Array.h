@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 
+#include <algorithm>
 #include <vector>
 
 // Ordered array with checked indices: an index outside the array raises
@@ -38,7 +39,10 @@ public:
     void InsertAt(int index, T value)
     {
         Check(index, GetSize() + 1);
-        m_data.insert(m_data.begin() + index, std::move(value));
+        // Appending and rotating into place also keeps GCC 12 from warning
+        // falsely about vector::insert.
+        m_data.push_back(std::move(value));
+        std::rotate(m_data.begin() + index, m_data.end() - 1, m_data.end());
     }
     void RemoveAt(int index, int count = 1)
     {
@@ -53,7 +57,7 @@ public:
             throw CInvalidArgException();
         m_data.resize(static_cast<size_t>(size));
     }
-    void Copy(const CArray& other) { m_data = other.m_data; }
+    void Copy(const CArray& other) { m_data.assign(other.m_data.begin(), other.m_data.end()); }
 
     T* GetData() { return m_data.data(); }
     const T* GetData() const { return m_data.data(); }
