@@ -3,6 +3,7 @@
 #include "app/CalqueMakerDlg.h"
 #include "app/ExitSignals.h"
 #include "platform/AppName.h"
+#include "platform/HotKeyService.h"
 #include "platform/WidgetUserInterface.h"
 
 #include <QApplication>
@@ -31,11 +32,14 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
 
     CWidgetUserInterface ui;
     SetUserInterface(&ui);
+    const std::unique_ptr<IHotKeyService> hotkeys = CreateHotKeyService();
+    SetHotKeyService(hotkeys.get());
     {
         CCalqueMakerDlg host;
         CExitSignals exitSignals([&host] { host.RequestExit(); });
         host.DoModal();
     }
+    SetHotKeyService(nullptr);
     SetUserInterface(nullptr);
     return 0;
 }

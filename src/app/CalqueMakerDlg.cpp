@@ -1,18 +1,32 @@
 #include "app/CalqueMakerDlg.h"
 
 #include "editor/LayoutDlg.h"
+#include "platform/HotKeyService.h"
 #include "platform/UserInterface.h"
+#include "trace/TraceDBusService.h"
+#include "trace/TraceDlg.h"
 
 #include <QApplication>
 #include <QWidget>
 
 int CCalqueMakerDlg::DoModal()
 {
-    CLayoutDlg layout;
+    CLayoutDlg layout(CLayoutDlg::Parts{nullptr, MakeTraceWindow});
+    CTraceDBusService traceService(layout);
     m_pLayoutDlg = &layout;
+    GetHotKeyService().SetHandler([this](int) { OnHotKey(); });
     layout.DoModal();
+    GetHotKeyService().SetHandler({});
     m_pLayoutDlg = nullptr;
     return IDOK;
+}
+
+void CCalqueMakerDlg::OnHotKey()
+{
+    // The hotkey only opens the trace menu, and only while tracing; it never
+    // reaches another program either way.
+    if (m_pLayoutDlg && m_pLayoutDlg->m_pTraceDlg)
+        m_pLayoutDlg->m_pTraceDlg->ShowTraceMenu();
 }
 
 void CCalqueMakerDlg::RequestExit()

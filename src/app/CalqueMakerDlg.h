@@ -11,6 +11,8 @@ public:
     // Ends the program the way the exit button does (the Default layout and
     // the settings are written), closing any dialog that is open first.
     void RequestExit();
+    // The menu hotkey was pressed.
+    void OnHotKey();
 
     // The running layout window; null while none runs.
     CLayoutDlg* m_pLayoutDlg = nullptr;

@@ -2,12 +2,14 @@
 
 #include "layoutfile/ChunkFile.h"
 #include "platform/AppName.h"
+#include "platform/HotKeyService.h"
 #include "platform/ScreenPixels.h"
 #include "platform/UserInterface.h"
 #include "settings/LoadSaveSettings.h"
 #include "settings/SettingsPaths.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
 
 #include <filesystem>
@@ -67,11 +69,13 @@ void CLayoutDlg::Create()
     }
     if (m_pControllerDlg)
         m_pControllerDlg->Create();
+    QCoreApplication::instance()->installEventFilter(this);
     ApplySettings();
 }
 
 void CLayoutDlg::Destroy()
 {
+    QCoreApplication::instance()->removeEventFilter(this);
     hide();
     CChunkFile::Save(*m_pProject, GetDefaultLayoutPath());
 }
@@ -92,6 +96,12 @@ void CLayoutDlg::ApplySettings()
     }
     m_image.Create(rc.Width(), rc.Height());
     RenderLayout();
+    // The menu hotkey; a combination another program holds leaves none,
+    // and nothing is said.
+    IHotKeyService& hotkeys = GetHotKeyService();
+    hotkeys.UnregisterHotKey(kMenuHotKeyId);
+    if (m_wMenuHotKey != 0)
+        hotkeys.RegisterHotKey(kMenuHotKeyId, m_wMenuHotKey & 0xFF, m_wMenuHotKey >> 8);
 }
 
 void CLayoutDlg::LoadSaveSettings(bool bSave)

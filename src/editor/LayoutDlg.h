@@ -21,6 +21,9 @@ class QEventLoop;
 // The file-dialog filter of layout files.
 CString GetLayoutFileFilter();
 
+// The id under which the layout window registers the menu hotkey.
+inline constexpr int kMenuHotKeyId = 1;
+
 // Kinds of the drag in progress.
 enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRAG_RESIZE = 4 };
 
@@ -112,6 +115,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

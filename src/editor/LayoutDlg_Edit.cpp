@@ -5,13 +5,9 @@
 #include "commands/CommandObjectOrder.h"
 #include "platform/FileDialog.h"
 #include "platform/UserInterface.h"
+#include "platform/VirtualKeys.h"
 
-namespace {
-
-enum : unsigned { MOD_ALT = 1, MOD_CONTROL = 2, MOD_SHIFT = 4 };
-enum : unsigned { VK_DELETE = 0x2E };
-
-} // namespace
+#include <QKeyEvent>
 
 void CLayoutDlg::RefreshAfterChange(bool wasModified)
 {
@@ -111,4 +107,18 @@ bool CLayoutDlg::ProcessShortcutKey(unsigned key, unsigned modifiers)
         return true;
     }
     return false;
+}
+
+bool CLayoutDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // The shortcuts work while the layout window or the toolbar has the
+    // focus, before any of their controls sees the key.
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    const QWidget* window = static_cast<QWidget*>(watched)->window();
+    const bool ours = window == this || (m_pControllerDlg && window == m_pControllerDlg->Window());
+    if (!ours)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    return ProcessShortcutKey(VkFromKeyEvent(*key), ModifiersFromQt(key->modifiers()));
 }

@@ -1,6 +1,7 @@
 #include "editor/LayoutDlg.h"
 
 #include "platform/UserInterface.h"
+#include "settings/ConfigDlg.h"
 
 #include <QMetaObject>
 #include <QCoreApplication>
@@ -39,4 +40,18 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         m_pControllerDlg->Window()->show();
     raise();
     activateWindow();
+}
+
+void CLayoutDlg::OnPreferences()
+{
+    int result = 0;
+    {
+        const ToolbarDisabled disabled(*this);
+        CConfigDlg dialog(this, m_monitors, m_nCurMonitor, m_wMenuHotKey);
+        result = dialog.DoModal();
+    }
+    // After OK and after Cancel alike: the windows go back to the chosen
+    // monitor and the hotkey is registered again.
+    if (result != 0)
+        ApplySettings();
 }

@@ -1,10 +1,14 @@
 #include "LayoutWindowFixture.h"
 
 #include "commands/CommandAddImage.h"
+#include "platform/FakeHotKeyService.h"
+#include "platform/VirtualKeys.h"
+
+#include <QKeyEvent>
 
 namespace {
 
-enum : unsigned { kAlt = 1, kCtrl = 2, kShift = 4 };
+constexpr unsigned kAlt = MOD_ALT, kCtrl = MOD_CONTROL, kShift = MOD_SHIFT;
 
 } // namespace
 
@@ -108,4 +112,42 @@ TEST_F(EditTest, AddImageUsesTheImageFilterAndDisablesTheToolbarMeanwhile)
     EXPECT_EQ(UndoDepth(), 1);
     EXPECT_EQ(watching.Texts(), (std::vector<std::string>{"ファイルの読み込みに失敗しました。\n\n" + (dir / "missing.png").string()}));
     EXPECT_TRUE(controller->window.isEnabled());
+}
+
+TEST_F(EditTest, KeysReachTheShortcutsFromTheLayoutWindowAndTheToolbarOnly)
+{
+    AddPicture(0, 0, 50, 50);
+    AddPicture(10, 10, 50, 50);
+    QWidget stranger;
+    const auto press = [](QWidget& target, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&target, &event);
+    };
+    press(stranger, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), std::vector<int>{});
+    press(*layout, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), (std::vector<int>{0, 1}));
+    press(controller->window, Qt::Key_Delete, Qt::ShiftModifier); // passes on
+    EXPECT_EQ(Project().m_objects.GetSize(), 2);
+    press(controller->window, Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_EQ(Project().m_objects.GetSize(), 0);
+    press(*layout, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // passes on
+    EXPECT_EQ(Project().m_objects.GetSize(), 0);
+    press(controller->window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Project().m_objects.GetSize(), 2);
+}
+
+TEST_F(EditTest, ApplySettingsRegistersTheMenuHotKeyAgain)
+{
+    CFakeHotKeyService hotkeys;
+    layout->ApplySettings();
+    EXPECT_EQ(hotkeys.registered, (std::map<int, CFakeHotKeyService::Combination>{{1, {MOD_CONTROL | MOD_SHIFT, 'T'}}}));
+    layout->m_wMenuHotKey = 0;
+    layout->ApplySettings(); // a word of 0 leaves none
+    EXPECT_TRUE(hotkeys.registered.empty());
+    layout->m_wMenuHotKey = (0x70 << 8) | MOD_ALT; // Alt+F1, held by another program
+    hotkeys.taken.insert({MOD_ALT, 0x70});
+    layout->ApplySettings();
+    EXPECT_TRUE(hotkeys.registered.empty());
+    EXPECT_TRUE(ui.messages.empty());
 }
