@@ -1,0 +1,184 @@
+#include "controller/ControllerDlg.h"
+
+#include "app/Version.h"
+#include "controller/ControllerTemplate.h"
+#include "resources/Icons.h"
+#include "editor/LayoutDlg.h"
+#include "platform/AppName.h"
+#include "platform/UserInterface.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <initializer_list>
+
+namespace {
+
+const std::initializer_list<int> kEditTransValues = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+const std::initializer_list<int> kZoomValues = {50, 60, 70, 80, 90, 100, 120, 140, 160, 180, 200, 300};
+
+QString ToQString(const CString& text)
+{
+    return QString::fromStdU16String(text.Str());
+}
+
+void FillByValue(QComboBox& combo, std::initializer_list<int> values)
+{
+    for (int value : values)
+        combo.addItem(ToQString(CString::Format(u"%d %%", value)), value);
+    // The template's list is tall enough for every item.
+    combo.setMaxVisibleItems(combo.count());
+}
+
+// Selects the first item whose data is the value; none when no item has it.
+void SelectByValue(QComboBox& combo, int value)
+{
+    combo.setCurrentIndex(combo.findData(value));
+}
+
+// The tooltips carry the layout window's shortcut keys, which also work
+// while the toolbar has the focus.
+const char16_t* ToolTipOf(int id)
+{
+    switch (id) {
+    case IDC_TRACE: return u"トレース開始 T";
+    case IDC_UNDO: return u"元に戻す Ctrl+Z";
+    case IDC_REDO: return u"やり直す Ctrl+Y";
+    case IDC_SAVE: return u"保存 Ctrl+S";
+    case IDC_SAVE_AS: return u"名前を付けて保存 Ctrl+Shift+S";
+    case IDC_LOAD: return u"開く Ctrl+O";
+    case IDC_NEW: return u"新規作成 Ctrl+N";
+    case IDC_PREFERENCES: return u"環境設定";
+    default: return nullptr;
+    }
+}
+
+QWidget* MakeControl(const ControlTemplate& control, QWidget* parent)
+{
+    const QString text = ToQString(control.text);
+    switch (control.kind) {
+    case ControlTemplate::PushButton:
+        return new QPushButton(text, parent);
+    case ControlTemplate::IconButton: {
+        auto* button = new QPushButton(parent);
+        button->setIcon(LoadIconResource(control.icon));
+        button->setIconSize(QSize(16, 16));
+        button->setAccessibleName(text);
+        return button;
+    }
+    case ControlTemplate::Label:
+        return new QLabel(text, parent);
+    case ControlTemplate::DropDownList:
+        return new QComboBox(parent);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CControllerDlg::CControllerDlg(CLayoutDlg& layout) : m_pLayoutDlg(&layout) {}
+
+void CControllerDlg::Create()
+{
+    // A tool window with a caption and no close box, kept above the layout
+    // window that owns it.
+    setParent(m_pLayoutDlg, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+
+    const CDialogUnits units(fontMetrics());
+    for (const ControlTemplate& control : ControllerTemplate()) {
+        QWidget* widget = MakeControl(control, this);
+        QRect rect = units.Map(control.rect);
+        // The template gives a drop-down list the extent of its open list;
+        // the closed box is as tall as the style makes it.
+        if (control.kind == ControlTemplate::DropDownList)
+            rect.setHeight(widget->sizeHint().height());
+        widget->setGeometry(rect);
+        if (control.id)
+            widget->setObjectName(QString::number(control.id));
+        if (const char16_t* tip = ToolTipOf(control.id))
+            widget->setToolTip(ToQString(tip));
+    }
+    setFixedSize(units.Map(kControllerSize));
+
+    m_cbEditTrans = static_cast<QComboBox*>(GetDlgItem(IDC_EDIT_TRANS));
+    m_cbZoom = static_cast<QComboBox*>(GetDlgItem(IDC_ZOOM));
+    FillByValue(*m_cbEditTrans, kEditTransValues);
+    FillByValue(*m_cbZoom, kZoomValues);
+    // Only the user's choices count; the selections that UpdateControls
+    // makes change nothing.
+    connect(m_cbEditTrans, &QComboBox::activated, this, [this] { OnEditTransChanged(); });
+    connect(m_cbZoom, &QComboBox::activated, this, [this] { OnZoomChanged(); });
+
+    CLayoutDlg* layout = m_pLayoutDlg;
+    auto onClick = [this](int id, auto action) {
+        connect(static_cast<QPushButton*>(GetDlgItem(id)), &QPushButton::clicked, this, action);
+    };
+    onClick(IDC_TRACE, [layout] { layout->SetTraceMode(true); });
+    onClick(IDC_ADD_IMAGE, [layout] { layout->AddImage(); });
+    onClick(IDC_UNDO, [layout] { layout->UndoCommand(); });
+    onClick(IDC_REDO, [layout] { layout->RedoCommand(); });
+    onClick(IDC_SAVE, [layout] { layout->SaveLayout(); });
+    onClick(IDC_SAVE_AS, [layout] { layout->SaveLayoutAs(); });
+    onClick(IDC_LOAD, [layout] { layout->OpenLayout(); });
+    onClick(IDC_NEW, [layout] { layout->NewLayout(); });
+    onClick(IDC_PREFERENCES, [layout] { layout->OnPreferences(); });
+    // Ends the program without asking; the layout survives in the Default
+    // layout file.
+    onClick(IDC_EXIT, [layout] { layout->EndDialog(IDOK); });
+
+    UpdateControls();
+
+    CVersion version;
+    version.LoadVersionInfo({});
+    m_strCaption = CString::Format(u"%s      Ver.%s %s", AfxGetAppName(), version.GetFileVersion(),
+                                   version.GetLegalCopyright());
+    UpdateTitle();
+}
+
+void CControllerDlg::UpdateControls()
+{
+    const CCommandManager& history = *m_pLayoutDlg->m_pCommandManager;
+    GetDlgItem(IDC_UNDO)->setEnabled(history.CanUndo());
+    GetDlgItem(IDC_REDO)->setEnabled(history.CanRedo());
+    SelectByValue(*m_cbZoom, m_pLayoutDlg->m_pProject->m_nZoom);
+    SelectByValue(*m_cbEditTrans, m_pLayoutDlg->m_nEditTrans);
+}
+
+void CControllerDlg::UpdateTitle()
+{
+    const CString modified = m_pLayoutDlg->m_pCommandManager->IsModified() ? u"*" : u"";
+    setWindowTitle(ToQString(CString::Format(u"%s%s - %s", m_pLayoutDlg->m_pProject->GetTitle(), modified,
+                                             m_strCaption)));
+}
+
+QWidget* CControllerDlg::GetDlgItem(int id) const
+{
+    return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+void CControllerDlg::closeEvent(QCloseEvent* event)
+{
+    // Like its missing close box, the window manager's close command does
+    // nothing: the toolbar lives as long as the layout window.
+    event->ignore();
+}
+
+void CControllerDlg::OnEditTransChanged()
+{
+    m_pLayoutDlg->m_nEditTrans = m_cbEditTrans->currentData().toInt();
+    m_pLayoutDlg->RenderLayout();
+}
+
+void CControllerDlg::OnZoomChanged()
+{
+    m_pLayoutDlg->m_pProject->m_nZoom = m_cbZoom->currentData().toInt();
+    m_pLayoutDlg->RenderLayout();
+}
+
+std::unique_ptr<IControllerWindow> MakeControllerWindow(CLayoutDlg& layout)
+{
+    return std::make_unique<CControllerDlg>(layout);
+}

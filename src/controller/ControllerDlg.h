@@ -1,0 +1,60 @@
+#pragma once
+
+#include "editor/ControllerWindow.h"
+#include "platform/String.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class CLayoutDlg;
+class QComboBox;
+
+// Control identifiers of the toolbar.
+enum : int {
+    IDC_ADD_IMAGE = 1001,
+    IDC_EDIT_TRANS = 1002,
+    IDC_UNDO = 1003,
+    IDC_REDO = 1004,
+    IDC_SAVE = 1005,
+    IDC_LOAD = 1006,
+    IDC_NEW = 1007,
+    IDC_ZOOM = 1008,
+    IDC_TRACE = 1009,
+    IDC_EXIT = 1010,
+    IDC_PREFERENCES = 1011,
+    IDC_SAVE_AS = 1012,
+};
+
+// The small tool window that carries the editor's buttons, the edit-opacity
+// and zoom choices and the layout's title. It keeps no document state: every
+// control calls the layout window, which tells the toolbar when to refresh.
+class CControllerDlg : public QWidget, public IControllerWindow {
+public:
+    explicit CControllerDlg(CLayoutDlg& layout);
+
+    // Makes the controls, fills the combo boxes, builds the caption; the
+    // window stays hidden until the layout window places it.
+    void Create() override;
+    void UpdateControls() override;
+    void UpdateTitle() override;
+    QWidget* Window() override { return this; }
+
+    // The control with the identifier, or null.
+    QWidget* GetDlgItem(int id) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnEditTransChanged();
+    void OnZoomChanged();
+
+    CLayoutDlg* m_pLayoutDlg;
+    CString m_strCaption;
+    QComboBox* m_cbEditTrans = nullptr;
+    QComboBox* m_cbZoom = nullptr;
+};
+
+// The factory the program hands to the layout window.
+std::unique_ptr<IControllerWindow> MakeControllerWindow(CLayoutDlg& layout);

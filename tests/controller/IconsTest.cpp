@@ -1,0 +1,76 @@
+#include "resources/Icons.h"
+#include "support/GuiApplication.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+
+namespace {
+
+bool HasOpaqueAndClearPixels(const QImage& image)
+{
+    bool opaque = false;
+    bool clear = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(image.pixel(x, y));
+            opaque |= alpha == 255;
+            clear |= alpha == 0;
+        }
+    return opaque && clear;
+}
+
+} // namespace
+
+TEST(IconsTest, ButtonIconsAre16PixelsWithACopyForScaledScreens)
+{
+    EnsureGuiApplication();
+    for (int id : {IDI_REDO, IDI_UNDO, IDI_LOAD, IDI_SAVE, IDI_SAVE_AS, IDI_NEW, IDI_PREFERENCES}) {
+        SCOPED_TRACE(id);
+        const QIcon icon = LoadIconResource(id);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
+        EXPECT_EQ(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+        // A picture on a clear ground, not a filled square or nothing.
+        EXPECT_TRUE(HasOpaqueAndClearPixels(icon.pixmap(QSize(16, 16), 1.0).toImage()));
+    }
+    EXPECT_TRUE(LoadIconResource(0).isNull());
+}
+
+TEST(IconsTest, TheApplicationIconHasTheThemesSizes)
+{
+    EnsureGuiApplication();
+    const QIcon icon = LoadIconResource(IDR_MAINFRAME);
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
+        EXPECT_EQ(image.size(), QSize(size, size));
+        EXPECT_TRUE(HasOpaqueAndClearPixels(image));
+    }
+}
+
+// The committed pictures are what the generator draws now: a changed
+// drawing must come with its regenerated pictures (`ninja icons`).
+TEST(IconsTest, TheResourcesAreTheGeneratorsOutput)
+{
+    EnsureGuiApplication();
+    TempDir dir;
+    QProcess generator;
+    generator.start(QStringLiteral(CALQUE_ICON_GENERATOR), {QString::fromStdString(dir.path().string())});
+    ASSERT_TRUE(generator.waitForFinished(60000));
+    ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
+
+    const QStringList drawn = QDir(QString::fromStdString(dir.path().string())).entryList({"*.png"}, QDir::Files);
+    const QStringList committed = QDir(QStringLiteral(":/icons")).entryList(QDir::Files);
+    EXPECT_EQ(drawn, committed);
+    for (const QString& name : drawn) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage fresh = QImage(QString::fromStdString((dir / name.toStdString()).string()));
+        const QImage stored = QImage(":/icons/" + name);
+        ASSERT_FALSE(stored.isNull());
+        EXPECT_EQ(fresh.convertToFormat(QImage::Format_ARGB32), stored.convertToFormat(QImage::Format_ARGB32));
+    }
+}
