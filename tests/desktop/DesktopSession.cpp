@@ -20,7 +20,7 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     return condition();
 }
 
-std::string Run(const QString& program, const QStringList& args, int* exitCode)
+std::string RunCommand(const QString& program, const QStringList& args, int* exitCode)
 {
     QProcess process;
     process.start(program, args);
@@ -49,7 +49,7 @@ bool Near(QRgb pixel, int r, int g, int b, int tolerance)
 
 unsigned long FindWindow(const std::string& name)
 {
-    const std::string out = Run(QStringLiteral("xdotool"),
+    const std::string out = RunCommand(QStringLiteral("xdotool"),
                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                  QString::fromStdString("^" + name + "$")});
     return out.empty() ? 0 : std::stoul(out.substr(0, out.find('\n')));

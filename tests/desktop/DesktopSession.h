@@ -21,7 +21,7 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 
 // Runs a command to its end; returns its standard output (stripped), or
 // nothing when it failed.
-std::string Run(const QString& program, const QStringList& args, int* exitCode = nullptr);
+std::string RunCommand(const QString& program, const QStringList& args, int* exitCode = nullptr);
 
 // The whole screen as the compositor shows it.
 QImage Screenshot();

@@ -1,0 +1,147 @@
+// Editing on a real desktop, driven by xdotool only: a picture added through
+// the real file dialog, dragged by its body, a corner and the rotate handle,
+// two undos, saved under a name typed without extension, and the toolbar's
+// exit button.
+#include "DesktopSession.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The work area of the session (1280 x 720 less the panel) and its centre,
+// where the layout origin lies.
+constexpr int kCx = 1280 / 2;
+constexpr int kCy = 688 / 2;
+
+QString Arg(int value)
+{
+    return QString::number(value);
+}
+
+void Xdotool(const QStringList& args)
+{
+    int code = 0;
+    RunCommand(QStringLiteral("xdotool"), args, &code);
+    ASSERT_EQ(code, 0) << args.join(' ').toStdString();
+}
+
+// Drags with the left button in small steps, as a hand would.
+void Drag(int x0, int y0, int x1, int y1)
+{
+    Xdotool({"mousemove", Arg(x0), Arg(y0)});
+    Xdotool({"mousedown", "1"});
+    for (int i = 1; i <= 8; ++i)
+        Xdotool({"mousemove", Arg(x0 + (x1 - x0) * i / 8), Arg(y0 + (y1 - y0) * i / 8)});
+    Xdotool({"mouseup", "1"});
+}
+
+std::string ActiveWindowName()
+{
+    return RunCommand(QStringLiteral("xdotool"), {"getactivewindow", "getwindowname"});
+}
+
+// The client area of a window: x, y, width, height on the screen.
+QRect ClientGeometry(unsigned long window)
+{
+    const QString info = QString::fromStdString(RunCommand(QStringLiteral("xwininfo"), {"-id", QString::number(window)}));
+    const auto number = [&](const char* label) {
+        const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)")).match(info);
+        return m.captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+}
+
+// The top-left corner of the window manager's frame around a window.
+QPoint FrameCorner(unsigned long window)
+{
+    const QString extents = QString::fromStdString(
+        RunCommand(QStringLiteral("xprop"), {"-id", QString::number(window), "_NET_FRAME_EXTENTS"}));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+    const QRect client = ClientGeometry(window);
+    return client.topLeft() - QPoint(m.captured(1).toInt(), m.captured(3).toInt());
+}
+
+// A point of the toolbar given in its template's dialog units (462 x 25).
+void ClickToolbar(const QRect& toolbar, int x, int y)
+{
+    Xdotool({"mousemove", Arg(toolbar.x() + x * toolbar.width() / 462), Arg(toolbar.y() + y * toolbar.height() / 25)});
+    Xdotool({"click", "1"});
+}
+
+// Types a full path into the file dialog that has the focus and accepts it.
+void AnswerFileDialog(const std::string& editorTitle, const fs::path& path)
+{
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string name = ActiveWindowName();
+        return !name.empty() && name != editorTitle && name.rfind("無題", 0) != 0;
+    })) << ActiveWindowName();
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"type", "--delay", "5", QString::fromStdString(path.string())});
+    Xdotool({"key", "Return"});
+}
+
+std::string Dump(const fs::path& layout)
+{
+    return RunCommand(ClqPath(), {"dump", QString::fromStdString(layout.string())});
+}
+
+} // namespace
+
+TEST(EditingDesktopTest, AddDragUndoSaveAsAndExit)
+{
+    ProgramHome home;
+    Program background(ProbePath(), {"background", "000000"}, DesktopEnvironment());
+    ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe background") != 0; }));
+    const fs::path picture = home.Root() / "photo.png";
+    WritePicture(picture, 200, 100, 0xFF2080C0);
+
+    Program app(CalqueMakerPath(), {}, home.Environment());
+    unsigned long toolbarWindow = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string id = RunCommand(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^無題 - calquemaker      Ver\\."});
+        toolbarWindow = id.empty() ? 0 : std::stoul(id);
+        return toolbarWindow != 0 && FindWindow("calquemaker") != 0;
+    })) << app.Errors().toStdString();
+    const QRect toolbar = ClientGeometry(toolbarWindow);
+    EXPECT_EQ(FrameCorner(toolbarWindow), QPoint(8, 8));
+
+    ClickToolbar(toolbar, 76, 12); // "画像追加..."
+    AnswerFileDialog("calquemaker", picture);
+    ASSERT_TRUE(WaitFor([&] { return Near(Screenshot().pixel(kCx + 90, kCy + 40), 0x20 * 8 / 10, 0x80 * 8 / 10, 0xC0 * 8 / 10, 4); }));
+
+    Drag(kCx, kCy, kCx + 60, kCy + 30);                 // body: centre to (60, 30)
+    Drag(kCx + 160, kCy + 80, kCx + 200, kCy + 100);    // bottom-right corner: 240 x 120 about (80, 40)
+    Drag(kCx + 80, kCy + 40 - 60 - 24, kCx + 180, kCy + 40); // rotate handle: a quarter turn clockwise
+    ASSERT_TRUE(WaitFor([&] {
+        // Turned upright: the picture now covers a point above its old top edge.
+        return Near(Screenshot().pixel(kCx + 80, kCy + 40 - 100), 0x20 * 8 / 10, 0x80 * 8 / 10, 0xC0 * 8 / 10, 4);
+    }));
+    Xdotool({"key", "ctrl+z"});
+    Xdotool({"key", "ctrl+z"});
+    ASSERT_TRUE(WaitFor([&] { return Near(Screenshot().pixel(kCx + 60 + 90, kCy + 30 + 40), 0x20 * 8 / 10, 0x80 * 8 / 10, 0xC0 * 8 / 10, 4); }));
+
+    const fs::path saved = home.Root() / "mylayout";
+    Xdotool({"key", "ctrl+shift+s"});
+    AnswerFileDialog("calquemaker", saved);
+    const fs::path savedWithExtension = home.Root() / "mylayout.clq";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(savedWithExtension); }));
+    ASSERT_TRUE(WaitFor([] {
+        return !RunCommand(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^mylayout\\.clq - calquemaker      Ver\\."}).empty();
+    }));
+
+    ClickToolbar(toolbar, 447, 12); // "終了"
+    ASSERT_TRUE(app.WaitForExit());
+    EXPECT_EQ(app.ExitCode(), 0);
+
+    const std::string object = "{\"center\":[60,30],\"size\":[200,100],\"angle\":0,\"path\":\"" + picture.string() +
+                               "\",\"image\":true,\"pixels\":[200,100]}";
+    const std::string expected = "{\"offset\":[0,0],\"zoom\":100,\"path\":\"" + savedWithExtension.string() + "\",\"objects\":[" + object + "]}";
+    EXPECT_EQ(Dump(savedWithExtension), expected);
+    EXPECT_EQ(Dump(home.DefaultLayoutPath()), expected);
+    EXPECT_FALSE(fs::exists(saved));
+}
