@@ -1,0 +1,57 @@
+#include "trace/TraceDBusService.h"
+
+#include "editor/LayoutDlg.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QMetaObject>
+
+CTraceDBusService::CTraceDBusService(CLayoutDlg& layout) : m_layout(layout)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.registerService(QString::fromLatin1(kServiceName)))
+        return;
+    if (!bus.registerVirtualObject(QString::fromLatin1(kObjectPath), this)) {
+        bus.unregisterService(QString::fromLatin1(kServiceName));
+        return;
+    }
+    m_bRegistered = true;
+}
+
+CTraceDBusService::~CTraceDBusService()
+{
+    if (!m_bRegistered)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterObject(QString::fromLatin1(kObjectPath));
+    bus.unregisterService(QString::fromLatin1(kServiceName));
+}
+
+void CTraceDBusService::OnShowMenuMessage()
+{
+    // The menu runs a loop of its own; the caller must not wait for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_layout.m_pTraceDlg)
+                m_layout.m_pTraceDlg->ShowTraceMenu();
+        },
+        Qt::QueuedConnection);
+}
+
+QString CTraceDBusService::introspect(const QString&) const
+{
+    return QStringLiteral("<interface name=\"%1\"><method name=\"ShowTraceMenu\"/></interface>")
+        .arg(QString::fromLatin1(kInterface));
+}
+
+bool CTraceDBusService::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
+{
+    const bool ours = message.interface().isEmpty() || message.interface() == QLatin1String(kInterface);
+    if (message.type() != QDBusMessage::MethodCallMessage || !ours || message.member() != QLatin1String("ShowTraceMenu") ||
+        !message.arguments().isEmpty())
+        return false;
+    OnShowMenuMessage();
+    connection.send(message.createReply());
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDBusVirtualObject>
+
+class CLayoutDlg;
+
+// The trace overlay's message interface on the session bus, for desktops
+// without a tray or where the hotkey cannot be grabbed: a desktop shortcut
+// bound to
+//   dbus-send --session --type=method_call --dest=org.calquemaker.CalqueMaker
+//     /CalqueMaker org.calquemaker.CalqueMaker.ShowTraceMenu
+// opens the trace menu while tracing and does nothing while editing. It lives
+// as long as the layout window. Without a session bus, or with the name held
+// by another running copy, there is no service and nothing is said.
+class CTraceDBusService : public QDBusVirtualObject {
+public:
+    static constexpr const char* kServiceName = "org.calquemaker.CalqueMaker";
+    static constexpr const char* kObjectPath = "/CalqueMaker";
+    static constexpr const char* kInterface = "org.calquemaker.CalqueMaker";
+
+    explicit CTraceDBusService(CLayoutDlg& layout);
+    ~CTraceDBusService() override;
+
+    bool IsRegistered() const { return m_bRegistered; }
+    // Opens the trace menu when the layout window is tracing, after the
+    // caller has had its answer.
+    void OnShowMenuMessage();
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+private:
+    CLayoutDlg& m_layout;
+    bool m_bRegistered = false;
+};
