@@ -18,12 +18,14 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         m_bTracing = true;
         m_pTraceDlg.reset();
         hide();
+        // The toolbar goes first, so that nothing of the editor stays
+        // behind a message the overlay may show while it is made.
+        if (m_pControllerDlg)
+            m_pControllerDlg->Window()->hide();
         if (m_makeTrace) {
             m_pTraceDlg = m_makeTrace(*this);
             m_pTraceDlg->Create();
         }
-        if (m_pControllerDlg)
-            m_pControllerDlg->Window()->hide();
         return;
     }
     if (!m_bTracing)
