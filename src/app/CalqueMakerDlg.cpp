@@ -1,5 +1,6 @@
 #include "app/CalqueMakerDlg.h"
 
+#include "controller/ControllerDlg.h"
 #include "editor/LayoutDlg.h"
 #include "platform/HotKeyService.h"
 #include "platform/UserInterface.h"
@@ -11,7 +12,7 @@
 
 int CCalqueMakerDlg::DoModal()
 {
-    CLayoutDlg layout(CLayoutDlg::Parts{nullptr, MakeTraceWindow});
+    CLayoutDlg layout(CLayoutDlg::Parts{MakeControllerWindow, MakeTraceWindow});
     CTraceDBusService traceService(layout);
     m_pLayoutDlg = &layout;
     GetHotKeyService().SetHandler([this](int) { OnHotKey(); });
