@@ -5,6 +5,7 @@
 #include "platform/AppName.h"
 #include "platform/HotKeyService.h"
 #include "platform/WidgetUserInterface.h"
+#include "resources/Icons.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -22,6 +23,7 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QString::fromStdU16String(AfxGetAppName().Str()));
+    QApplication::setWindowIcon(LoadIconResource(IDR_MAINFRAME));
     std::setlocale(LC_CTYPE, "");
 
     // Standard buttons of dialogs in the desktop's language.
