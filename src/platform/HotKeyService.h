@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+// Global hotkeys: a key combination that reaches the program whatever window
+// has the keyboard focus, and that no other program then receives.
+class IHotKeyService {
+public:
+    using Handler = std::function<void(int id)>;
+
+    virtual ~IHotKeyService() = default;
+
+    // Makes the combination (MOD_ flags and a virtual key) the hotkey with
+    // this id, replacing the id's earlier combination. False, with nothing
+    // registered under the id, when the desktop cannot give it: another
+    // program holds it, another id has it, or the key is not on the keyboard.
+    virtual bool RegisterHotKey(int id, unsigned modifiers, unsigned vk) = 0;
+    // No hotkey under the id any more; nothing happens when it had none.
+    virtual void UnregisterHotKey(int id) = 0;
+
+    // The receiver of pressed hotkeys. It is called from the event loop,
+    // never while the desktop's own event is being handled.
+    void SetHandler(Handler handler) { m_handler = std::move(handler); }
+
+protected:
+    void Notify(int id) const
+    {
+        if (m_handler)
+            m_handler(id);
+    }
+
+private:
+    Handler m_handler;
+};
+
+// The installed service (never null: until one is set, a service that
+// registers nothing). Returns the previous one.
+IHotKeyService& GetHotKeyService();
+IHotKeyService* SetHotKeyService(IHotKeyService* service);
+
+// The service of the desktop the program runs on: X11 key grabs on the xcb
+// platform, none elsewhere. Needs the application object.
+std::unique_ptr<IHotKeyService> CreateHotKeyService();

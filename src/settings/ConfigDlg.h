@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+
+class CMonitors;
+class QComboBox;
+class QLabel;
+
+// "環境設定": the monitor the layout is shown on and the global menu hotkey.
+// It works on copies and writes the chosen monitor index and the hotkey
+// back to the given settings on OK only.
+class CConfigDlg : public QDialog {
+public:
+    // The settings belong to the layout window that opens the dialog.
+    CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMonitor, uint16_t& wMenuHotKey);
+
+    // IDOK or IDCANCEL.
+    int DoModal();
+
+    // Shows the working copy of the hotkey.
+    void UpdateHotKeyText();
+    // "登録...": takes a new hotkey from the key input dialog.
+    void OnRegisterHotKey();
+    // "クリア": no hotkey.
+    void OnClearHotKey();
+    void OnOK();
+
+    uint16_t m_wHotKey;      // working copy
+    QComboBox* m_cbMonitor; // the monitor list
+
+private:
+    void OnInitDialog();
+
+    const CMonitors& m_monitors;
+    int& m_nCurMonitor;
+    uint16_t& m_wMenuHotKey;
+    QLabel* m_pHotKeyText;
+};

@@ -1,0 +1,214 @@
+#include "settings/ConfigDlg.h"
+
+#include "WidgetApplication.h"
+#include "platform/UserInterface.h"
+#include "settings/KeyInputDlg.h"
+#include "settings/Monitors.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+class ConfigDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureWidgetApplication();
+        monitors.m_arrMonitors.Add({u"デフォルト", Rect{0, 0, 1280, 688}});
+        monitors.m_arrMonitors.Add({u"1: 1280 x 720", Rect{0, 0, 1280, 688}});
+        monitors.m_arrMonitors.Add({u"2: 1024 x 768", Rect{1280, 0, 2304, 768}});
+    }
+
+    QPushButton* Button(CConfigDlg& dialog, const char16_t* text)
+    {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == QString::fromUtf16(text))
+                return button;
+        ADD_FAILURE() << "no button " << QString::fromUtf16(text).toStdString();
+        return nullptr;
+    }
+
+    // The text of the hotkey: the one label with a frame.
+    static QString HotKeyText(CConfigDlg& dialog)
+    {
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->frameShape() != QFrame::NoFrame)
+                return label->text();
+        return QStringLiteral("<none>");
+    }
+
+    // Runs the dialog modally; input plays the user once it runs.
+    int Run(CConfigDlg& dialog, const std::function<void()>& input)
+    {
+        QTimer::singleShot(0, &dialog, input);
+        return dialog.DoModal();
+    }
+
+    // Answers the next key input dialog with the key, or closes it.
+    static void AnswerKeyInput(std::function<void(CKeyInputDlg&)> answer)
+    {
+        QTimer::singleShot(0, [answer] {
+            auto* keyInput = dynamic_cast<CKeyInputDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(keyInput, nullptr);
+            answer(*keyInput);
+        });
+    }
+
+    CMonitors monitors;
+    int nCurMonitor = 1;
+    uint16_t wMenuHotKey = 0x5406;
+};
+
+TEST_F(ConfigDlgTest, ControlsAndTexts)
+{
+    CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf16(u"環境設定"));
+    QPushButton* ok = Button(dialog, u"OK");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_NE(Button(dialog, u"キャンセル"), nullptr);
+    EXPECT_NE(Button(dialog, u"登録..."), nullptr);
+    EXPECT_NE(Button(dialog, u"クリア"), nullptr);
+    EXPECT_EQ(dialog.findChildren<QPushButton*>().size(), 4);
+
+    QStringList labels;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->frameShape() == QFrame::NoFrame)
+            labels << label->text();
+    EXPECT_EQ(labels, QStringList({QString::fromUtf16(u"表示するディスプレイ(&D)"),
+                                   QString::fromUtf16(u"メニューホットキー(&M)")}));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)->buddy(), dialog.m_cbMonitor);
+
+    ASSERT_EQ(dialog.m_cbMonitor->count(), 3);
+    EXPECT_EQ(dialog.m_cbMonitor->itemText(0), QString::fromUtf16(u"デフォルト"));
+    EXPECT_EQ(dialog.m_cbMonitor->itemText(2), QStringLiteral("2: 1024 x 768"));
+    EXPECT_EQ(dialog.m_cbMonitor->currentIndex(), 1);
+    EXPECT_EQ(HotKeyText(dialog), QStringLiteral("Control+Shift+T"));
+    EXPECT_EQ(dialog.m_wHotKey, 0x5406);
+}
+
+// The controls keep the template's arrangement: inside the dialog, apart
+// from each other, the buttons in a column at the right.
+TEST_F(ConfigDlgTest, ControlsDoNotOverlap)
+{
+    CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
+    const QRect inside(QPoint(0, 0), dialog.size());
+    QList<QWidget*> controls;
+    for (QWidget* child : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        controls << child;
+    ASSERT_EQ(controls.size(), 8);
+    for (int i = 0; i < controls.size(); ++i) {
+        EXPECT_TRUE(inside.contains(controls[i]->geometry())) << i;
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry())) << i << " " << j;
+    }
+    QPushButton* ok = Button(dialog, u"OK");
+    QPushButton* cancel = Button(dialog, u"キャンセル");
+    EXPECT_EQ(ok->x(), cancel->x());
+    EXPECT_LT(ok->y(), cancel->y());
+    EXPECT_GT(ok->x(), dialog.m_cbMonitor->geometry().right());
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+}
+
+TEST_F(ConfigDlgTest, IndexOutsideTheListSelectsNothingAndStays)
+{
+    for (int index : {3, 5, -1}) {
+        nCurMonitor = index;
+        CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
+        EXPECT_EQ(dialog.m_cbMonitor->currentIndex(), -1) << index;
+        EXPECT_EQ(Run(dialog, [&] { Button(dialog, u"OK")->click(); }), IDOK);
+        EXPECT_EQ(nCurMonitor, index);
+        EXPECT_EQ(wMenuHotKey, 0x5406);
+    }
+}
+
+TEST_F(ConfigDlgTest, OkWritesTheChosenMonitor)
+{
+    CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
+    const int result = Run(dialog, [&] {
+        dialog.m_cbMonitor->setCurrentIndex(2);
+        QTest::keyClick(&dialog, Qt::Key_Return); // the default button
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(nCurMonitor, 2);
+    EXPECT_EQ(wMenuHotKey, 0x5406);
+}
+
+TEST_F(ConfigDlgTest, ClearThenOkWritesNoHotKey)
+{
+    CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
+    const int result = Run(dialog, [&] {
+        Button(dialog, u"クリア")->click();
+        EXPECT_EQ(HotKeyText(dialog), QString());
+        EXPECT_EQ(wMenuHotKey, 0x5406); // nothing written before OK
+        Button(dialog, u"OK")->click();
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(wMenuHotKey, 0);
+    EXPECT_EQ(nCurMonitor, 1);
+}
+
+TEST_F(ConfigDlgTest, RegisterThenCancelWritesNothing)
+{
+    CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
+    const int result = Run(dialog, [&] {
+        dialog.m_cbMonitor->setCurrentIndex(0);
+        // Shift, then Ctrl, then F5.
+        AnswerKeyInput([](CKeyInputDlg& keys) {
+            QTest::keyPress(&keys, Qt::Key_Shift);
+            QTest::keyPress(&keys, Qt::Key_Control, Qt::ShiftModifier);
+            QTest::keyClick(&keys, Qt::Key_F5, Qt::ShiftModifier | Qt::ControlModifier);
+        });
+        Button(dialog, u"登録...")->click();
+        EXPECT_EQ(dialog.m_wHotKey, 0x7406);
+        EXPECT_EQ(HotKeyText(dialog), QStringLiteral("Control+Shift+F5"));
+        Button(dialog, u"キャンセル")->click();
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(wMenuHotKey, 0x5406);
+    EXPECT_EQ(nCurMonitor, 1);
+}
+
+TEST_F(ConfigDlgTest, RegisterThenOkWritesTheNewHotKey)
+{
+    CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
+    const int result = Run(dialog, [&] {
+        AnswerKeyInput([](CKeyInputDlg& keys) { QTest::keyClick(&keys, Qt::Key_Escape); });
+        Button(dialog, u"登録...")->click();
+        EXPECT_EQ(HotKeyText(dialog), QStringLiteral("Esc"));
+        Button(dialog, u"OK")->click();
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(wMenuHotKey, 0x1B00);
+}
+
+TEST_F(ConfigDlgTest, ClosingTheKeyInputKeepsTheHotKey)
+{
+    CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
+    const int result = Run(dialog, [&] {
+        AnswerKeyInput([](CKeyInputDlg& keys) { keys.close(); });
+        Button(dialog, u"登録...")->click();
+        EXPECT_EQ(dialog.m_wHotKey, 0x5406);
+        EXPECT_EQ(HotKeyText(dialog), QStringLiteral("Control+Shift+T"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(wMenuHotKey, 0x5406);
+}
+
+TEST_F(ConfigDlgTest, ZeroHotKeyShowsEmptyText)
+{
+    wMenuHotKey = 0;
+    CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
+    EXPECT_EQ(HotKeyText(dialog), QString());
+}
+
+} // namespace
