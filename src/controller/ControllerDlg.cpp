@@ -2,10 +2,11 @@
 
 #include "app/Version.h"
 #include "controller/ControllerTemplate.h"
-#include "resources/Icons.h"
 #include "editor/LayoutDlg.h"
 #include "platform/AppName.h"
+#include "platform/DialogUnits.h"
 #include "platform/UserInterface.h"
+#include "resources/Icons.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -87,10 +88,10 @@ void CControllerDlg::Create()
     setParent(m_pLayoutDlg, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_AlwaysShowToolTips);
 
-    const CDialogUnits units(fontMetrics());
+    const CDialogUnits units(font());
     for (const ControlTemplate& control : ControllerTemplate()) {
         QWidget* widget = MakeControl(control, this);
-        QRect rect = units.Map(control.rect);
+        QRect rect = units.MapDialogRect(control.rect.x(), control.rect.y(), control.rect.width(), control.rect.height());
         // The template gives a drop-down list the extent of its open list;
         // the closed box is as tall as the style makes it.
         if (control.kind == ControlTemplate::DropDownList)
@@ -101,7 +102,7 @@ void CControllerDlg::Create()
         if (const char16_t* tip = ToolTipOf(control.id))
             widget->setToolTip(ToQString(tip));
     }
-    setFixedSize(units.Map(kControllerSize));
+    setFixedSize(units.MapDialogSize(kControllerSize.width(), kControllerSize.height()));
 
     m_cbEditTrans = static_cast<QComboBox*>(GetDlgItem(IDC_EDIT_TRANS));
     m_cbZoom = static_cast<QComboBox*>(GetDlgItem(IDC_ZOOM));

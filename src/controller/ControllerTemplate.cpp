@@ -28,33 +28,3 @@ std::span<const ControlTemplate> ControllerTemplate()
     }};
     return controls;
 }
-
-CDialogUnits::CDialogUnits(const QFontMetrics& metrics)
-    // The average width is taken over the 52 letters and rounded.
-    : m_baseX((metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2),
-      m_baseY(metrics.height())
-{
-}
-
-// Rounded to the nearest pixel, as MulDiv does.
-int CDialogUnits::X(int units) const
-{
-    return (units * m_baseX + 2) / 4;
-}
-
-int CDialogUnits::Y(int units) const
-{
-    return (units * m_baseY + 4) / 8;
-}
-
-QRect CDialogUnits::Map(const QRect& units) const
-{
-    const int left = X(units.left());
-    const int top = Y(units.top());
-    return QRect(left, top, X(units.left() + units.width()) - left, Y(units.top() + units.height()) - top);
-}
-
-QSize CDialogUnits::Map(const QSize& units) const
-{
-    return QSize(X(units.width()), Y(units.height()));
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFontMetrics>
 #include <QRect>
 #include <QSize>
 
@@ -20,19 +19,3 @@ struct ControlTemplate {
 inline constexpr QSize kControllerSize(462, 25);
 
 std::span<const ControlTemplate> ControllerTemplate();
-
-// Dialog units to pixels for the dialog font, as the dialog manager does:
-// a horizontal unit is a quarter of the font's average character width, a
-// vertical unit an eighth of its height.
-class CDialogUnits {
-public:
-    explicit CDialogUnits(const QFontMetrics& metrics);
-    int X(int units) const;
-    int Y(int units) const;
-    QRect Map(const QRect& units) const;
-    QSize Map(const QSize& units) const;
-
-private:
-    int m_baseX;
-    int m_baseY;
-};
