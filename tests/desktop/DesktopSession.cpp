@@ -1,6 +1,7 @@
 #include "DesktopSession.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
@@ -53,6 +54,25 @@ unsigned long FindWindow(const std::string& name)
                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                  QString::fromStdString("^" + name + "$")});
     return out.empty() ? 0 : std::stoul(out.substr(0, out.find('\n')));
+}
+
+QRect ClientGeometry(unsigned long window)
+{
+    const QString info = QString::fromStdString(RunCommand(QStringLiteral("xwininfo"), {"-id", QString::number(window)}));
+    const auto number = [&](const char* label) {
+        const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)")).match(info);
+        return m.captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+}
+
+QPoint FrameCorner(unsigned long window)
+{
+    const QString extents = QString::fromStdString(
+        RunCommand(QStringLiteral("xprop"), {"-id", QString::number(window), "_NET_FRAME_EXTENTS"}));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+    const QRect client = ClientGeometry(window);
+    return client.topLeft() - QPoint(m.captured(1).toInt(), m.captured(3).toInt());
 }
 
 Program::Program(const QString& path, const QStringList& args, const QProcessEnvironment& env)

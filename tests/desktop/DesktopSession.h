@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -12,9 +14,10 @@
 #include <memory>
 #include <string>
 
-// Helpers of the desktop tests, which run inside scripts/xsession (a private
-// X display with a window manager, a compositor and a tray panel) and drive
-// the real program with xdotool, reading the screen with ImageMagick.
+// Helpers of the desktop tests, which run inside scripts/xsession or
+// scripts/xsession-dual (a private X display with a window manager, a
+// compositor and a tray panel) and drive the real program with xdotool,
+// reading the screen with ImageMagick.
 
 // Polls the condition until it holds or the time is up.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -30,6 +33,10 @@ bool Near(QRgb pixel, int r, int g, int b, int tolerance);
 
 // The id of a visible window whose name is exactly name, or 0.
 unsigned long FindWindow(const std::string& name);
+// The client area of a window: x, y, width, height on the screen.
+QRect ClientGeometry(unsigned long window);
+// The top-left corner of the window manager's frame around a window.
+QPoint FrameCorner(unsigned long window);
 
 // A started program that is ended (SIGKILL) if the test did not end it.
 class Program {

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,27 +41,6 @@ void Drag(int x0, int y0, int x1, int y1)
 std::string ActiveWindowName()
 {
     return RunCommand(QStringLiteral("xdotool"), {"getactivewindow", "getwindowname"});
-}
-
-// The client area of a window: x, y, width, height on the screen.
-QRect ClientGeometry(unsigned long window)
-{
-    const QString info = QString::fromStdString(RunCommand(QStringLiteral("xwininfo"), {"-id", QString::number(window)}));
-    const auto number = [&](const char* label) {
-        const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)")).match(info);
-        return m.captured(1).toInt();
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
-}
-
-// The top-left corner of the window manager's frame around a window.
-QPoint FrameCorner(unsigned long window)
-{
-    const QString extents = QString::fromStdString(
-        RunCommand(QStringLiteral("xprop"), {"-id", QString::number(window), "_NET_FRAME_EXTENTS"}));
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
-    const QRect client = ClientGeometry(window);
-    return client.topLeft() - QPoint(m.captured(1).toInt(), m.captured(3).toInt());
 }
 
 // A point of the toolbar given in its template's dialog units (462 x 25).
