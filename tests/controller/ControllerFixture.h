@@ -5,6 +5,7 @@
 #include "platform/RecordingUserInterface.h"
 #include "settings/SettingsPaths.h"
 #include "support/TestFiles.h"
+#include "support/WidgetApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,7 @@ class ControllerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "controller_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        EnsureWidgetApplication();
     }
 
     void SetUp() override

@@ -4,6 +4,7 @@
 #include "platform/RecordingUserInterface.h"
 #include "settings/SettingsPaths.h"
 #include "support/TestFiles.h"
+#include "support/WidgetApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,7 @@ class LayoutWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "editor_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        EnsureWidgetApplication();
     }
 
     void SetUp() override

@@ -1,6 +1,7 @@
 #include "platform/FileDialogFilter.h"
 #include "platform/WidgetUserInterface.h"
 #include "support/TestFiles.h"
+#include "support/WidgetApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,7 @@ class WidgetUserInterfaceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "platform_widget_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        EnsureWidgetApplication();
     }
 
     // Runs the action on the dialog that the next modal loop shows.

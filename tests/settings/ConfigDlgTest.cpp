@@ -1,6 +1,6 @@
 #include "settings/ConfigDlg.h"
 
-#include "WidgetApplication.h"
+#include "support/WidgetApplication.h"
 #include "platform/UserInterface.h"
 #include "settings/KeyInputDlg.h"
 #include "settings/Monitors.h"

@@ -1,6 +1,6 @@
 #include "settings/KeyInputDlg.h"
 
-#include "WidgetApplication.h"
+#include "support/WidgetApplication.h"
 #include "platform/UserInterface.h"
 
 #include <gtest/gtest.h>

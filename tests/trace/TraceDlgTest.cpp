@@ -9,6 +9,7 @@
 #include "resources/Icons.h"
 #include "settings/SettingsPaths.h"
 #include "support/TestFiles.h"
+#include "support/WidgetApplication.h"
 #include "trace/TraceDBusService.h"
 
 #include <gtest/gtest.h>
@@ -68,11 +69,7 @@ protected:
         // The tests must never reach the session bus of the desktop they
         // run on: no tray icon and no service may appear there.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/calque-test-bus");
-        static int argc = 1;
-        static char name[] = "trace_window_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        EnsureWidgetApplication();
     }
 
     void SetUp() override
