@@ -5,6 +5,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -29,6 +31,14 @@ std::string RunCommand(const QString& program, const QStringList& args, int* exi
     if (exitCode)
         *exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 QImage Screenshot()

@@ -26,6 +26,9 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 // nothing when it failed.
 std::string RunCommand(const QString& program, const QStringList& args, int* exitCode = nullptr);
 
+// The whole content of a text file ("" when it cannot be read).
+std::string ReadText(const std::filesystem::path& path);
+
 // The whole screen as the compositor shows it.
 QImage Screenshot();
 // The pixel's red, green and blue lie within tolerance of the expected ones.

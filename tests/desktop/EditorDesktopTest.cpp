@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -40,10 +39,7 @@ protected:
 
     std::string IniText() const
     {
-        std::ifstream in(home.IniPath());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return ReadText(home.IniPath());
     }
 
     ProgramHome home;

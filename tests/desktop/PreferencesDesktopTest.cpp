@@ -12,7 +12,6 @@
 
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -290,17 +289,11 @@ protected:
 
     std::string Keys() const
     {
-        std::ifstream in(keysFile);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return ReadText(keysFile);
     }
     std::string IniText() const
     {
-        std::ifstream in(home.IniPath());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return ReadText(home.IniPath());
     }
 
     ProgramHome home;

@@ -21,7 +21,6 @@
 #include <csignal>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -286,17 +285,11 @@ protected:
 
     std::string Clicks() const
     {
-        std::ifstream in(clicksFile);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return ReadText(clicksFile);
     }
     std::string IniText() const
     {
-        std::ifstream in(home.IniPath());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return ReadText(home.IniPath());
     }
 
     ProgramHome home;
