@@ -10,7 +10,6 @@
 
 #include <QRegularExpression>
 
-#include <fstream>
 #include <optional>
 
 namespace fs = std::filesystem;

@@ -19,7 +19,6 @@
 #include <QThread>
 
 #include <csignal>
-#include <fstream>
 #include <optional>
 
 namespace fs = std::filesystem;
