@@ -1,6 +1,7 @@
 #include "document/ImageObject.h"
 
 #include "layoutfile/ChunkFile.h"
+#include "platform/PictureBatch.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -8,6 +9,12 @@ namespace {
 enum : uint16_t { kCenter = 100, kSize = 101, kAngle = 102, kPath = 103 };
 
 } // namespace
+
+CImageObject::~CImageObject()
+{
+    // An object dropped while a layout is read must not receive its picture.
+    CPictureBatch::Forget(m_pImage);
+}
 
 bool CImageObject::LoadFile(const CString& path)
 {
@@ -37,7 +44,8 @@ void CImageObject::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
     case kAngle: m_fAngle = file.ReadFloat(); break;
     case kPath:
         file.ReadString(size, m_strPath);
-        m_pImage = CPicture::FromFile(m_strPath);
+        // On a worker thread while a layout is read (see CChunkFile::Load).
+        CPictureBatch::Decode(m_strPath, m_pImage);
         break;
     default: break;
     }

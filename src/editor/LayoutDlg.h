@@ -4,6 +4,7 @@
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
 #include "editor/ControllerWindow.h"
+#include "editor/LayoutRenderCache.h"
 #include "editor/TraceWindow.h"
 #include "platform/Geometry.h"
 #include "platform/Surface.h"
@@ -156,6 +157,8 @@ private:
     bool HasCapture() const { return m_bCapture; }
 
     TraceFactory m_makeTrace;
+    // Redraws only what changed since the last RenderLayout.
+    CLayoutRenderCache m_renderCache;
     bool m_bCapture = false;
     QEventLoop* m_pLoop = nullptr;
     int m_nResult = 0;

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include <cmath>
+
 void CLayoutDlg::ApplyViewTransform(CMatrix& matrix) const
 {
     ::ApplyViewTransform(matrix, *m_pProject, m_image.GetWidth(), m_image.GetHeight());
@@ -21,12 +23,19 @@ void CLayoutDlg::RenderLayout()
     std::optional<CRubberBand> band;
     if (HasCapture() && m_nDragMode == DRAG_SELECT)
         band = CRubberBand{m_ptDragStart, m_ptDragCurrent};
-    ::RenderLayout(m_image, *m_pProject, view, band);
+    const Rect changed = m_renderCache.Render(m_image, *m_pProject, view, band);
     // The pixels' own alpha is ignored: the whole sheet shows at the edit
     // opacity.
     const int alpha = m_nEditTrans * 255 / 100;
     setWindowOpacity(alpha / 255.0);
-    update();
+    if (changed.Width() <= 0 || changed.Height() <= 0)
+        return;
+    // Only what changed is shown again, in logical pixels rounded outwards.
+    const double ratio = devicePixelRatioF();
+    const int left = static_cast<int>(std::floor(changed.left / ratio));
+    const int top = static_cast<int>(std::floor(changed.top / ratio));
+    update(QRect(QPoint(left, top), QPoint(static_cast<int>(std::ceil(changed.right / ratio)) - 1,
+                                           static_cast<int>(std::ceil(changed.bottom / ratio)) - 1)));
 }
 
 void CLayoutDlg::paintEvent(QPaintEvent*)
@@ -36,6 +45,5 @@ void CLayoutDlg::paintEvent(QPaintEvent*)
     QPainter painter(this);
     // The surface holds physical pixels; drawn into the logical rectangle
     // they land one to one on the screen.
-    const double ratio = devicePixelRatioF();
-    painter.drawImage(QRectF(0, 0, m_image.GetWidth() / ratio, m_image.GetHeight() / ratio), m_image.Image());
+    PresentSheet(painter, m_image, devicePixelRatioF());
 }

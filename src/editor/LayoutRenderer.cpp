@@ -6,6 +6,8 @@
 #include "platform/Matrix.h"
 #include "platform/Surface.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -65,43 +67,45 @@ void DrawObjects(CGraphics& graphics, const CProject& project, const CMatrix& vi
         project.m_objects[i]->Draw(graphics, view);
 }
 
+void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const CMatrix& view, bool single)
+{
+    const CPen framePen(kFrameColor);
+    const CPen outlinePen(kHandleOutlineColor);
+    const CSolidBrush resizeBrush(kResizeHandleColor);
+    const CSolidBrush rotateBrush(kRotateHandleColor);
+    PointF p[kHandleCount];
+    object.GetHandlePoints(view, p);
+    graphics.ResetWorldTransform();
+
+    graphics.DrawLine(framePen, p[kHandleTopLeft].X, p[kHandleTopLeft].Y, p[kHandleTopRight].X, p[kHandleTopRight].Y);
+    graphics.DrawLine(framePen, p[kHandleTopRight].X, p[kHandleTopRight].Y, p[kHandleBottomRight].X, p[kHandleBottomRight].Y);
+    graphics.DrawLine(framePen, p[kHandleBottomRight].X, p[kHandleBottomRight].Y, p[kHandleBottomLeft].X, p[kHandleBottomLeft].Y);
+    graphics.DrawLine(framePen, p[kHandleBottomLeft].X, p[kHandleBottomLeft].Y, p[kHandleTopLeft].X, p[kHandleTopLeft].Y);
+    graphics.DrawLine(framePen, p[kHandleTop].X, p[kHandleTop].Y, p[kHandleRotate].X, p[kHandleRotate].Y);
+
+    if (single) {
+        for (int corner : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft})
+            DrawCircleHandle(graphics, resizeBrush, outlinePen, p[corner]);
+    }
+    DrawCircleHandle(graphics, rotateBrush, outlinePen, p[kHandleRotate]);
+    if (single) {
+        for (int edge : {kHandleTop, kHandleRight, kHandleBottom, kHandleLeft})
+            DrawSquareHandle(graphics, resizeBrush, outlinePen, p[edge], object.m_fAngle);
+    }
+}
+
 void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& view)
 {
     const CSelection& selection = *project.m_pSelection;
     // With several pictures selected only the rotate handles can be grabbed,
     // so only they are shown.
     const bool single = selection.GetSize() < 2;
-    const CPen framePen(kFrameColor);
-    const CPen outlinePen(kHandleOutlineColor);
-    const CSolidBrush resizeBrush(kResizeHandleColor);
-    const CSolidBrush rotateBrush(kRotateHandleColor);
-    for (int index : selection) {
-        const CImageObject& object = *project.m_objects[index];
-        PointF p[kHandleCount];
-        object.GetHandlePoints(view, p);
-        graphics.ResetWorldTransform();
-
-        graphics.DrawLine(framePen, p[kHandleTopLeft].X, p[kHandleTopLeft].Y, p[kHandleTopRight].X, p[kHandleTopRight].Y);
-        graphics.DrawLine(framePen, p[kHandleTopRight].X, p[kHandleTopRight].Y, p[kHandleBottomRight].X, p[kHandleBottomRight].Y);
-        graphics.DrawLine(framePen, p[kHandleBottomRight].X, p[kHandleBottomRight].Y, p[kHandleBottomLeft].X, p[kHandleBottomLeft].Y);
-        graphics.DrawLine(framePen, p[kHandleBottomLeft].X, p[kHandleBottomLeft].Y, p[kHandleTopLeft].X, p[kHandleTopLeft].Y);
-        graphics.DrawLine(framePen, p[kHandleTop].X, p[kHandleTop].Y, p[kHandleRotate].X, p[kHandleRotate].Y);
-
-        if (single) {
-            for (int corner : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft})
-                DrawCircleHandle(graphics, resizeBrush, outlinePen, p[corner]);
-        }
-        DrawCircleHandle(graphics, rotateBrush, outlinePen, p[kHandleRotate]);
-        if (single) {
-            for (int edge : {kHandleTop, kHandleRight, kHandleBottom, kHandleLeft})
-                DrawSquareHandle(graphics, resizeBrush, outlinePen, p[edge], object.m_fAngle);
-        }
-    }
+    for (int index : selection)
+        DrawSelectionFrame(graphics, *project.m_objects[index], view, single);
 }
 
-void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand)
+RectF GetRubberBandRect(const CRubberBand& rubberBand)
 {
-    graphics.ResetWorldTransform();
     const Point& a = rubberBand.ptStart;
     const Point& b = rubberBand.ptCurrent;
     const float left = static_cast<float>(std::min(a.X, b.X));
@@ -109,8 +113,15 @@ void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand)
     // In 64 bits: the difference of two far-apart points does not fit 32.
     const float width = static_cast<float>(std::abs(static_cast<int64_t>(a.X) - b.X));
     const float height = static_cast<float>(std::abs(static_cast<int64_t>(a.Y) - b.Y));
-    graphics.FillRectangle(CSolidBrush(kRubberBandFillColor), left, top, width, height);
-    graphics.DrawRectangle(CPen(kRubberBandOutlineColor), left, top, width, height);
+    return {left, top, width, height};
+}
+
+void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand)
+{
+    graphics.ResetWorldTransform();
+    const RectF r = GetRubberBandRect(rubberBand);
+    graphics.FillRectangle(CSolidBrush(kRubberBandFillColor), r.X, r.Y, r.Width, r.Height);
+    graphics.DrawRectangle(CPen(kRubberBandOutlineColor), r.X, r.Y, r.Width, r.Height);
 }
 
 void RenderLayout(CSurface& surface, const CProject& project, const CMatrix& view,
@@ -123,4 +134,14 @@ void RenderLayout(CSurface& surface, const CProject& project, const CMatrix& vie
     DrawSelection(graphics, project, view);
     if (rubberBand)
         DrawRubberBand(graphics, *rubberBand);
+}
+
+void PresentSheet(QPainter& painter, const CSurface& surface, double devicePixelRatio)
+{
+    if (surface.IsNull())
+        return;
+    // Read as premultiplied, opaque pixels are copied as they are.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRectF(0, 0, surface.GetWidth() / devicePixelRatio, surface.GetHeight() / devicePixelRatio),
+                      surface.PremultipliedView());
 }

@@ -5,9 +5,11 @@
 #include <optional>
 
 class CGraphics;
+class CImageObject;
 class CMatrix;
 class CProject;
 class CSurface;
+class QPainter;
 
 // A rubber-band selection in progress: where the drag started and where the
 // pointer is now, in window pixels.
@@ -32,4 +34,13 @@ void DrawSheet(CGraphics& graphics, const CMatrix& view, int width, int height);
 void DrawObjects(CGraphics& graphics, const CProject& project, const CMatrix& view, int first, int last);
 // Frames, stems and handles of the selected pictures, in selection order.
 void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& view);
+// The frame, stem and handles of one selected picture; single tells whether
+// it is the only one selected.
+void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const CMatrix& view, bool single);
 void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand);
+// The rectangle DrawRubberBand fills and outlines, in window pixels.
+RectF GetRubberBandRect(const CRubberBand& rubberBand);
+
+// Shows the sheet on a window one to one; the painter's clip (the window's
+// region to repaint) limits the work. The sheet's pixels are all opaque.
+void PresentSheet(QPainter& painter, const CSurface& surface, double devicePixelRatio);

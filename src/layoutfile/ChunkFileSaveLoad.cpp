@@ -1,5 +1,6 @@
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/ReportFileError.h"
+#include "platform/PictureBatch.h"
 #include "platform/ReplacingFile.h"
 #include "platform/UserInterface.h"
 
@@ -64,18 +65,27 @@ bool CChunkFile::Load(CChunkSerializer& root, const CString& path)
 
 bool CChunkFile::Load(CChunkSerializer& root, CFile& file)
 {
+    // The pictures the layout names decode on the worker threads while the
+    // rest of it is read; all of them are in place before anything is
+    // reported, as after reading one by one.
+    CPictureBatch pictures;
     try {
         CChunkFile chunks(&file);
-        if (!chunks.ReadFile(root)) {
+        const bool tagged = chunks.ReadFile(root);
+        pictures.Finish();
+        if (!tagged) {
             ReportFileError(kWrongType, {});
             return false;
         }
         return true;
     } catch (const CException& e) {
+        pictures.Finish();
         e.ReportError(MB_OK);
     } catch (const std::bad_alloc&) {
+        pictures.Finish();
         CMemoryException().ReportError(MB_OK);
     } catch (...) {
+        pictures.Finish();
         ReportFileError(kLoadFailed, {});
     }
     return false;

@@ -6,6 +6,9 @@
 #include <QFontDatabase>
 #include <QTextOption>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QTransform kHalfPixel = QTransform::fromTranslate(0.5, 0.5);
@@ -46,7 +49,9 @@ CFont::CFont(const CString& family, float emSize)
     m_font.setStyle(QFont::StyleNormal);
 }
 
-CGraphics::CGraphics(CSurface& surface) : m_surface(surface), m_painter(&surface.Image())
+CGraphics::CGraphics(CSurface& surface) : CGraphics(surface.Image()) {}
+
+CGraphics::CGraphics(QImage& target) : m_target(target), m_painter(&target)
 {
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     m_painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -59,9 +64,31 @@ void CGraphics::SetSmoothingMode(SmoothingMode mode)
     m_painter.setRenderHint(QPainter::Antialiasing, mode == SmoothingMode::AntiAlias);
 }
 
+void CGraphics::SetClip(const Rect& rect)
+{
+    SetClip(QRegion(rect.left, rect.top, rect.Width(), rect.Height()));
+}
+
+void CGraphics::SetClip(const QRegion& region)
+{
+    m_clip = region;
+    // A clip is given in the painter's coordinates at the time it is set.
+    m_painter.resetTransform();
+    m_painter.setClipRegion(region);
+}
+
 void CGraphics::Clear(uint32_t argb)
 {
-    m_surface.Image().fill(argb);
+    if (!m_clip) {
+        m_target.fill(argb);
+        return;
+    }
+    for (const QRect& rect : *m_clip & QRect(0, 0, m_target.width(), m_target.height())) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(m_target.scanLine(y));
+            std::fill(row + rect.left(), row + rect.left() + rect.width(), argb);
+        }
+    }
 }
 
 void CGraphics::SetWorldTransform(const CMatrix& matrix)
@@ -143,8 +170,31 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination)
 {
     m_painter.setTransform(m_world);
     const QImage& image = picture.Image();
-    m_painter.drawImage(ToQt(destination.X, destination.Y, destination.Width, destination.Height), image,
-                        QRectF(0.0, 0.0, image.width(), image.height()));
+    if (image.isNull())
+        return;
+    // Surface pixels per picture pixel along each axis of the picture.
+    const double across = std::hypot(m_world.m11(), m_world.m12()) * std::abs(destination.Width) / image.width();
+    const double down = std::hypot(m_world.m21(), m_world.m22()) * std::abs(destination.Height) / image.height();
+    const int level = picture.ChooseLevel(std::max(across, down));
+    // A level stands for the whole picture at 2^-level of its size, also
+    // where halving rounded its size up.
+    const double shrink = std::ldexp(1.0, -level);
+    m_painter.drawImage(ToQt(destination.X, destination.Y, destination.Width, destination.Height),
+                        picture.GetLevel(level), QRectF(0.0, 0.0, image.width() * shrink, image.height() * shrink));
+}
+
+void CGraphics::CopyPixels(const QImage& image)
+{
+    m_painter.resetTransform();
+    m_painter.setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter.drawImage(QPointF(0.0, 0.0), image);
+    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void CGraphics::BlendPixels(const QImage& image)
+{
+    m_painter.resetTransform();
+    m_painter.drawImage(QPointF(0.0, 0.0), image);
 }
 
 void CGraphics::DrawString(const CString& text, const CFont& font, const RectF& layout, const CSolidBrush& brush)

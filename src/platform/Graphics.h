@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Geometry.h"
 #include "platform/Matrix.h"
 #include "platform/String.h"
 
@@ -7,9 +8,11 @@
 #include <QFont>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <QTransform>
 
 #include <cstdint>
+#include <optional>
 
 class CPicture;
 class CSurface;
@@ -58,12 +61,23 @@ private:
 class CGraphics {
 public:
     explicit CGraphics(CSurface& surface);
+    // Draws onto any 32-bit image, for instance a view of a surface's
+    // pixels in another format. Several threads may each draw through their
+    // own graphics and image onto parts of the same pixels.
+    explicit CGraphics(QImage& target);
     CGraphics(const CGraphics&) = delete;
     CGraphics& operator=(const CGraphics&) = delete;
     ~CGraphics();
 
     void SetSmoothingMode(SmoothingMode mode);
-    // Replaces every pixel by the value, whatever the transform.
+    // Limits all later drawing, Clear included, to the pixels of the
+    // rectangle or region. Inside it drawing is the same as without it but
+    // for rounding (spans start elsewhere), so a surface can be drawn in
+    // parts.
+    void SetClip(const Rect& rect);
+    void SetClip(const QRegion& region);
+    // Replaces every pixel (of the clip, when one is set) by the value,
+    // whatever the transform.
     void Clear(uint32_t argb);
 
     void SetWorldTransform(const CMatrix& matrix);
@@ -76,8 +90,15 @@ public:
     void FillRectangle(const CSolidBrush& brush, float x, float y, float width, float height);
     void DrawEllipse(const CPen& pen, float x, float y, float width, float height);
     void FillEllipse(const CSolidBrush& brush, float x, float y, float width, float height);
-    // Stretches the whole picture into the rectangle, filtered smoothly.
+    // Stretches the whole picture into the rectangle, filtered smoothly:
+    // bilinear from the smallest of its levels that is at least as large as
+    // the rectangle on the surface.
     void DrawImage(const CPicture& picture, const RectF& destination);
+    // Puts the pixels of an image onto the target one to one from its
+    // top-left corner, whatever the transform: replacing what is there, or
+    // over it by the image's alpha.
+    void CopyPixels(const QImage& image);
+    void BlendPixels(const QImage& image);
     // Lays the text out from the rectangle's top-left corner, wrapping at
     // word boundaries (inside a word when it does not fit a line) and cut
     // off at the rectangle's edges.
@@ -89,7 +110,8 @@ private:
     void UseStroke(const CPen& pen);
     void UseFill(const CSolidBrush& brush);
 
-    CSurface& m_surface;
+    QImage& m_target;
     QPainter m_painter;
     QTransform m_world;
+    std::optional<QRegion> m_clip;
 };

@@ -12,3 +12,11 @@ bool CSurface::Create(int width, int height)
     m_image = std::move(image);
     return true;
 }
+
+const QImage CSurface::PremultipliedView() const
+{
+    if (m_image.isNull())
+        return {};
+    return QImage(m_image.constBits(), m_image.width(), m_image.height(), m_image.bytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied);
+}

@@ -24,6 +24,10 @@ public:
 
     QImage& Image() { return m_image; }
     const QImage& Image() const { return m_image; }
+    // The same pixels read as premultiplied ARGB, without a copy: where
+    // every pixel is opaque both readings agree, and premultiplied pixels
+    // are shown faster.
+    const QImage PremultipliedView() const;
 
 private:
     QImage m_image;

@@ -1,34 +1,24 @@
 #include "trace/TraceRenderer.h"
 
 #include "document/Project.h"
+#include "editor/SheetState.h"
+#include "platform/BandedDrawing.h"
 #include "platform/Graphics.h"
 #include "platform/Surface.h"
+#include "platform/WorkerThreads.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kTransparentWhite = 0x00FFFFFF;
 
-} // namespace
-
-void RenderTrace(CSurface& surface, const CProject& project, const CMatrix& view)
+void PremultiplyRows(uchar* bits, qsizetype stride, int width, int top, int bottom)
 {
-    {
-        CGraphics graphics(surface);
-        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-        graphics.Clear(kTransparentWhite);
-        for (const CImageObject* object : project.m_objects)
-            object->Draw(graphics, view);
-    }
-    PremultiplySurface(surface);
-}
-
-void PremultiplySurface(CSurface& surface)
-{
-    for (int y = 0; y < surface.GetHeight(); ++y) {
-        uint32_t* row = surface.GetRow(y);
-        for (int x = 0; x < surface.GetWidth(); ++x) {
+    for (int y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+        for (int x = 0; x < width; ++x) {
             const uint32_t pixel = row[x];
             const uint32_t alpha = pixel >> 24;
             const uint32_t red = ((pixel >> 16) & 0xFF) * alpha / 255;
@@ -37,4 +27,46 @@ void PremultiplySurface(CSurface& surface)
             row[x] = (alpha << 24) | (red << 16) | (green << 8) | blue;
         }
     }
+}
+
+} // namespace
+
+void RenderTrace(CSurface& surface, const CProject& project, const CMatrix& view)
+{
+    if (surface.IsNull())
+        return;
+    const int width = surface.GetWidth();
+    const int height = surface.GetHeight();
+    std::vector<const CImageObject*> objects(project.m_objects.begin(), project.m_objects.end());
+    std::vector<Rect> bounds;
+    bounds.reserve(objects.size());
+    for (const CImageObject* object : objects)
+        bounds.push_back(GetPictureBounds(*object, view, width, height));
+    // Drawn straight, as the premultiplication below expects; each band
+    // draws only the pictures that reach into it.
+    DrawInBands(surface.Image(), Rect{0, 0, width, height}, [&](CGraphics& graphics, const Rect& band) {
+        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+        graphics.Clear(kTransparentWhite);
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (Intersects(bounds[i], band))
+                objects[i]->Draw(graphics, view);
+        }
+    });
+    PremultiplySurface(surface);
+}
+
+void PremultiplySurface(CSurface& surface)
+{
+    const Rect all{0, 0, surface.GetWidth(), surface.GetHeight()};
+    const int count = CountBands(all);
+    if (count == 0)
+        return;
+    // The pixels are asked for once here: asking on several threads would
+    // race on the image's bookkeeping.
+    uchar* const bits = surface.Image().bits();
+    const qsizetype stride = surface.Image().bytesPerLine();
+    ParallelFor(count, [&](int band) {
+        const Rect rows = GetBand(all, band, count);
+        PremultiplyRows(bits, stride, all.right, rows.top, rows.bottom);
+    });
 }

@@ -7,6 +7,7 @@
 
 #include <QFontInfo>
 #include <QImage>
+#include <QRegion>
 
 #include <cstdlib>
 #include <functional>
@@ -277,4 +278,101 @@ TEST(FontTest, AbsentFamilyFallsBackToSansSerif)
     EXPECT_EQ(QFontInfo(font.Font()).family(), QFontInfo(sans).family());
     EXPECT_EQ(font.Font().weight(), QFont::Normal);
     EXPECT_EQ(font.Font().style(), QFont::StyleNormal);
+}
+
+namespace {
+
+// Turned pictures, anti-aliased shapes, a dashed line and text: everything
+// whose pixels depend on where drawing starts.
+void DrawMix(CGraphics& g, const CPicture& picture)
+{
+    g.SetSmoothingMode(SmoothingMode::AntiAlias);
+    g.Clear(kWhite);
+    CMatrix turned;
+    turned.Translate(31.3f, 29.7f);
+    turned.Rotate(27.0f);
+    g.SetWorldTransform(turned);
+    g.DrawImage(picture, RectF{-25.0f, -18.0f, 50.0f, 36.0f});
+    g.DrawString(u"文字 text", CFont(u"MS UI Gothic", 12.0f), RectF{-20.0f, -10.0f, 40.0f, 30.0f},
+                 CSolidBrush(kBlack));
+    g.ResetWorldTransform();
+    CPen dashed(kRed);
+    dashed.SetDashStyle(DashStyle::Dash);
+    g.DrawLine(dashed, 3, 0, 60, 63);
+    g.FillEllipse(CSolidBrush(0x8000FF00), 10.5f, 40.2f, 20.0f, 13.0f);
+    g.DrawEllipse(CPen(kBlack), 10.5f, 40.2f, 20.0f, 13.0f);
+}
+
+QImage Pattern(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x * y) % 256));
+    }
+    return image;
+}
+
+} // namespace
+
+// A surface drawn in clipped parts, each part by its own graphics object on
+// its own view of the pixels, looks like the surface drawn whole.
+TEST_F(GraphicsTest, ClippedPartsDrawnThroughViewsAddUpToTheWhole)
+{
+    EnsureGuiApplication();
+    const CPicture picture(Pattern(90, 70));
+    Draw([&](CGraphics& g) { DrawMix(g, picture); });
+    const QImage whole = surface.Image().copy();
+
+    CSurface parts;
+    ASSERT_TRUE(parts.Create(64, 64));
+    parts.Image().fill(0xFF123456u);
+    const Rect pieces[] = {{0, 0, 64, 20}, {0, 20, 23, 64}, {23, 20, 64, 41}, {23, 41, 64, 64}};
+    for (const Rect& piece : pieces) {
+        QImage view(parts.Image().bits(), 64, 64, parts.Image().bytesPerLine(), parts.Image().format());
+        CGraphics g(view);
+        g.SetClip(piece);
+        DrawMix(g, picture);
+    }
+    // Clipped spans start elsewhere, which may round a filtered or
+    // anti-aliased pixel the other way.
+    int differing = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const int distance = ChannelDistance(parts.GetPixel(x, y), whole.pixel(x, y));
+            EXPECT_LE(distance, 4) << x << "," << y;
+            differing += distance > 0;
+        }
+    }
+    EXPECT_LT(differing, 64 * 64 / 20);
+}
+
+TEST_F(GraphicsTest, ClearAndCopyingKeepToTheClip)
+{
+    QImage layer(64, 64, QImage::Format_ARGB32);
+    layer.fill(0xFF0000FFu);
+    QImage above(64, 64, QImage::Format_ARGB32);
+    above.fill(0x00000000u);
+    above.setPixel(12, 12, 0x80FF0000u);
+    above.setPixel(40, 40, 0xFFFF0000u);
+    Draw([&](CGraphics& g) {
+        QRegion clip(10, 10, 5, 5);
+        clip += QRect(30, 30, 20, 20);
+        g.SetClip(clip);
+        CMatrix turned;
+        turned.Rotate(45.0f);
+        g.SetWorldTransform(turned);
+        g.Clear(kBlack);
+        g.CopyPixels(layer);
+        g.BlendPixels(above);
+    });
+    EXPECT_EQ(At(9, 10), kWhite);
+    EXPECT_EQ(At(10, 10), kBlue);
+    EXPECT_EQ(At(14, 14), kBlue);
+    EXPECT_EQ(At(15, 14), kWhite);
+    EXPECT_EQ(At(29, 29), kWhite);
+    EXPECT_EQ(At(49, 49), kBlue);
+    EXPECT_EQ(At(50, 49), kWhite);
+    EXPECT_EQ(At(40, 40), kRed);
+    EXPECT_LE(ChannelDistance(At(12, 12), 0xFF80007F), 1);
 }

@@ -3,6 +3,7 @@
 #include "document/Geometry.h"
 #include "document/Project.h"
 #include "editor/LayoutRenderer.h"
+#include "platform/Graphics.h"
 #include "platform/Matrix.h"
 #include "platform/Picture.h"
 #include "platform/Surface.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -139,4 +143,71 @@ TEST_F(TraceRendererTest, PicturesLandWhereTheEditorDrawsThem)
         }
     }
     EXPECT_GT(opaque, 4000);
+}
+
+namespace {
+
+std::unique_ptr<CPicture> Grain(int width, int height, QImage::Format format, uint32_t seed)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    uint32_t noise = seed * 2654435761u + 3u;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int grain = static_cast<int>((noise >> 16) & 0x3F);
+            image.setPixel(x, y, qRgba((x * 3 + grain) & 0xFF, (y * 2 + grain) & 0xFF, (grain + seed * 50) & 0xFF,
+                                       format == QImage::Format_ARGB32 ? (x * 255 / width) : 255));
+        }
+    }
+    return std::make_unique<CPicture>(image.convertToFormat(format));
+}
+
+} // namespace
+
+// Drawn in bands at the same time, the overlay looks like drawing it in one
+// piece and premultiplying, as the overlay is meant to be: where a band cuts
+// an anti-aliased edge its coverage may round differently.
+TEST_F(TraceRendererTest, LooksLikeDrawingInOnePieceThenPremultiplying)
+{
+    const int width = 640;
+    const int height = 480;
+    project.m_nZoom = 90;
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_Grayscale8};
+    for (int i = 0; i < 12; ++i) {
+        const float angle = i % 3 == 0 ? 0.0f : 17.0f * i;
+        if (i % 5 == 4)
+            Add(-260.0f + 50 * i, -200.0f + 35 * i, 180, 120, angle, nullptr);
+        else
+            Add(-260.0f + 50 * i, -200.0f + 35 * i, 170 + 5 * i, 130, angle, Grain(150, 110, formats[i % 3], i));
+    }
+    Trace(width, height);
+
+    CSurface plain;
+    ASSERT_TRUE(plain.Create(width, height));
+    {
+        CGraphics graphics(plain);
+        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+        graphics.Clear(0x00FFFFFF);
+        for (const CImageObject* object : project.m_objects)
+            object->Draw(graphics, View(width, height));
+    }
+    PremultiplySurface(plain);
+    int differing = 0;
+    int transparent = 0;
+    int opaque = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t is = surface.GetPixel(x, y);
+            const uint32_t should = plain.GetPixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                ASSERT_LE(std::abs(static_cast<int>((is >> shift) & 0xFF) - static_cast<int>((should >> shift) & 0xFF)), 3)
+                    << x << "," << y << std::hex << " " << is << " " << should;
+            differing += is != should;
+            transparent += should == 0;
+            opaque += should >> 24 == 0xFF;
+        }
+    }
+    EXPECT_LT(differing, width * height / 100);
+    EXPECT_GT(transparent, 1000);
+    EXPECT_GT(opaque, 50000);
 }

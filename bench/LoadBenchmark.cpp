@@ -1,0 +1,175 @@
+// Reading layouts of large photographs, as the editor restores its Default
+// layout at start-up:
+// - memory: the resident size after reading a layout of 30 JPEG photos of
+//   4000 x 3000, against the bytes of their decoded pixels;
+// - time: reading a layout of 20 of them with the pictures decoded in
+//   parallel (CChunkFile::Load), against decoding them one after another on
+//   the reading thread, as before. Both must give the same layout.
+// Prints a table; run it under taskset to see fewer cores.
+#include "BenchPictures.h"
+#include "document/Project.h"
+#include "layoutfile/ChunkFile.h"
+#include "platform/File.h"
+#include "platform/Picture.h"
+#include "platform/WorkerThreads.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int kMemoryPictures = 30;
+constexpr int kTimedPictures = 20;
+constexpr int kRounds = 3;
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+CString PathString(const fs::path& path)
+{
+    return CString(path.u16string());
+}
+
+fs::path Numbered(const fs::path& folder, const char* stem, int number, const char* extension)
+{
+    std::string name = stem;
+    name += std::to_string(number);
+    name += extension;
+    return folder / name;
+}
+
+// A layout of the first count photos in a grid, turned now and then.
+fs::path WriteLayout(const fs::path& folder, int count)
+{
+    CProject project;
+    for (int i = 0; i < count; ++i) {
+        auto* object = new CImageObject;
+        object->m_ptCenter = {static_cast<float>(i % 6 * 300 - 800), static_cast<float>(i / 6 * 250 - 500)};
+        object->m_size = {400.0f, 300.0f};
+        object->m_fAngle = i % 3 == 2 ? 20.0f : 0.0f;
+        object->m_strPath = PathString(Numbered(folder, "photo", i, ".jpg"));
+        project.m_objects.Add(object);
+    }
+    const fs::path path = Numbered(folder, "layout", count, ".clq");
+    CChunkFile::Save(project, PathString(path));
+    return path;
+}
+
+// Reads as before: every picture decoded where its path is read.
+std::unique_ptr<CProject> ReadOneByOne(const fs::path& path)
+{
+    auto project = std::make_unique<CProject>();
+    CFile file;
+    file.Open(PathString(path), CFile::modeRead);
+    CChunkFile chunks(&file);
+    chunks.ReadFile(*project);
+    return project;
+}
+
+std::unique_ptr<CProject> ReadInParallel(const fs::path& path)
+{
+    auto project = std::make_unique<CProject>();
+    CChunkFile::Load(*project, PathString(path));
+    return project;
+}
+
+bool SameLayout(const CProject& a, const CProject& b)
+{
+    if (a.m_objects.GetSize() != b.m_objects.GetSize())
+        return false;
+    for (int i = 0; i < a.m_objects.GetSize(); ++i) {
+        const CImageObject& x = *a.m_objects[i];
+        const CImageObject& y = *b.m_objects[i];
+        if (x.m_strPath != y.m_strPath || x.m_ptCenter.X != y.m_ptCenter.X || x.m_size.Width != y.m_size.Width ||
+            x.m_fAngle != y.m_fAngle || !x.m_pImage || !y.m_pImage || x.m_pImage->Image() != y.m_pImage->Image())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    const fs::path folder = Numbered(fs::temp_directory_path(), "calque-load-benchmark-", getpid(), "");
+    fs::create_directories(folder);
+
+    ParallelFor(kMemoryPictures, [&](int i) {
+        MakeGrainyPicture(kWidth, kHeight, static_cast<uint32_t>(i))
+            .save(QString::fromStdString(Numbered(folder, "photo", i, ".jpg").string()), "JPG", 90);
+    });
+    const fs::path all = WriteLayout(folder, kMemoryPictures);
+    const fs::path timed = WriteLayout(folder, kTimedPictures);
+
+    std::printf("threads: %d\n\n", WorkerCount());
+    {
+        const double before = ResidentBytes();
+        const auto project = ReadInParallel(all);
+        const double after = ResidentBytes();
+        double decoded = 0.0;
+        double levels = 0.0;
+        for (const CImageObject* object : project->m_objects) {
+            if (object->m_pImage) {
+                decoded += static_cast<double>(object->m_pImage->Image().sizeInBytes());
+                levels += static_cast<double>(object->m_pImage->GetLevelBytes());
+            }
+        }
+        std::printf("memory after reading %d photos of %dx%d:\n", kMemoryPictures, kWidth, kHeight);
+        std::printf("  decoded pixels %.0f MB, their levels %.0f MB (x %.3f)\n", decoded / 1e6, levels / 1e6,
+                    levels / decoded);
+        std::printf("  resident %.0f MB = %.3f x decoded (target <= 1.5); before reading %.0f MB, growth %.3f x\n\n",
+                    after / 1e6, after / decoded, before / 1e6, (after - before) / decoded);
+    }
+
+    std::vector<double> oneByOne;
+    std::vector<double> parallel;
+    bool same = true;
+    for (int round = 0; round < kRounds; ++round) {
+        auto start = Clock::now();
+        const auto sequential = ReadOneByOne(timed);
+        oneByOne.push_back(Since(start));
+        start = Clock::now();
+        const auto spread = ReadInParallel(timed);
+        parallel.push_back(Since(start));
+        same = same && SameLayout(*sequential, *spread) && sequential->m_objects.GetSize() == kTimedPictures;
+    }
+    const auto [seqLow, seqHigh] = std::minmax_element(oneByOne.begin(), oneByOne.end());
+    const auto [parLow, parHigh] = std::minmax_element(parallel.begin(), parallel.end());
+    std::printf("reading a layout of %d photos (%d rounds, best .. worst):\n", kTimedPictures, kRounds);
+    std::printf("  one by one  %7.0f .. %7.0f ms\n", *seqLow * 1e3, *seqHigh * 1e3);
+    std::printf("  in parallel %7.0f .. %7.0f ms\n", *parLow * 1e3, *parHigh * 1e3);
+    std::printf("  ratio (best to best) %.3f (target <= 0.6); same layout: %s\n", *parLow / *seqLow,
+                same ? "yes" : "NO");
+    fs::remove_all(folder);
+    return same ? 0 : 1;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "editor/LayoutRenderer.h"
+#include "platform/Geometry.h"
+#include "platform/String.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class CImageObject;
+class CMatrix;
+class CProject;
+
+// Where on a sheet of width x height pixels the picture draws, as a
+// rectangle clipped to the sheet; the whole sheet when its corners are not
+// finite.
+Rect GetPictureBounds(const CImageObject& object, const CMatrix& view, int width, int height);
+// The same for its selection frame, stem and handles.
+Rect GetFrameBounds(const CImageObject& object, const CMatrix& view, int width, int height);
+// Small rectangles that together cover the selection frame, stem and
+// handles: the frame of a large picture touches few of its pixels.
+std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height);
+
+bool Intersects(const Rect& a, const Rect& b);
+
+// One picture as the sheet shows it: which pixels (by the picture's serial,
+// 0 for none), which path for a missing one, and where.
+struct CPictureState {
+    uint64_t picture = 0;
+    CString path;
+    PointF center;
+    SizeF size;
+    float angle = 0.0f;
+    // Derived from the fields above, kept for finding what changed.
+    Rect bounds;
+    Rect frameBounds;
+
+    // The same pixels in the same place; floats compared bit for bit, so
+    // that NaN equals NaN.
+    bool SameGeometry(const CPictureState& other) const;
+    bool SameContent(const CPictureState& other) const { return picture == other.picture && path == other.path; }
+    bool operator==(const CPictureState& other) const { return SameContent(other) && SameGeometry(other); }
+};
+
+// Everything the editor's sheet is drawn from: two sheets drawn from equal
+// states are equal pixel for pixel.
+struct CSheetState {
+    int width = 0;
+    int height = 0;
+    float view[6] = {};
+    std::vector<CPictureState> pictures;
+    std::vector<int> selection;
+    // For each selection entry, what its frame covers (GetFrameParts).
+    std::vector<std::vector<Rect>> frames;
+    std::optional<CRubberBand> rubberBand;
+
+    static CSheetState Of(const CProject& project, const CMatrix& view, int width, int height,
+                          const std::optional<CRubberBand>& rubberBand);
+    bool SameView(const CSheetState& other) const;
+    // Selection frames show handles only while one picture is selected.
+    bool SingleSelection() const { return selection.size() < 2; }
+};

@@ -1,0 +1,56 @@
+#include "platform/BandedDrawing.h"
+
+#include "platform/Graphics.h"
+#include "platform/WorkerThreads.h"
+
+#include <algorithm>
+
+namespace {
+
+// Below this many pixels a band is not worth a thread's start.
+constexpr int64_t kPixelsPerBand = 1 << 16;
+constexpr int kLeastRows = 8;
+// More bands than threads, so that one band full of pictures does not
+// hold the others up.
+constexpr int kBandsPerThread = 3;
+
+} // namespace
+
+int CountBands(const Rect& area)
+{
+    const int64_t pixels = static_cast<int64_t>(area.Width()) * area.Height();
+    if (area.Width() <= 0 || area.Height() <= 0)
+        return 0;
+    const int64_t byPixels = std::max<int64_t>(1, pixels / kPixelsPerBand);
+    const int byRows = std::max(1, area.Height() / kLeastRows);
+    return static_cast<int>(std::min<int64_t>({byPixels, byRows, static_cast<int64_t>(WorkerCount()) * kBandsPerThread}));
+}
+
+Rect GetBand(const Rect& area, int band, int count)
+{
+    const int64_t height = area.Height();
+    const auto top = static_cast<int32_t>(area.top + height * band / count);
+    const auto bottom = static_cast<int32_t>(area.top + height * (band + 1) / count);
+    return {area.left, top, area.right, bottom};
+}
+
+void DrawInBands(QImage& target, const Rect& area, const std::function<void(CGraphics&, const Rect&)>& draw)
+{
+    const int count = CountBands(area);
+    if (count == 0)
+        return;
+    // Taken once here: asking the image for writable pixels from several
+    // threads would race on its bookkeeping.
+    uchar* const bits = target.bits();
+    const int width = target.width();
+    const int height = target.height();
+    const qsizetype stride = target.bytesPerLine();
+    const QImage::Format format = target.format();
+    ParallelFor(count, [&](int band) {
+        QImage view(bits, width, height, stride, format);
+        CGraphics graphics(view);
+        const Rect rect = GetBand(area, band, count);
+        graphics.SetClip(rect);
+        draw(graphics, rect);
+    });
+}

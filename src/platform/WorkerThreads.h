@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <future>
+
+// The program's worker threads, one per core it may use, started on first use and
+// joined when the program ends. Drawing splits a surface over them and
+// reading a layout decodes its pictures on them.
+
+// Runs body(0) ... body(count - 1), on the workers and on the calling
+// thread, and returns when every call has returned. Calls may run in any
+// order and at the same time.
+void ParallelFor(int count, const std::function<void(int)>& body);
+
+// Runs the task on a worker; the future is ready once it has run.
+std::future<void> RunOnWorker(std::function<void()> task);
+
+// How many threads ParallelFor spreads over, the calling one included.
+int WorkerCount();

@@ -1,0 +1,131 @@
+#include "LayoutWindowFixture.h"
+#include "SheetComparison.h"
+
+#include "document/Geometry.h"
+#include "editor/LayoutRenderer.h"
+#include "platform/Matrix.h"
+
+#include <QImage>
+#include <QMouseEvent>
+
+#include <optional>
+
+namespace {
+
+std::unique_ptr<CPicture> Grain(int width, int height, uint32_t seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    uint32_t noise = seed * 2654435761u + 5u;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int grain = static_cast<int>((noise >> 16) & 0x3F);
+            image.setPixel(x, y, qRgb((x + grain) & 0xFF, (y * 3 + grain) & 0xFF, (grain * 3 + seed * 60) & 0xFF));
+        }
+    }
+    return std::make_unique<CPicture>(image);
+}
+
+class LayoutDlgRenderTest : public LayoutWindowTest {
+protected:
+    void Send(QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        const QPointF local(x, y);
+        QMouseEvent event(type, local, layout->mapToGlobal(local), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(layout.get(), &event);
+    }
+    // The window point of a picture's handle.
+    Point Handle(int object, int handle)
+    {
+        CMatrix view;
+        layout->ApplyViewTransform(view);
+        PointF points[kHandleCount];
+        Project().m_objects[object]->GetHandlePoints(view, points);
+        return {static_cast<int32_t>(points[handle].X), static_cast<int32_t>(points[handle].Y)};
+    }
+    // A drag through the window by the given distance, the sheet checked at
+    // every step; band tells that it draws a rubber band.
+    void Drag(Point from, int dx, int dy, int steps, bool band = false)
+    {
+        Send(QEvent::MouseButtonPress, from.X, from.Y, Qt::LeftButton, Qt::LeftButton);
+        ExpectPlain("press", band ? std::optional(CRubberBand{from, from}) : std::nullopt);
+        for (int i = 1; i <= steps; ++i) {
+            const Point to{from.X + dx * i / steps, from.Y + dy * i / steps};
+            Send(QEvent::MouseMove, to.X, to.Y, Qt::NoButton, Qt::LeftButton);
+            ExpectPlain("move", band ? std::optional(CRubberBand{from, to}) : std::nullopt);
+        }
+        Send(QEvent::MouseButtonRelease, from.X + dx, from.Y + dy, Qt::LeftButton, Qt::NoButton);
+        ExpectPlain("release");
+    }
+    void Click(Point at)
+    {
+        Send(QEvent::MouseButtonPress, at.X, at.Y, Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, at.X, at.Y, Qt::LeftButton, Qt::NoButton);
+        ExpectPlain("click");
+    }
+    void ExpectPlain(const char* what, const std::optional<CRubberBand>& band = std::nullopt)
+    {
+        SCOPED_TRACE(what);
+        CSurface plain;
+        ASSERT_TRUE(plain.Create(layout->m_image.GetWidth(), layout->m_image.GetHeight()));
+        CMatrix view;
+        layout->ApplyViewTransform(view);
+        RenderLayout(plain, Project(), view, band);
+        const CDeviation deviation = Compare(layout->m_image, plain);
+        EXPECT_TRUE(Acceptable(deviation)) << deviation.misfits << " misfits, " << deviation.beyondTolerance
+                                           << " beyond the tolerance";
+    }
+};
+
+} // namespace
+
+// Everything the window redraws after, through its cache, looks like a plain
+// full redraw: drags of every kind, undo and redo, clicks that change the
+// selection, the zoom, a new layout; and the window shows the sheet.
+TEST_F(LayoutDlgRenderTest, DragsUndoSelectionAndZoomShowWhatAPlainRedrawShows)
+{
+    // Window 800 x 800, layout origin at 400, 400.
+    const struct {
+        float cx, cy, w, h, angle;
+    } placed[] = {{-150, -100, 260, 200, 0}, {0, -60, 240, 180, 20}, {120, 40, 250, 190, 0}, {-60, 120, 230, 170, -30}};
+    uint32_t seed = 1;
+    for (const auto& p : placed) {
+        auto* object = new CImageObject;
+        object->m_ptCenter = {p.cx, p.cy};
+        object->m_size = {p.w, p.h};
+        object->m_fAngle = p.angle;
+        object->m_pImage = Grain(200, 150, seed++);
+        Project().m_objects.Add(object);
+    }
+    layout->RenderLayout();
+    ExpectPlain("start");
+
+    Drag(Point{400, 340}, 70, -40, 6); // the turned picture 1, moved
+    Click(Point{540, 480});            // picture 2, for its handles
+    Drag(Handle(2, kHandleBottomRight), 50, 60, 5);
+    EXPECT_GT(Project().m_objects[2]->m_size.Width, 260.0f);
+    Drag(Handle(2, kHandleRotate), -150, 40, 5);
+    EXPECT_GT(Project().m_objects[2]->m_fAngle, 20.0f);
+    Drag(Handle(2, kHandleLeft), 60, 0, 4);
+    EXPECT_EQ(UndoDepth(), 5);
+    layout->UndoCommand();
+    ExpectPlain("undo");
+    layout->UndoCommand();
+    ExpectPlain("undo twice");
+    layout->RedoCommand();
+    ExpectPlain("redo");
+    Drag(Point{100, 30}, 600, 650, 4, true); // a rubber band over everything
+    Click(Point{30, 780});
+    Project().m_nZoom = 60;
+    layout->RenderLayout();
+    ExpectPlain("zoom");
+    layout->OnSelectAll();
+    ExpectPlain("select all");
+    layout->OnBringToFront();
+    layout->OnDeleteObjects();
+    ExpectPlain("delete");
+
+    // The window paints the sheet's pixels as they are.
+    const QImage shown = layout->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, layout->m_image.Image().convertToFormat(QImage::Format_RGB32));
+}

@@ -1,0 +1,334 @@
+#include "editor/LayoutRenderCache.h"
+
+#include "document/Geometry.h"
+#include "document/ObjectPositions.h"
+#include "document/Project.h"
+#include "editor/LayoutRenderer.h"
+#include "platform/Matrix.h"
+#include "platform/Picture.h"
+#include "platform/Surface.h"
+#include "support/GuiApplication.h"
+#include "SheetComparison.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Large enough for the sheet to be drawn in several bands at once.
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+enum Content { kGrain, kTranslucent, kGrey, kMissing };
+
+// Pictures with detail at every scale, so that a wrong level or a wrong
+// position shows.
+std::unique_ptr<CPicture> MakePicture(Content content, uint32_t seed)
+{
+    const int width = 160;
+    const int height = 120;
+    uint32_t noise = seed * 2654435761u + 7u;
+    auto next = [&] {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        return noise;
+    };
+    if (content == kGrey) {
+        QImage image(width, height, QImage::Format_Grayscale8);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                image.scanLine(y)[x] = static_cast<uchar>((x * 2 + y + (next() & 0x3F)) & 0xFF);
+        }
+        return std::make_unique<CPicture>(image);
+    }
+    QImage image(width, height, content == kTranslucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const uint32_t grain = next() & 0x3F;
+            const uint32_t alpha = content == kTranslucent ? (x * 255 / width) : 0xFF;
+            row[x] = (alpha << 24) | (((x + seed * 40 + grain) & 0xFF) << 16) | (((y * 2 + grain) & 0xFF) << 8) |
+                     ((seed * 70 + x + y) & 0xFF);
+        }
+    }
+    return std::make_unique<CPicture>(image);
+}
+
+struct CPlaced {
+    float cx, cy, w, h, angle;
+    Content content;
+};
+
+// The editor's side of it all: the layout, what the window knows of a drag,
+// the cache and its surface.
+class CScene {
+public:
+    explicit CScene(const std::vector<CPlaced>& placed)
+    {
+        uint32_t seed = 1;
+        for (const CPlaced& p : placed)
+            Add(p, seed++);
+        surface.Create(kWidth, kHeight);
+    }
+
+    void Add(const CPlaced& p, uint32_t seed)
+    {
+        auto* object = new CImageObject;
+        object->m_ptCenter = {p.cx, p.cy};
+        object->m_size = {p.w, p.h};
+        object->m_fAngle = p.angle;
+        object->m_strPath = u"/写真/picture" + CString(std::u16string(1, static_cast<char16_t>(u'a' + seed % 26))) + u".png";
+        if (p.content != kMissing)
+            object->m_pImage = MakePicture(p.content, seed);
+        project.m_objects.Add(object);
+    }
+    CMatrix View() const
+    {
+        CMatrix view;
+        ApplyViewTransform(view, project, surface.GetWidth(), surface.GetHeight());
+        return view;
+    }
+    Point WindowPoint(int object, int handle) const
+    {
+        const CImageObject& o = *project.m_objects[object];
+        PointF p;
+        if (handle == kHandleBody) {
+            p = View().Map(o.m_ptCenter);
+        } else {
+            PointF handles[kHandleCount];
+            o.GetHandlePoints(View(), handles);
+            p = handles[handle];
+        }
+        return {static_cast<int32_t>(p.X), static_cast<int32_t>(p.Y)};
+    }
+    void Select(const std::vector<int>& indices)
+    {
+        project.m_pSelection->RemoveAll();
+        for (int i : indices)
+            project.m_pSelection->Add(i);
+    }
+    // A press on a picture's handle (or body) of the selection.
+    void BeginDrag(int object, int handle)
+    {
+        project.m_pSelection->GetPositions(start);
+        grabbed = object;
+        grabbedHandle = handle;
+        grab = WindowPoint(object, handle);
+    }
+    void DragTo(int dx, int dy)
+    {
+        const Point to{grab.X + dx, grab.Y + dy};
+        project.m_pSelection->SetPositions(start);
+        if (grabbedHandle == kHandleBody)
+            TrackMove(project, View(), grab, to);
+        else if (grabbedHandle == kHandleRotate)
+            TrackRotate(project, View(), grabbed, grab, to, false);
+        else
+            TrackResize(project, View(), grabbed, grabbedHandle, to, false);
+    }
+    // Undo of the drag: the geometry at its start comes back.
+    void UndoDrag() { project.m_pSelection->SetPositions(start); }
+
+    CProject project;
+    CSurface surface;
+    std::optional<CRubberBand> band;
+    CObjectPositions start;
+    int grabbed = -1;
+    int grabbedHandle = kHandleBody;
+    Point grab;
+};
+
+struct CStep {
+    const char* what;
+    std::function<void(CScene&)> apply;
+    // The drag layers are in use after this step.
+    bool layered = false;
+};
+
+struct CCase {
+    const char* name;
+    std::vector<CPlaced> layout;
+    std::vector<CStep> steps;
+};
+
+// Nine overlapping pictures: grainy, translucent, grey and missing ones,
+// some turned, one reaching off the sheet.
+const std::vector<CPlaced> kGrid = {
+    {-200, -130, 220, 170, 0, kGrain},    {-10, -140, 230, 160, 20, kGrain},  {190, -120, 210, 180, 0, kTranslucent},
+    {-190, 20, 200, 150, -35, kMissing},  {0, 10, 240, 170, 0, kGrain},       {200, 30, 230, 160, 20, kGrey},
+    {-210, 160, 210, 170, 0, kGrain},     {20, 170, 220, 150, 90, kGrain},    {300, 200, 260, 190, 5, kGrain},
+};
+
+// Five pictures stacked over the centre at different angles.
+const std::vector<CPlaced> kStack = {
+    {0, 0, 300, 220, 0, kGrain},   {20, 10, 260, 200, 15, kTranslucent}, {-15, 5, 240, 180, -30, kGrain},
+    {10, -20, 220, 160, 45, kMissing}, {-5, 15, 200, 150, 200, kGrey},
+};
+
+std::vector<CStep> DragSteps(int object, int handle, std::vector<int> selection, int steps, int reach)
+{
+    std::vector<CStep> result;
+    result.push_back({"select", [=](CScene& s) { s.Select(selection); }});
+    result.push_back({"press", [=](CScene& s) { s.BeginDrag(object, handle); }});
+    for (int i = 1; i <= steps; ++i) {
+        const int dx = reach * i / steps;
+        const int dy = (i % 2 == 0 ? 1 : -1) * reach * i / (2 * steps);
+        result.push_back({"move", [=](CScene& s) { s.DragTo(dx, dy); }, i >= 2});
+    }
+    result.push_back({"release (nothing changes)", [](CScene&) {}, true});
+    result.push_back({"undo", [](CScene& s) { s.UndoDrag(); }, true});
+    return result;
+}
+
+std::vector<CStep> Join(std::initializer_list<std::vector<CStep>> parts)
+{
+    std::vector<CStep> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const CCase kCases[] = {
+    {"move_middle_picture",
+     kGrid,
+     Join({DragSteps(4, kHandleBody, {4}, 6, 90),
+           {{"one above moves by a command", [](CScene& s) { s.project.m_objects[7]->m_ptCenter.X += 30; }}},
+           DragSteps(4, kHandleBody, {4}, 3, 50),
+           {{"one below turns by a command", [](CScene& s) { s.project.m_objects[1]->m_fAngle += 5; }}}})},
+    {"move_bottom_picture", kGrid, DragSteps(0, kHandleBody, {0}, 5, 160)},
+    {"move_top_picture_off_the_sheet", kGrid, DragSteps(8, kHandleBody, {8}, 5, 200)},
+    {"move_missing_turned_picture", kGrid, DragSteps(3, kHandleBody, {3}, 5, 120)},
+    {"resize_turned_picture_by_corner", kGrid, DragSteps(1, kHandleBottomRight, {1}, 5, 80)},
+    {"resize_by_edge_below_the_minimum", kStack, DragSteps(2, kHandleLeft, {2}, 6, 400)},
+    {"rotate_translucent_picture", kStack, DragSteps(1, kHandleRotate, {1}, 6, 150)},
+    {"move_several_apart_in_the_stack", kGrid, DragSteps(5, kHandleBody, {1, 7, 5}, 5, 70)},
+    {"rotate_several", kStack, DragSteps(0, kHandleRotate, {4, 0}, 5, 100)},
+    {"selection_changes",
+     kGrid,
+     {{"one", [](CScene& s) { s.Select({2}); }},
+      {"another", [](CScene& s) { s.Select({6}); }},
+      {"two", [](CScene& s) { s.Select({6, 3}); }},
+      {"order", [](CScene& s) { s.Select({3, 6}); }},
+      {"all", [](CScene& s) { s.Select({0, 1, 2, 3, 4, 5, 6, 7, 8}); }},
+      {"none", [](CScene& s) { s.Select({}); }}}},
+    {"zoom_and_offset",
+     kGrid,
+     Join({{{"select", [](CScene& s) { s.Select({4}); }},
+            {"zoom 50", [](CScene& s) { s.project.m_nZoom = 50; }},
+            {"zoom 300", [](CScene& s) { s.project.m_nZoom = 300; }},
+            {"offset", [](CScene& s) { s.project.m_ptOffset = {-37.5f, 22.25f}; }},
+            {"zoom 100", [](CScene& s) { s.project.m_nZoom = 100; }}},
+           DragSteps(4, kHandleBody, {4}, 3, 60),
+           {{"zoom during layers", [](CScene& s) { s.project.m_nZoom = 75; }}}})},
+    {"rubber_band",
+     kGrid,
+     {{"start", [](CScene& s) { s.band = CRubberBand{{500, 400}, {500, 400}}; }},
+      {"grow", [](CScene& s) { s.band->ptCurrent = {300, 250}; }},
+      {"grow past the start", [](CScene& s) { s.band->ptCurrent = {620, 470}; }},
+      {"shrink", [](CScene& s) { s.band->ptCurrent = {100, 60}; }},
+      {"far outside", [](CScene& s) { s.band->ptCurrent = {-2147483647, 2147483647}; }},
+      {"release selects", [](CScene& s) {
+           s.band.reset();
+           s.Select({6, 7});
+       }}}},
+    {"changes_of_the_collection",
+     kGrid,
+     Join({DragSteps(4, kHandleBody, {4}, 3, 50),
+           {{"delete one under the dragged",
+             [](CScene& s) {
+                 delete s.project.m_objects[1];
+                 s.project.m_objects.RemoveAt(1);
+                 s.Select({});
+             }},
+            {"bring to front",
+             [](CScene& s) {
+                 CImageObject* object = s.project.m_objects[0];
+                 s.project.m_objects.RemoveAt(0);
+                 s.project.m_objects.Add(object);
+             }},
+            {"add one", [](CScene& s) { s.Add({60, -60, 150, 100, 10, kGrain}, 40); }},
+            {"new pixels in the same place",
+             [](CScene& s) { s.project.m_objects[2]->m_pImage = MakePicture(kGrain, 77); }},
+            {"picture goes missing", [](CScene& s) { s.project.m_objects[3]->m_pImage.reset(); }},
+            {"empty", [](CScene& s) { s.project.m_objects.RemoveAll(); }}}})},
+    {"surface_written_or_replaced",
+     kStack,
+     Join({DragSteps(2, kHandleBody, {2}, 3, 40),
+           {{"pixels written by someone else",
+             [](CScene& s) {
+                 for (int y = 100; y < 300; ++y)
+                     s.surface.GetRow(y)[320] = 0xFF00FF00u;
+             },
+             true},
+            {"surface made anew, larger", [](CScene& s) { s.surface.Create(kWidth + 64, kHeight + 32); }},
+            {"and smaller", [](CScene& s) { s.surface.Create(kWidth - 100, kHeight - 60); }}}})},
+};
+
+bool Inside(const Rect& r, int x, int y)
+{
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+class LayoutRenderCacheTest : public ::testing::TestWithParam<CCase> {
+protected:
+    static void SetUpTestSuite() { EnsureGuiApplication(); }
+};
+
+// After every step the cached sheet looks like a plain full redraw, and
+// every pixel it changed lies in the rectangle it reports (which the window
+// repaints): pixels outside it are left exactly as they were. The same
+// comparison would have caught the sheet of the step before.
+TEST_P(LayoutRenderCacheTest, EveryStepLooksLikeAPlainFullRedraw)
+{
+    const CCase& c = GetParam();
+    CScene scene(c.layout);
+    CLayoutRenderCache cache;
+    CSurface plain;
+    CSurface stale;
+    int step = 0;
+    auto check = [&](const char* what, bool layered) {
+        SCOPED_TRACE(std::to_string(step++) + ": " + what);
+        const QImage before = scene.surface.Image().copy();
+        const Rect changed = cache.Render(scene.surface, scene.project, scene.View(), scene.band);
+        ASSERT_TRUE(plain.Create(scene.surface.GetWidth(), scene.surface.GetHeight()));
+        RenderLayout(plain, scene.project, scene.View(), scene.band);
+
+        const CDeviation deviation = Compare(scene.surface, plain);
+        EXPECT_TRUE(Acceptable(deviation)) << deviation.misfits << " pixels misfit, " << deviation.beyondTolerance
+                                           << " beyond the tolerance";
+        if (before.size() == scene.surface.Image().size()) {
+            int outside = 0;
+            for (int y = 0; y < plain.GetHeight(); ++y) {
+                for (int x = 0; x < plain.GetWidth(); ++x)
+                    outside += !Inside(changed, x, y) && scene.surface.GetPixel(x, y) != before.pixel(x, y);
+            }
+            EXPECT_EQ(outside, 0) << "pixels changed outside the reported rectangle";
+            // A stale sheet fails whenever the step changed the picture.
+            if (!stale.IsNull() && stale.Image().size() == plain.Image().size() && stale.Image() != plain.Image()) {
+                EXPECT_FALSE(Acceptable(Compare(stale, plain)));
+            }
+        }
+        EXPECT_EQ(cache.HoldsDragLayers(), layered);
+        stale.Image() = plain.Image().copy();
+    };
+    check("first", false);
+    for (const CStep& s : c.steps) {
+        s.apply(scene);
+        check(s.what, s.layered);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, LayoutRenderCacheTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
