@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <string>
 
-// Read by LeakSanitizer when the tests run under it: the font library keeps
-// caches for the life of the process.
+// Read by LeakSanitizer when the tests run under it: the font libraries and
+// Qt's text engine keep caches for the life of the process, and per thread
+// for threads that draw text.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig\n";
+    return "leak:libfontconfig\nleak:libfreetype\nleak:libharfbuzz\nleak:libQt6Gui\n";
 }
 
 int main(int argc, char** argv)
