@@ -14,7 +14,7 @@ bool CMemFile::Open(const CString& path, unsigned flags, CFileException*)
 
 unsigned CMemFile::Read(void* buffer, unsigned count)
 {
-    if (m_pos >= m_data.size())
+    if (count == 0 || m_pos >= m_data.size())
         return 0;
     const uint64_t n = std::min<uint64_t>(count, m_data.size() - m_pos);
     std::memcpy(buffer, m_data.data() + m_pos, static_cast<size_t>(n));
