@@ -112,12 +112,15 @@ size_t CPicture::GetLevelBytes() const
     return bytes;
 }
 
+bool CPicture::MayHoldPicture(const CString& path)
+{
+    std::error_code error;
+    return !path.IsEmpty() && std::filesystem::is_regular_file(std::filesystem::path(path.ToUtf8()), error);
+}
+
 std::unique_ptr<CPicture> CPicture::FromFile(const CString& path)
 {
-    if (path.IsEmpty())
-        return nullptr;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path.ToUtf8()), error))
+    if (!MayHoldPicture(path))
         return nullptr;
     static std::once_flag limitSet;
     std::call_once(limitSet, [] { QImageReader::setAllocationLimit(kAllocationLimitMB); });

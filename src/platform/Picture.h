@@ -18,6 +18,8 @@ public:
     // regular file (a device or pipe named in a layout must not block us).
     // Safe to call on several threads at once.
     static std::unique_ptr<CPicture> FromFile(const CString& path);
+    // Whether FromFile may find a picture there at all: a regular file.
+    static bool MayHoldPicture(const CString& path);
 
     // Takes the decoded pixels as they are and makes the smaller copies.
     explicit CPicture(QImage image);

@@ -40,6 +40,9 @@ void CPictureBatch::Decode(const CString& path, std::unique_ptr<CPicture>& slot)
     }
     Forget(slot);
     slot.reset();
+    // A missing picture needs no worker.
+    if (!CPicture::MayHoldPicture(path))
+        return;
     auto task = std::make_shared<std::packaged_task<std::unique_ptr<CPicture>()>>([path] {
         // A picture that cannot be had, for want of memory too, is a
         // missing picture, as for any file that does not decode.
