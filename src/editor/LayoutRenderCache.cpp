@@ -147,6 +147,7 @@ void CLayoutRenderCache::BuildLayers(const std::vector<int>& moving, const CProj
         }
     };
 
+    const auto textIn = [&](const Rect& band) { return state.TextIn(band); };
     CDragLayers layers{moving, state, {}, {}};
     if (first > 0) {
         layers.below = QImage(width, height, QImage::Format_ARGB32);
@@ -156,7 +157,7 @@ void CLayoutRenderCache::BuildLayers(const std::vector<int>& moving, const CProj
             graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
             DrawSheet(graphics, view, width, height);
             drawRange(graphics, band, 0, first);
-        });
+        }, textIn);
     }
     if (last + 1 < count) {
         layers.above = QImage(width, height, QImage::Format_ARGB32);
@@ -166,7 +167,7 @@ void CLayoutRenderCache::BuildLayers(const std::vector<int>& moving, const CProj
             graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
             graphics.Clear(0);
             drawRange(graphics, band, last + 1, count);
-        });
+        }, textIn);
     }
     m_layers = std::move(layers);
 }
@@ -205,7 +206,7 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
         }
         if (state.rubberBand)
             DrawRubberBand(graphics, *state.rubberBand);
-    });
+    }, [&](const Rect& band) { return state.TextIn(band); });
 }
 
 Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, const CMatrix& view,

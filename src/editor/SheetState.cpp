@@ -154,3 +154,12 @@ bool CSheetState::SameView(const CSheetState& other) const
     }
     return true;
 }
+
+bool CSheetState::TextIn(const Rect& rect) const
+{
+    for (const CPictureState& picture : pictures) {
+        if (picture.HasText() && Intersects(picture.bounds, rect))
+            return true;
+    }
+    return false;
+}

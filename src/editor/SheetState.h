@@ -40,6 +40,8 @@ struct CPictureState {
     // that NaN equals NaN.
     bool SameGeometry(const CPictureState& other) const;
     bool SameContent(const CPictureState& other) const { return picture == other.picture && path == other.path; }
+    // A missing picture shows its path.
+    bool HasText() const { return picture == 0 && !path.IsEmpty(); }
     bool operator==(const CPictureState& other) const { return SameContent(other) && SameGeometry(other); }
 };
 
@@ -60,4 +62,6 @@ struct CSheetState {
     bool SameView(const CSheetState& other) const;
     // Selection frames show handles only while one picture is selected.
     bool SingleSelection() const { return selection.size() < 2; }
+    // Whether a picture that shows text reaches into the rectangle.
+    bool TextIn(const Rect& rect) const;
 };

@@ -4,15 +4,16 @@
 #include "platform/WorkerThreads.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 // Below this many pixels a band is not worth a thread's start.
-constexpr int64_t kPixelsPerBand = 1 << 16;
+constexpr int64_t kPixelsPerBand = 1 << 14;
 constexpr int kLeastRows = 8;
 // More bands than threads, so that one band full of pictures does not
 // hold the others up.
-constexpr int kBandsPerThread = 3;
+constexpr int kBandsPerThread = 4;
 
 } // namespace
 
@@ -34,7 +35,8 @@ Rect GetBand(const Rect& area, int band, int count)
     return {area.left, top, area.right, bottom};
 }
 
-void DrawInBands(QImage& target, const Rect& area, const std::function<void(CGraphics&, const Rect&)>& draw)
+void DrawInBands(QImage& target, const Rect& area, const std::function<void(CGraphics&, const Rect&)>& draw,
+                 const std::function<bool(const Rect&)>& onCallingThread)
 {
     const int count = CountBands(area);
     if (count == 0)
@@ -46,11 +48,19 @@ void DrawInBands(QImage& target, const Rect& area, const std::function<void(CGra
     const int height = target.height();
     const qsizetype stride = target.bytesPerLine();
     const QImage::Format format = target.format();
-    ParallelFor(count, [&](int band) {
+    auto drawBand = [&](const Rect& rect) {
         QImage view(bits, width, height, stride, format);
         CGraphics graphics(view);
-        const Rect rect = GetBand(area, band, count);
         graphics.SetClip(rect);
         draw(graphics, rect);
-    });
+    };
+    std::vector<Rect> spread;
+    std::vector<Rect> here;
+    for (int band = 0; band < count; ++band) {
+        const Rect rect = GetBand(area, band, count);
+        (onCallingThread && onCallingThread(rect) ? here : spread).push_back(rect);
+    }
+    ParallelFor(static_cast<int>(spread.size()), [&](int band) { drawBand(spread[static_cast<size_t>(band)]); });
+    for (const Rect& rect : here)
+        drawBand(rect);
 }

@@ -15,7 +15,12 @@ class CGraphics;
 // image. What draw does must not depend on which band it draws; the result
 // then equals drawing the rectangle in one piece but for rounding (see
 // CGraphics::SetClip).
-void DrawInBands(QImage& target, const Rect& area, const std::function<void(CGraphics&, const Rect&)>& draw);
+//
+// Bands for which onCallingThread answers true are drawn on the calling
+// thread, after the others: text must be drawn there, since Qt keeps fonts
+// per thread and would not release those of the workers.
+void DrawInBands(QImage& target, const Rect& area, const std::function<void(CGraphics&, const Rect&)>& draw,
+                 const std::function<bool(const Rect&)>& onCallingThread = {});
 
 // The bands DrawInBands would use for the rectangle, top to bottom.
 int CountBands(const Rect& area);

@@ -18,6 +18,43 @@ QRectF ToQt(float x, float y, float width, float height)
     return QRectF(x, y, width, height);
 }
 
+// x / 255 rounded, for x up to 255 * 255.
+inline uint32_t Div255(uint32_t x)
+{
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// Source over destination, both straight ARGB.
+uint32_t BlendStraight(uint32_t source, uint32_t destination)
+{
+    const uint32_t a = source >> 24;
+    if (a == 0)
+        return destination;
+    const uint32_t b = destination >> 24;
+    if (a == 255 || b == 0)
+        return source;
+    if (b == 255) {
+        uint32_t result = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t s = (source >> shift) & 0xFF;
+            const uint32_t d = (destination >> shift) & 0xFF;
+            result |= Div255(s * a + d * (255 - a)) << shift;
+        }
+        return result;
+    }
+    // Both translucent: premultiply, blend, divide out the new alpha.
+    const uint32_t below = Div255(b * (255 - a));
+    const uint32_t alpha = a + below;
+    uint32_t result = alpha << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t s = (source >> shift) & 0xFF;
+        const uint32_t d = (destination >> shift) & 0xFF;
+        result |= std::min(255u, (s * a + d * below + alpha / 2) / alpha) << shift;
+    }
+    return result;
+}
+
 } // namespace
 
 CPen::CPen(uint32_t argb, float width)
@@ -193,8 +230,24 @@ void CGraphics::CopyPixels(const QImage& image)
 
 void CGraphics::BlendPixels(const QImage& image)
 {
-    m_painter.resetTransform();
-    m_painter.drawImage(QPointF(0.0, 0.0), image);
+    if (image.format() != QImage::Format_ARGB32 || m_target.format() != QImage::Format_ARGB32) {
+        m_painter.resetTransform();
+        m_painter.drawImage(QPointF(0.0, 0.0), image);
+        return;
+    }
+    // Qt blends straight pixels over straight ones through 16 bits a
+    // channel, many times slower than this; the result is the same but for
+    // rounding.
+    const QRect bounds = QRect(0, 0, m_target.width(), m_target.height()) & image.rect();
+    const QRegion area = m_clip ? *m_clip & bounds : QRegion(bounds);
+    for (const QRect& rect : area) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+            auto* to = reinterpret_cast<uint32_t*>(m_target.scanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                to[x] = BlendStraight(from[x], to[x]);
+        }
+    }
 }
 
 void CGraphics::DrawString(const CString& text, const CFont& font, const RectF& layout, const CSolidBrush& brush)

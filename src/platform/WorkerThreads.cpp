@@ -1,13 +1,13 @@
 #include "platform/WorkerThreads.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include <sched.h>
 
@@ -24,59 +24,22 @@ unsigned UsableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Threads that never expire, so that a redraw never waits for one to start.
 class CWorkerPool {
 public:
     CWorkerPool()
     {
-        const unsigned cores = UsableCores();
-        for (unsigned i = 0; i < cores; ++i)
-            m_threads.emplace_back([this] { Work(); });
-    }
-    ~CWorkerPool()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
+        m_pool.setMaxThreadCount(static_cast<int>(UsableCores()));
+        m_pool.setExpiryTimeout(-1);
     }
     CWorkerPool(const CWorkerPool&) = delete;
     CWorkerPool& operator=(const CWorkerPool&) = delete;
 
-    void Post(std::function<void()> task)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_tasks.push_back(std::move(task));
-        }
-        m_wake.notify_one();
-    }
-    int Size() const { return static_cast<int>(m_threads.size()); }
+    void Post(std::function<void()> task) { m_pool.start(std::move(task)); }
+    int Size() const { return m_pool.maxThreadCount(); }
 
 private:
-    void Work()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-                if (m_tasks.empty())
-                    return;
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-            }
-            task();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_stopping = false;
-    std::vector<std::thread> m_threads;
+    QThreadPool m_pool;
 };
 
 CWorkerPool& Pool()

@@ -7,6 +7,7 @@
 #include "platform/Surface.h"
 #include "platform/WorkerThreads.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -39,9 +40,13 @@ void RenderTrace(CSurface& surface, const CProject& project, const CMatrix& view
     const int height = surface.GetHeight();
     std::vector<const CImageObject*> objects(project.m_objects.begin(), project.m_objects.end());
     std::vector<Rect> bounds;
+    std::vector<Rect> text;
     bounds.reserve(objects.size());
-    for (const CImageObject* object : objects)
+    for (const CImageObject* object : objects) {
         bounds.push_back(GetPictureBounds(*object, view, width, height));
+        if (!object->m_pImage && !object->m_strPath.IsEmpty())
+            text.push_back(bounds.back());
+    }
     // Drawn straight, as the premultiplication below expects; each band
     // draws only the pictures that reach into it.
     DrawInBands(surface.Image(), Rect{0, 0, width, height}, [&](CGraphics& graphics, const Rect& band) {
@@ -51,6 +56,9 @@ void RenderTrace(CSurface& surface, const CProject& project, const CMatrix& view
             if (Intersects(bounds[i], band))
                 objects[i]->Draw(graphics, view);
         }
+    }, [&](const Rect& band) {
+        // Missing pictures show their paths: text is drawn on this thread.
+        return std::any_of(text.begin(), text.end(), [&](const Rect& rect) { return Intersects(rect, band); });
     });
     PremultiplySurface(surface);
 }

@@ -376,3 +376,32 @@ TEST_F(GraphicsTest, ClearAndCopyingKeepToTheClip)
     EXPECT_EQ(At(40, 40), kRed);
     EXPECT_LE(ChannelDistance(At(12, 12), 0xFF80007F), 1);
 }
+
+TEST(BlendPixelsTest, StraightOverStraightAgreesWithQtButForRounding)
+{
+    const uint32_t values[] = {0x00000000u, 0xFF000000u, 0xFFFFFFFFu, 0x80FF0000u, 0x01FFFFFFu,
+                               0xFE102030u, 0x40C0A080u, 0xC0336699u, 0x7F7F7F7Fu};
+    for (uint32_t source : values) {
+        for (uint32_t destination : values) {
+            QImage above(1, 1, QImage::Format_ARGB32);
+            above.setPixel(0, 0, source);
+            QImage ours(1, 1, QImage::Format_ARGB32);
+            ours.setPixel(0, 0, destination);
+            QImage qts = ours.copy();
+            {
+                CGraphics graphics(ours);
+                graphics.BlendPixels(above);
+            }
+            {
+                QPainter painter(&qts);
+                painter.drawImage(0, 0, above);
+            }
+            const uint32_t a = ours.pixel(0, 0);
+            const uint32_t b = qts.pixel(0, 0);
+            // Fully transparent pixels may keep any colour.
+            if ((a >> 24) == 0 && (b >> 24) == 0)
+                continue;
+            EXPECT_LE(ChannelDistance(a, b), 1) << std::hex << source << " over " << destination << ": " << a << " " << b;
+        }
+    }
+}
