@@ -165,11 +165,16 @@ int main(int argc, char** argv)
     }
     const auto [seqLow, seqHigh] = std::minmax_element(oneByOne.begin(), oneByOne.end());
     const auto [parLow, parHigh] = std::minmax_element(parallel.begin(), parallel.end());
+    // Each round reads both ways one after the other, under the same load.
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round)
+        ratios.push_back(parallel[static_cast<size_t>(round)] / oneByOne[static_cast<size_t>(round)]);
+    std::sort(ratios.begin(), ratios.end());
     std::printf("reading a layout of %d photos (%d rounds, best .. worst):\n", kTimedPictures, kRounds);
     std::printf("  one by one  %7.0f .. %7.0f ms\n", *seqLow * 1e3, *seqHigh * 1e3);
     std::printf("  in parallel %7.0f .. %7.0f ms\n", *parLow * 1e3, *parHigh * 1e3);
-    std::printf("  ratio (best to best) %.3f (target <= 0.6); same layout: %s\n", *parLow / *seqLow,
-                same ? "yes" : "NO");
+    std::printf("  ratio per round %.3f .. %.3f, median %.3f (target <= 0.6); same layout: %s\n", ratios.front(),
+                ratios.back(), ratios[ratios.size() / 2], same ? "yes" : "NO");
     fs::remove_all(folder);
     return same ? 0 : 1;
 }
