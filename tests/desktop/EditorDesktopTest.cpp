@@ -96,16 +96,9 @@ TEST_F(EditorDesktopTest, DefaultLayoutIsRestoredAndWrittenAgainOnEverySignal)
     WritePicture(picture, 200, 100, 0xFFFF0000);
     const std::u16string missing = u"/no/such/picture.png";
     fs::create_directories(home.DefaultLayoutPath().parent_path());
-    WriteBytes(home.DefaultLayoutPath(),
-               LayoutBytes()
-                   .Tag()
-                   .PointChunk(100, 0, 0)
-                   .IntChunk(101, 100)
-                   .Chunk(102, LayoutBytes()
-                                   .Chunk(100, LayoutBytes::Picture(-300, 0, 200, 100, 0, PathString(picture).Str()))
-                                   .Chunk(100, LayoutBytes::Picture(300, 0, 200, 100, 0, missing)))
-                   .StringChunk(103, u"")
-                   .bytes());
+    WriteBytes(home.DefaultLayoutPath(), LayoutBytes::Layout({LayoutBytes::Picture(-300, 0, 200, 100, 0, PathString(picture).Str()),
+                                                              LayoutBytes::Picture(300, 0, 200, 100, 0, missing)})
+                                             .bytes());
     const Bytes stored = ReadBytes(home.DefaultLayoutPath());
 
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {

@@ -211,13 +211,7 @@ protected:
         WritePicture(picture, 200, 100, 0xFFFF0000);
         fs::create_directories(home.DefaultLayoutPath().parent_path());
         WriteBytes(home.DefaultLayoutPath(),
-                   LayoutBytes()
-                       .Tag()
-                       .PointChunk(100, 0, 0)
-                       .IntChunk(101, 100)
-                       .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
-                       .StringChunk(103, u"")
-                       .bytes());
+                   LayoutBytes::Layout({LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())}).bytes());
         stored = ReadBytes(home.DefaultLayoutPath());
 
         app = std::make_unique<Program>(CalqueMakerPath(), QStringList{}, home.Environment());

@@ -156,13 +156,7 @@ protected:
         ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
         fs::create_directories(home.DefaultLayoutPath().parent_path());
         WriteBytes(home.DefaultLayoutPath(),
-                   LayoutBytes()
-                       .Tag()
-                       .PointChunk(100, 0, 0)
-                       .IntChunk(101, 100)
-                       .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
-                       .StringChunk(103, u"")
-                       .bytes());
+                   LayoutBytes::Layout({LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())}).bytes());
         stored = ReadBytes(home.DefaultLayoutPath());
     }
 

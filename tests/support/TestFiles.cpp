@@ -119,3 +119,11 @@ LayoutBytes LayoutBytes::Picture(float cx, float cy, float w, float h, float ang
 {
     return LayoutBytes().PointChunk(100, cx, cy).PointChunk(101, w, h).FloatChunk(102, angle).StringChunk(103, path);
 }
+
+LayoutBytes LayoutBytes::Layout(std::initializer_list<LayoutBytes> pictures)
+{
+    LayoutBytes collection;
+    for (const LayoutBytes& picture : pictures)
+        collection.Chunk(100, picture);
+    return LayoutBytes().Tag().PointChunk(100, 0, 0).IntChunk(101, 100).Chunk(102, collection).StringChunk(103, u"");
+}

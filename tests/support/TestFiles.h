@@ -47,6 +47,8 @@ public:
     LayoutBytes& StringChunk(uint16_t id, const std::u16string& text);
     // A whole picture-level run: centre, size, angle, path.
     static LayoutBytes Picture(float cx, float cy, float w, float h, float angle, const std::u16string& path);
+    // A whole untitled layout file at zoom 100 with these picture-level runs.
+    static LayoutBytes Layout(std::initializer_list<LayoutBytes> pictures);
 
     const Bytes& bytes() const { return m_bytes; }
     size_t size() const { return m_bytes.size(); }
