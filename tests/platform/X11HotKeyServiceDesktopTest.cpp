@@ -240,13 +240,14 @@ TEST_F(X11HotKeyServiceTest, KeycodeZeroIsNeverGrabbed)
     EXPECT_FALSE(service->RegisterHotKey(1, MOD_CONTROL | MOD_SHIFT, 0xFF)); // no keysym at all
 
     // A grab of any key (key code 0) with Ctrl+Shift is refused while
-    // anyone holds one Ctrl+Shift combination: nobody does.
-    EXPECT_TRUE(other.Grab(0, kCtrlShift));
+    // anyone holds one Ctrl+Shift combination: nobody does, once the X
+    // server has let go of the grabs of the clients of earlier tests.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.Grab(0, kCtrlShift); }, 5000));
     other.Ungrab(0, kCtrlShift);
     ASSERT_TRUE(service->RegisterHotKey(1, MOD_CONTROL | MOD_SHIFT, 'T'));
     EXPECT_FALSE(other.Grab(0, kCtrlShift));
     service->UnregisterHotKey(1);
-    EXPECT_TRUE(other.Grab(0, kCtrlShift));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.Grab(0, kCtrlShift); }, 5000));
 }
 
 TEST_F(X11HotKeyServiceTest, RegisteringAnIdAgainReplacesItsGrab)
