@@ -277,9 +277,10 @@ void BM_SelectionChange(benchmark::State& state)
     Record(state, "full redraw: selection change", state.range(0) > 2000 ? 6.0 : 10.0, std::move(seconds));
 }
 
-// Entering trace mode: the pictures drawn onto a transparent surface and
-// premultiplied.
-void BM_TraceEntry(benchmark::State& state)
+// Times one whole drawing of the benchmark scene onto a fresh surface per
+// call of draw.
+template <class Draw>
+void TimeSceneDrawing(benchmark::State& state, const std::string& name, double limit, Draw draw)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
@@ -291,30 +292,26 @@ void BM_TraceEntry(benchmark::State& state)
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto begin = Clock::now();
-        RenderTrace(surface, *project, view);
+        draw(surface, *project, view);
         seconds.push_back(Since(begin));
     }
-    Record(state, "trace entry", width > 2000 ? 6.0 : 10.0, std::move(seconds));
+    Record(state, name, limit, std::move(seconds));
+}
+
+// Entering trace mode: the pictures drawn onto a transparent surface and
+// premultiplied.
+void BM_TraceEntry(benchmark::State& state)
+{
+    TimeSceneDrawing(state, "trace entry", state.range(0) > 2000 ? 6.0 : 10.0,
+                     [](CSurface& surface, const CProject& project, const CMatrix& view) { RenderTrace(surface, project, view); });
 }
 
 // For comparison: the plain full redraw on one thread, which the cache is
 // tested against.
 void BM_PlainRedraw(benchmark::State& state)
 {
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    const auto project = MakeScene(width, height);
-    CSurface surface;
-    surface.Create(width, height);
-    CMatrix view;
-    ApplyViewTransform(view, *project, width, height);
-    std::vector<double> seconds;
-    for (auto _ : state) {
-        const auto begin = Clock::now();
-        RenderLayout(surface, *project, view);
-        seconds.push_back(Since(begin));
-    }
-    Record(state, "plain redraw, one thread (no target)", 0.0, std::move(seconds));
+    TimeSceneDrawing(state, "plain redraw, one thread (no target)", 0.0,
+                     [](CSurface& surface, const CProject& project, const CMatrix& view) { RenderLayout(surface, project, view); });
 }
 
 void BM_FillAndCopy(benchmark::State& state)
