@@ -11,7 +11,7 @@
 // Every figure includes what the window does to show the result: copying
 // the changed pixels onto a window-sized image as its paint event does.
 #include "BenchPictures.h"
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
 #include "editor/LayoutRenderCache.h"
@@ -178,7 +178,7 @@ struct CEditor {
     CMatrix View() const
     {
         CMatrix view;
-        ApplyViewTransform(view, *project, surface.GetWidth(), surface.GetHeight());
+        ApplyLayoutView(view, *project, surface.GetWidth(), surface.GetHeight());
         return view;
     }
     void Redraw()
@@ -288,7 +288,7 @@ void TimeSceneDrawing(benchmark::State& state, const std::string& name, double l
     CSurface surface;
     surface.Create(width, height);
     CMatrix view;
-    ApplyViewTransform(view, *project, width, height);
+    ApplyLayoutView(view, *project, width, height);
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto begin = Clock::now();
@@ -303,7 +303,7 @@ void TimeSceneDrawing(benchmark::State& state, const std::string& name, double l
 void BM_TraceEntry(benchmark::State& state)
 {
     TimeSceneDrawing(state, "trace entry", state.range(0) > 2000 ? 6.0 : 10.0,
-                     [](CSurface& surface, const CProject& project, const CMatrix& view) { RenderTrace(surface, project, view); });
+                     [](CSurface& surface, const CProject& project, const CMatrix& view) { RenderTraceImage(surface, project, view); });
 }
 
 // For comparison: the plain full redraw on one thread, which the cache is

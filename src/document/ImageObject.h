@@ -1,7 +1,7 @@
 #pragma once
 
 #include "layoutfile/ChunkSerializer.h"
-#include "platform/Geometry.h"
+#include "platform/PointsAndRects.h"
 #include "platform/Picture.h"
 #include "platform/String.h"
 

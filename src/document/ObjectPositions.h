@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Array.h"
-#include "platform/Geometry.h"
+#include "platform/PointsAndRects.h"
 
 class CImageObject;
 

@@ -3,7 +3,7 @@
 #include "document/ImageObjects.h"
 #include "document/Selection.h"
 #include "layoutfile/ChunkSerializer.h"
-#include "platform/Geometry.h"
+#include "platform/PointsAndRects.h"
 #include "platform/String.h"
 
 #include <memory>

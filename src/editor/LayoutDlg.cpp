@@ -5,7 +5,7 @@
 #include "platform/HotKeyService.h"
 #include "platform/ScreenPixels.h"
 #include "platform/UserInterface.h"
-#include "settings/LoadSaveSettings.h"
+#include "settings/ExchangeSettingsFile.h"
 #include "settings/SettingsPaths.h"
 
 #include <QCloseEvent>
@@ -106,7 +106,7 @@ void CLayoutDlg::ApplySettings()
 
 void CLayoutDlg::LoadSaveSettings(bool bSave)
 {
-    ::LoadSaveSettings(bSave, m_nEditTrans, m_nTraceTrans, m_nCurMonitor, m_wMenuHotKey);
+    ExchangeSettingsFile(bSave, m_nEditTrans, m_nTraceTrans, m_nCurMonitor, m_wMenuHotKey);
 }
 
 void CLayoutDlg::closeEvent(QCloseEvent* event)

@@ -6,7 +6,7 @@
 #include "editor/ControllerWindow.h"
 #include "editor/LayoutRenderCache.h"
 #include "editor/TraceWindow.h"
-#include "platform/Geometry.h"
+#include "platform/PointsAndRects.h"
 #include "platform/Surface.h"
 #include "settings/Monitors.h"
 

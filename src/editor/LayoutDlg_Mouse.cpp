@@ -1,7 +1,7 @@
 #include "editor/LayoutDlg.h"
 
 #include "commands/CommandObjectPosition.h"
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 #include "platform/Matrix.h"
 
 #include <QMenu>
@@ -19,7 +19,7 @@ int CLayoutDlg::HitTest(Point point, int* handle) const
 {
     CMatrix view;
     ApplyViewTransform(view);
-    return ::HitTest(*m_pProject, view, point, handle);
+    return HitTestObjects(*m_pProject, view, point, handle);
 }
 
 Point CLayoutDlg::ToSurfacePoint(const QPointF& logical) const

@@ -1,6 +1,6 @@
 #include "editor/LayoutDlg.h"
 
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 #include "editor/LayoutRenderer.h"
 #include "platform/Matrix.h"
 
@@ -11,7 +11,7 @@
 
 void CLayoutDlg::ApplyViewTransform(CMatrix& matrix) const
 {
-    ::ApplyViewTransform(matrix, *m_pProject, m_image.GetWidth(), m_image.GetHeight());
+    ApplyLayoutView(matrix, *m_pProject, m_image.GetWidth(), m_image.GetHeight());
 }
 
 void CLayoutDlg::RenderLayout()

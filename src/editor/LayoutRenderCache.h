@@ -2,7 +2,7 @@
 
 #include "editor/LayoutRenderer.h"
 #include "editor/SheetState.h"
-#include "platform/Geometry.h"
+#include "platform/PointsAndRects.h"
 
 #include <QImage>
 #include <QRegion>

@@ -1,6 +1,6 @@
 #include "editor/LayoutRenderer.h"
 
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 #include "document/Project.h"
 #include "platform/Graphics.h"
 #include "platform/Matrix.h"

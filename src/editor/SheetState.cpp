@@ -1,6 +1,6 @@
 #include "editor/SheetState.h"
 
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 #include "document/Project.h"
 #include "platform/Matrix.h"
 

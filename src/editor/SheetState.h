@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/LayoutRenderer.h"
-#include "platform/Geometry.h"
+#include "platform/PointsAndRects.h"
 #include "platform/String.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "layoutfile/ChunkSerializer.h"
 #include "layoutfile/FileUtility.h"
-#include "platform/Geometry.h"
+#include "platform/PointsAndRects.h"
 
 #include <cstdint>
 #include <vector>

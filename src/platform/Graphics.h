@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Geometry.h"
+#include "platform/PointsAndRects.h"
 #include "platform/Matrix.h"
 #include "platform/String.h"
 

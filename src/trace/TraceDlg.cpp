@@ -75,7 +75,7 @@ void CTraceDlg::RenderTrace()
         return;
     CMatrix view;
     m_pLayoutDlg->ApplyViewTransform(view);
-    ::RenderTrace(m_image, *m_pLayoutDlg->m_pProject, view);
+    RenderTraceImage(m_image, *m_pLayoutDlg->m_pProject, view);
     update();
     UpdateLayer();
 }

@@ -32,7 +32,7 @@ void PremultiplyRows(uchar* bits, qsizetype stride, int width, int top, int bott
 
 } // namespace
 
-void RenderTrace(CSurface& surface, const CProject& project, const CMatrix& view)
+void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view)
 {
     if (surface.IsNull())
         return;

@@ -8,7 +8,7 @@ class CSurface;
 // transparent surface, bottom first, and premultiplies the result for a
 // window with per-pixel alpha. Nothing else is drawn: no background, no
 // cross, no selection.
-void RenderTrace(CSurface& surface, const CProject& project, const CMatrix& view);
+void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view);
 
 // Replaces red, green and blue of every pixel by channel x alpha / 255,
 // truncated; alpha stays.

@@ -1,7 +1,7 @@
 #include "LayoutWindowFixture.h"
 #include "SheetComparison.h"
 
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 #include "editor/LayoutRenderer.h"
 #include "platform/Matrix.h"
 

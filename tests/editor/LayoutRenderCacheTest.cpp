@@ -1,6 +1,6 @@
 #include "editor/LayoutRenderCache.h"
 
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
 #include "editor/LayoutRenderer.h"
@@ -95,7 +95,7 @@ public:
     CMatrix View() const
     {
         CMatrix view;
-        ApplyViewTransform(view, project, surface.GetWidth(), surface.GetHeight());
+        ApplyLayoutView(view, project, surface.GetWidth(), surface.GetHeight());
         return view;
     }
     Point WindowPoint(int object, int handle) const

@@ -1,6 +1,6 @@
 #include "editor/LayoutRenderer.h"
 
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 #include "document/Project.h"
 #include "platform/Graphics.h"
 #include "platform/Matrix.h"
@@ -86,7 +86,7 @@ protected:
     {
         ASSERT_TRUE(surface.Create(width, height));
         CMatrix view;
-        ApplyViewTransform(view, project, width, height);
+        ApplyLayoutView(view, project, width, height);
         RenderLayout(surface, project, view, band);
     }
     uint32_t At(int x, int y) const { return surface.GetPixel(x, y); }
@@ -214,7 +214,7 @@ TEST_F(LayoutRendererTest, DrawLeavesTheObjectTransformAsTheWorldTransform)
     project.m_nZoom = 150;
     ASSERT_TRUE(surface.Create(100, 100));
     CMatrix view;
-    ApplyViewTransform(view, project, 100, 100);
+    ApplyLayoutView(view, project, 100, 100);
     CMatrix expected = view;
     object.ApplyTransform(expected);
     CGraphics graphics(surface);
@@ -326,7 +326,7 @@ TEST_F(LayoutRendererTest, EdgeSquaresTurnWithTheObject)
     project.m_pSelection->Add(0);
     Render(200, 200);
     CMatrix view;
-    ApplyViewTransform(view, project, 200, 200);
+    ApplyLayoutView(view, project, 200, 200);
     PointF handles[kHandleCount];
     project.m_objects[0]->GetHandlePoints(view, handles);
     for (int edge : {kHandleTop, kHandleRight, kHandleBottom, kHandleLeft}) {

@@ -1,6 +1,6 @@
 #include "trace/TraceRenderer.h"
 
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 #include "document/Project.h"
 #include "editor/LayoutRenderer.h"
 #include "platform/Graphics.h"
@@ -43,13 +43,13 @@ protected:
     CMatrix View(int width, int height) const
     {
         CMatrix view;
-        ApplyViewTransform(view, project, width, height);
+        ApplyLayoutView(view, project, width, height);
         return view;
     }
     void Trace(int width, int height)
     {
         ASSERT_TRUE(surface.Create(width, height));
-        RenderTrace(surface, project, View(width, height));
+        RenderTraceImage(surface, project, View(width, height));
     }
 
     CProject project;

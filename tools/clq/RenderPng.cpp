@@ -1,6 +1,6 @@
 #include "RenderPng.h"
 
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 #include "editor/LayoutRenderer.h"
 #include "platform/Matrix.h"
 #include "platform/Surface.h"
@@ -19,10 +19,10 @@ bool RenderPng(const CProject& project, int width, int height, bool trace, const
         return false;
     }
     CMatrix view;
-    ApplyViewTransform(view, project, width, height);
+    ApplyLayoutView(view, project, width, height);
     QImage image;
     if (trace) {
-        RenderTrace(surface, project, view);
+        RenderTraceImage(surface, project, view);
         // The overlay's pixels are premultiplied; a PNG holds straight alpha.
         image = surface.Image();
         image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);

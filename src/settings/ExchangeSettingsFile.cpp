@@ -1,9 +1,9 @@
-#include "settings/LoadSaveSettings.h"
+#include "settings/ExchangeSettingsFile.h"
 
 #include "settings/IniFile.h"
 #include "settings/SettingsPaths.h"
 
-void LoadSaveSettings(bool bSave, int& nEditTrans, int& nTraceTrans, int& nCurMonitor, uint16_t& wMenuHotKey)
+void ExchangeSettingsFile(bool bSave, int& nEditTrans, int& nTraceTrans, int& nCurMonitor, uint16_t& wMenuHotKey)
 {
     // Without the create flag a new file is plain text, like the rest of it.
     CIniFile ini(GetIniFilePath(), false);

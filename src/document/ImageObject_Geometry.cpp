@@ -1,4 +1,4 @@
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 #include "document/ImageObject.h"
 #include "platform/Matrix.h"
 

@@ -1,4 +1,4 @@
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 #include "document/Project.h"
 #include "platform/Matrix.h"
 
@@ -50,7 +50,7 @@ void Select(CProject& project, std::initializer_list<int> indices)
 CMatrix View(const CProject& project, int width = kWidth, int height = kHeight)
 {
     CMatrix view;
-    ApplyViewTransform(view, project, width, height);
+    ApplyLayoutView(view, project, width, height);
     return view;
 }
 
@@ -234,9 +234,9 @@ TEST_P(HitTestTest, FindsHandlesOfTheSelectionFirstThenTheTopBody)
     for (int index : c.selection)
         m_project.m_pSelection->Add(index);
     int handle = 1234;
-    EXPECT_EQ(HitTest(m_project, View(m_project), c.point, &handle), c.object);
+    EXPECT_EQ(HitTestObjects(m_project, View(m_project), c.point, &handle), c.object);
     EXPECT_EQ(handle, c.handle);
-    EXPECT_EQ(HitTest(m_project, View(m_project), c.point, nullptr), c.object);
+    EXPECT_EQ(HitTestObjects(m_project, View(m_project), c.point, nullptr), c.object);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,10 +273,10 @@ TEST(HitTestOrderTest, CoincidingRotateHandlesGoToTheLastSelected)
     const CMatrix view = View(project);
     int handle = 0;
     Select(project, {0, 1});
-    EXPECT_EQ(HitTest(project, view, {400, 246}, &handle), 1);
+    EXPECT_EQ(HitTestObjects(project, view, {400, 246}, &handle), 1);
     EXPECT_EQ(handle, kHandleRotate);
     Select(project, {1, 0});
-    EXPECT_EQ(HitTest(project, view, {400, 246}, &handle), 0);
+    EXPECT_EQ(HitTestObjects(project, view, {400, 246}, &handle), 0);
     EXPECT_EQ(handle, kHandleRotate);
 }
 
@@ -296,7 +296,7 @@ TEST(HitTestOrderTest, HandlePointsAreTruncatedTowardsZero)
                           Case{-8, kHandleBody, -1}}) {
         SCOPED_TRACE(c.x);
         int handle = 0;
-        EXPECT_EQ(HitTest(project, view, {c.x, 270}, &handle), c.object);
+        EXPECT_EQ(HitTestObjects(project, view, {c.x, 270}, &handle), c.object);
         EXPECT_EQ(handle, c.handle);
     }
 }
@@ -307,10 +307,10 @@ TEST(HitTestOrderTest, TurnedAndZoomedBodiesAreTestedInLocalSpace)
     project.m_nZoom = 200;
     Add(project, {{0.0f, 0.0f}, {100.0f, 20.0f}, 90.0f}); // stands upright, 40 x 200 pixels
     const CMatrix view = View(project);
-    EXPECT_EQ(HitTest(project, view, {400, 300 - 95}, nullptr), 0);
-    EXPECT_EQ(HitTest(project, view, {400, 300 + 95}, nullptr), 0);
-    EXPECT_EQ(HitTest(project, view, {400 + 25, 300}, nullptr), -1);
-    EXPECT_EQ(HitTest(project, view, {400 + 95, 300}, nullptr), -1);
+    EXPECT_EQ(HitTestObjects(project, view, {400, 300 - 95}, nullptr), 0);
+    EXPECT_EQ(HitTestObjects(project, view, {400, 300 + 95}, nullptr), 0);
+    EXPECT_EQ(HitTestObjects(project, view, {400 + 25, 300}, nullptr), -1);
+    EXPECT_EQ(HitTestObjects(project, view, {400 + 95, 300}, nullptr), -1);
 }
 
 // --- Move and rotate --------------------------------------------------------
@@ -630,7 +630,7 @@ TEST_P(DegenerateValuesTest, NoStepFailsOrWritesANonFiniteValue)
             m_project.m_pSelection->Add(index);
         for (Point p : pointers) {
             int handle = 0;
-            const int hit = HitTest(m_project, m_view, p, &handle);
+            const int hit = HitTestObjects(m_project, m_view, p, &handle);
             EXPECT_TRUE(hit >= -1 && hit <= 1);
             EXPECT_TRUE(handle >= kHandleBody && handle <= kHandleRotate);
             if (!invertible) {
@@ -693,14 +693,14 @@ TEST(DegenerateGeometryTest, ZoomZeroHitsNothingAndAMirroredViewStillWorks)
     Select(project, {0});
     project.m_nZoom = 0;
     int handle = 0;
-    EXPECT_EQ(HitTest(project, View(project), {400, 300}, &handle), -1);
+    EXPECT_EQ(HitTestObjects(project, View(project), {400, 300}, &handle), -1);
     EXPECT_EQ(handle, kHandleBody);
     TrackMove(project, View(project), {400, 300}, {500, 300});
     EXPECT_EQ(project.m_objects[0]->m_ptCenter.X, 0.0f);
 
     project.m_nZoom = -100;
     const CMatrix mirrored = View(project);
-    EXPECT_EQ(HitTest(project, mirrored, {445, 325}, nullptr), 0);
+    EXPECT_EQ(HitTestObjects(project, mirrored, {445, 325}, nullptr), 0);
     TrackMove(project, mirrored, {400, 300}, {410, 300});
     EXPECT_FLOAT_EQ(project.m_objects[0]->m_ptCenter.X, -10.0f);
 }

@@ -1,4 +1,4 @@
-#include "settings/LoadSaveSettings.h"
+#include "settings/ExchangeSettingsFile.h"
 #include "settings/SettingsPaths.h"
 #include "support/TestFiles.h"
 
@@ -14,7 +14,7 @@ struct Settings {
     int nCurMonitor = kDefaultCurMonitor;
     uint16_t wMenuHotKey = kDefaultMenuHotKey;
 
-    void LoadSave(bool bSave) { LoadSaveSettings(bSave, nEditTrans, nTraceTrans, nCurMonitor, wMenuHotKey); }
+    void LoadSave(bool bSave) { ExchangeSettingsFile(bSave, nEditTrans, nTraceTrans, nCurMonitor, wMenuHotKey); }
     bool operator==(const Settings&) const = default;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Geometry.h"
+#include "platform/PointsAndRects.h"
 
 class CMatrix;
 class CProject;
@@ -33,13 +33,13 @@ enum : int {
 // Prepends the view of a window of width x height pixels: the layout origin
 // at the window centre (whole pixels) shifted by the offset, scaled by the
 // zoom.
-void ApplyViewTransform(CMatrix& matrix, const CProject& project, int width, int height);
+void ApplyLayoutView(CMatrix& matrix, const CProject& project, int width, int height);
 
 // The index of the object under the window point, or -1. Handles of the
 // selection come first (only rotate handles when two or more are selected),
 // then bodies from the top of the z-order. handle, when given, receives the
 // handle index or kHandleBody.
-int HitTest(const CProject& project, const CMatrix& view, Point point, int* handle);
+int HitTestObjects(const CProject& project, const CMatrix& view, Point point, int* handle);
 
 // The size that resizing applies when width cx and height cy are asked of an
 // object whose drag-start rectangle is start: neither dimension below 16, or

@@ -13,4 +13,4 @@ inline constexpr uint16_t kDefaultMenuHotKey = 0x5406; // Ctrl+Shift+T
 // MenuHotKey in that order. Reading keeps a member's value when its key is
 // missing and takes only the low 16 bits for the hotkey; nothing is
 // validated. Write failures are ignored: the next start reads the old file.
-void LoadSaveSettings(bool bSave, int& nEditTrans, int& nTraceTrans, int& nCurMonitor, uint16_t& wMenuHotKey);
+void ExchangeSettingsFile(bool bSave, int& nEditTrans, int& nTraceTrans, int& nCurMonitor, uint16_t& wMenuHotKey);

@@ -1,4 +1,4 @@
-#include "document/Geometry.h"
+#include "document/EditGeometry.h"
 
 #include "document/Project.h"
 #include "platform/Matrix.h"
@@ -94,7 +94,7 @@ float SnapAngle(float angle)
 
 } // namespace
 
-void ApplyViewTransform(CMatrix& matrix, const CProject& project, int width, int height)
+void ApplyLayoutView(CMatrix& matrix, const CProject& project, int width, int height)
 {
     matrix.Translate(static_cast<float>(width / 2) + project.m_ptOffset.X,
                      static_cast<float>(height / 2) + project.m_ptOffset.Y);
@@ -104,7 +104,7 @@ void ApplyViewTransform(CMatrix& matrix, const CProject& project, int width, int
     }
 }
 
-int HitTest(const CProject& project, const CMatrix& view, Point point, int* handle)
+int HitTestObjects(const CProject& project, const CMatrix& view, Point point, int* handle)
 {
     if (handle)
         *handle = kHandleBody;
