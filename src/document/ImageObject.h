@@ -4,8 +4,10 @@
 #include "platform/PointsAndRects.h"
 #include "platform/Picture.h"
 #include "platform/String.h"
+#include "platform/TextPicture.h"
 
 #include <memory>
+#include <mutex>
 
 class CGraphics;
 class CMatrix;
@@ -41,4 +43,19 @@ public:
     float m_fAngle = 0.0f;
     CString m_strPath;
     std::unique_ptr<CPicture> m_pImage;
+
+private:
+    // The placeholder's path, drawn once for the size and resolution it was
+    // last shown at, then drawn as a picture: cheap for many missing
+    // pictures, and blended exactly like the pictures around it.
+    struct CPathLabel {
+        CString path;
+        SizeF size;
+        float scale = 0.0f;
+        CTextPicture text;
+    };
+    const CTextPicture& PathLabel(float scale) const;
+
+    mutable std::mutex m_labelLock;
+    mutable CPathLabel m_label;
 };
