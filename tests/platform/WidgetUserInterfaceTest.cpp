@@ -57,9 +57,9 @@ protected:
 TEST(FileDialogFilterTest, FiltersBecomeQtNameFilters)
 {
     EXPECT_EQ(ToQtNameFilters(u"画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||"),
-              (QStringList{QString::fromUtf16(u"画像ファイル (*.bmp *.jpg *.png)"), QString::fromUtf16(u"すべてのファイル(*.*) (*)")}));
+              (QStringList{QString::fromUtf16(u"画像ファイル (*.bmp *.jpg *.png)"), QString::fromUtf16(u"すべてのファイル(*)")}));
     EXPECT_EQ(ToQtNameFilters(u"CalqueMakerレイアウトファイル(*.clq)|*.clq||"),
-              (QStringList{QString::fromUtf16(u"CalqueMakerレイアウトファイル(*.clq) (*.clq)")}));
+              (QStringList{QString::fromUtf16(u"CalqueMakerレイアウトファイル(*.clq)")}));
     EXPECT_EQ(ToQtNameFilters(u""), QStringList{});
 }
 
