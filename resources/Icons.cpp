@@ -8,7 +8,7 @@ QIcon LoadIconResource(int id)
     switch (id) {
     case IDR_MAINFRAME: {
         QIcon icon;
-        for (int size : {16, 32, 48, 64, 128, 256})
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             icon.addFile(QString(":/icons/calquemaker-%1.png").arg(size), QSize(size, size));
         return icon;
     }

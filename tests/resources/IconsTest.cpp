@@ -44,7 +44,7 @@ TEST(IconsTest, TheApplicationIconHasTheThemesSizes)
 {
     EnsureGuiApplication();
     const QIcon icon = LoadIconResource(IDR_MAINFRAME);
-    for (int size : {16, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
         const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
         EXPECT_EQ(image.size(), QSize(size, size));

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
             icon.draw(p);
         });
     }
-    for (int pixels : {16, 32, 48, 64, 128, 256})
+    for (int pixels : {16, 22, 24, 32, 48, 64, 128, 256})
         ok &= Write(out.filePath(QString("calquemaker-%1.png").arg(pixels)), pixels,
                     [pixels](QPainter& p) { DrawAppIcon(p, pixels); });
     return ok ? 0 : 1;
