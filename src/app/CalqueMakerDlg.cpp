@@ -1,5 +1,6 @@
 #include "app/CalqueMakerDlg.h"
 
+#include "app/ControllerCaption.h"
 #include "controller/ControllerDlg.h"
 #include "editor/LayoutDlg.h"
 #include "platform/HotKeyService.h"
@@ -12,7 +13,7 @@
 
 int CCalqueMakerDlg::DoModal()
 {
-    CLayoutDlg layout(CLayoutDlg::Parts{MakeControllerWindow, MakeTraceWindow});
+    CLayoutDlg layout(CLayoutDlg::Parts{MakeControllerFactory(ControllerCaption()), MakeTraceWindow});
     CTraceDBusService traceService(layout);
     m_pLayoutDlg = &layout;
     GetHotKeyService().SetHandler([this](int) { OnHotKey(); });
@@ -26,8 +27,8 @@ void CCalqueMakerDlg::OnHotKey()
 {
     // The hotkey only opens the trace menu, and only while tracing; it never
     // reaches another program either way.
-    if (m_pLayoutDlg && m_pLayoutDlg->m_pTraceDlg)
-        m_pLayoutDlg->m_pTraceDlg->ShowTraceMenu();
+    if (m_pLayoutDlg)
+        m_pLayoutDlg->ShowTraceMenu();
 }
 
 void CCalqueMakerDlg::RequestExit()

@@ -1,9 +1,6 @@
 #include "controller/ControllerDlg.h"
 
-#include "app/Version.h"
 #include "controller/ControllerTemplate.h"
-#include "editor/LayoutDlg.h"
-#include "platform/AppName.h"
 #include "platform/DialogUnits.h"
 #include "platform/UserInterface.h"
 #include "resources/Icons.h"
@@ -79,7 +76,9 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent)
 
 } // namespace
 
-CControllerDlg::CControllerDlg(CLayoutDlg& layout) : m_pLayoutDlg(&layout) {}
+CControllerDlg::CControllerDlg(CLayoutDlg& layout, CString caption) : m_pLayoutDlg(&layout), m_strCaption(std::move(caption))
+{
+}
 
 void CControllerDlg::Create()
 {
@@ -131,27 +130,25 @@ void CControllerDlg::Create()
     onClick(IDC_EXIT, [layout] { layout->EndDialog(IDOK); });
 
     UpdateControls();
-
-    CVersion version;
-    version.LoadVersionInfo({});
-    m_strCaption = CString::Format(u"%s      Ver.%s %s", AfxGetAppName(), version.GetFileVersion(),
-                                   version.GetLegalCopyright());
     UpdateTitle();
 }
 
 void CControllerDlg::UpdateControls()
 {
-    const CCommandManager& history = *m_pLayoutDlg->m_pCommandManager;
+    // Before Create there are no controls to refresh.
+    if (!m_cbZoom)
+        return;
+    const CCommandManager& history = m_pLayoutDlg->History();
     GetDlgItem(IDC_UNDO)->setEnabled(history.CanUndo());
     GetDlgItem(IDC_REDO)->setEnabled(history.CanRedo());
-    SelectByValue(*m_cbZoom, m_pLayoutDlg->m_pProject->m_nZoom);
-    SelectByValue(*m_cbEditTrans, m_pLayoutDlg->m_nEditTrans);
+    SelectByValue(*m_cbZoom, m_pLayoutDlg->Project().m_nZoom);
+    SelectByValue(*m_cbEditTrans, m_pLayoutDlg->EditOpacity());
 }
 
 void CControllerDlg::UpdateTitle()
 {
-    const CString modified = m_pLayoutDlg->m_pCommandManager->IsModified() ? u"*" : u"";
-    setWindowTitle(ToQString(CString::Format(u"%s%s - %s", m_pLayoutDlg->m_pProject->GetTitle(), modified,
+    const CString modified = m_pLayoutDlg->History().IsModified() ? u"*" : u"";
+    setWindowTitle(ToQString(CString::Format(u"%s%s - %s", m_pLayoutDlg->Project().GetTitle(), modified,
                                              m_strCaption)));
 }
 
@@ -169,17 +166,17 @@ void CControllerDlg::closeEvent(QCloseEvent* event)
 
 void CControllerDlg::OnEditTransChanged()
 {
-    m_pLayoutDlg->m_nEditTrans = m_cbEditTrans->currentData().toInt();
-    m_pLayoutDlg->RenderLayout();
+    m_pLayoutDlg->SetEditOpacity(m_cbEditTrans->currentData().toInt());
 }
 
 void CControllerDlg::OnZoomChanged()
 {
-    m_pLayoutDlg->m_pProject->m_nZoom = m_cbZoom->currentData().toInt();
-    m_pLayoutDlg->RenderLayout();
+    m_pLayoutDlg->SetZoom(m_cbZoom->currentData().toInt());
 }
 
-std::unique_ptr<IControllerWindow> MakeControllerWindow(CLayoutDlg& layout)
+CLayoutDlg::ControllerFactory MakeControllerFactory(CString caption)
 {
-    return std::make_unique<CControllerDlg>(layout);
+    return [caption = std::move(caption)](CLayoutDlg& layout) {
+        return std::make_unique<CControllerDlg>(layout, caption);
+    };
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "editor/ControllerWindow.h"
+#include "editor/LayoutDlg.h"
 #include "platform/String.h"
 
 #include <QWidget>
 
 #include <memory>
 
-class CLayoutDlg;
 class QComboBox;
 
 // Control identifiers of the toolbar.
@@ -31,10 +31,11 @@ enum : int {
 // control calls the layout window, which tells the toolbar when to refresh.
 class CControllerDlg : public QWidget, public IControllerWindow {
 public:
-    explicit CControllerDlg(CLayoutDlg& layout);
+    // The caption is the fixed tail of the title.
+    CControllerDlg(CLayoutDlg& layout, CString caption);
 
-    // Makes the controls, fills the combo boxes, builds the caption; the
-    // window stays hidden until the layout window places it.
+    // Makes the controls, fills the combo boxes, sets the title; the window
+    // stays hidden until the layout window places it.
     void Create() override;
     void UpdateControls() override;
     void UpdateTitle() override;
@@ -56,5 +57,6 @@ private:
     QComboBox* m_cbZoom = nullptr;
 };
 
-// The factory the program hands to the layout window.
-std::unique_ptr<IControllerWindow> MakeControllerWindow(CLayoutDlg& layout);
+// The factory the program hands to the layout window: toolbars with the
+// caption.
+CLayoutDlg::ControllerFactory MakeControllerFactory(CString caption);

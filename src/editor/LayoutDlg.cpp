@@ -80,9 +80,14 @@ void CLayoutDlg::Destroy()
     CChunkFile::Save(*m_pProject, GetDefaultLayoutPath());
 }
 
+Rect CLayoutDlg::WorkArea() const
+{
+    return m_monitors.GetMonitor(m_nCurMonitor).m_rcWork;
+}
+
 void CLayoutDlg::ApplySettings()
 {
-    const Rect rc = m_monitors.GetMonitor(m_nCurMonitor).m_rcWork;
+    const Rect rc = WorkArea();
     setGeometry(ToLogicalRect(rc));
     show();
     raise();
@@ -96,8 +101,18 @@ void CLayoutDlg::ApplySettings()
     }
     m_image.Create(rc.Width(), rc.Height());
     RenderLayout();
-    // The menu hotkey; a combination another program holds leaves none,
-    // and nothing is said.
+    RegisterMenuHotKey();
+}
+
+void CLayoutDlg::SetMenuHotKey(uint16_t wHotKey)
+{
+    m_wMenuHotKey = wHotKey;
+    RegisterMenuHotKey();
+}
+
+void CLayoutDlg::RegisterMenuHotKey()
+{
+    // A combination another program holds leaves none, and nothing is said.
     IHotKeyService& hotkeys = GetHotKeyService();
     hotkeys.UnregisterHotKey(kMenuHotKeyId);
     if (m_wMenuHotKey != 0)

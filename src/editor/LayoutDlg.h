@@ -62,6 +62,9 @@ public:
     // Places the window and the toolbar on the chosen monitor entry,
     // rebuilds the surface and redraws.
     void ApplySettings();
+    // The work area of the chosen monitor entry, which the window and the
+    // trace overlay cover.
+    Rect WorkArea() const;
     // Redraws the whole sheet and shows it at the edit opacity.
     void RenderLayout();
     void ApplyViewTransform(CMatrix& matrix) const;
@@ -95,24 +98,34 @@ public:
     // Trace mode and preferences.
     void SetTraceMode(bool bTrace);
     void OnPreferences();
+    // Opens the trace menu while tracing; does nothing while editing.
+    void ShowTraceMenu();
 
-    std::unique_ptr<CProject> m_pProject;
-    std::unique_ptr<IControllerWindow> m_pControllerDlg;
-    std::unique_ptr<ITraceWindow> m_pTraceDlg;
-    CSurface m_image;
-    std::unique_ptr<CCommandManager> m_pCommandManager;
-    int m_nEditTrans = 80;
-    int m_nTraceTrans = 40;
-    bool m_bTracing = false;
-    CMonitors m_monitors;
-    int m_nCurMonitor = 0;
-    uint16_t m_wMenuHotKey = 0x5406;
-    int m_nDragMode = DRAG_NONE;
-    Point m_ptDragStart;
-    Point m_ptDragCurrent;
-    int m_nDragHandle = -1;
-    int m_nDragObject = -1;
-    CObjectPositions m_startPositions;
+    // What the toolbar, the overlay, the host and the tests see of the
+    // window's state. New and Open replace the project and the history
+    // together: hold neither across them.
+    CProject& Project() { return *m_pProject; }
+    const CProject& Project() const { return *m_pProject; }
+    CCommandManager& History() { return *m_pCommandManager; }
+    const CCommandManager& History() const { return *m_pCommandManager; }
+    IControllerWindow* ControllerWindow() const { return m_pControllerDlg.get(); }
+    // The overlay while tracing, else null.
+    ITraceWindow* TraceWindow() const { return m_pTraceDlg.get(); }
+    const CSurface& Surface() const { return m_image; }
+    bool IsTracing() const { return m_bTracing; }
+    int EditOpacity() const { return m_nEditTrans; }
+    int TraceOpacity() const { return m_nTraceTrans; }
+
+    // Settings and view values; each takes effect at once. Values outside
+    // the toolbar's and the menu's choices are kept as they are.
+    // Redraws at the opacity and refreshes the toolbar's choice.
+    void SetEditOpacity(int percent);
+    // Sets the project's zoom, redraws and refreshes the toolbar's choice.
+    void SetZoom(int percent);
+    // Shows the overlay, if any, at the opacity.
+    void SetTraceOpacity(int percent);
+    // Registers the packed hotkey word in place of the current one (0: none).
+    void SetMenuHotKey(uint16_t wHotKey);
 
 protected:
     bool event(QEvent* event) override;
@@ -155,6 +168,27 @@ private:
 
     // True while a drag holds the mouse.
     bool HasCapture() const { return m_bCapture; }
+
+    // Unregisters the menu hotkey, then registers m_wMenuHotKey unless it is 0.
+    void RegisterMenuHotKey();
+
+    std::unique_ptr<CProject> m_pProject;
+    std::unique_ptr<IControllerWindow> m_pControllerDlg;
+    std::unique_ptr<ITraceWindow> m_pTraceDlg;
+    CSurface m_image;
+    std::unique_ptr<CCommandManager> m_pCommandManager;
+    int m_nEditTrans = 80;
+    int m_nTraceTrans = 40;
+    bool m_bTracing = false;
+    CMonitors m_monitors;
+    int m_nCurMonitor = 0;
+    uint16_t m_wMenuHotKey = 0x5406;
+    int m_nDragMode = DRAG_NONE;
+    Point m_ptDragStart;
+    Point m_ptDragCurrent;
+    int m_nDragHandle = -1;
+    int m_nDragObject = -1;
+    CObjectPositions m_startPositions;
 
     TraceFactory m_makeTrace;
     // Redraws only what changed since the last RenderLayout.

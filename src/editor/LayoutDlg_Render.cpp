@@ -38,6 +38,22 @@ void CLayoutDlg::RenderLayout()
                                            static_cast<int>(std::ceil(changed.bottom / ratio)) - 1)));
 }
 
+void CLayoutDlg::SetEditOpacity(int percent)
+{
+    m_nEditTrans = percent;
+    RenderLayout();
+    if (m_pControllerDlg)
+        m_pControllerDlg->UpdateControls();
+}
+
+void CLayoutDlg::SetZoom(int percent)
+{
+    m_pProject->m_nZoom = percent;
+    RenderLayout();
+    if (m_pControllerDlg)
+        m_pControllerDlg->UpdateControls();
+}
+
 void CLayoutDlg::paintEvent(QPaintEvent*)
 {
     if (m_image.IsNull())

@@ -44,6 +44,19 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
     activateWindow();
 }
 
+void CLayoutDlg::ShowTraceMenu()
+{
+    if (m_pTraceDlg)
+        m_pTraceDlg->ShowTraceMenu();
+}
+
+void CLayoutDlg::SetTraceOpacity(int percent)
+{
+    m_nTraceTrans = percent;
+    if (m_pTraceDlg)
+        m_pTraceDlg->UpdateLayer();
+}
+
 void CLayoutDlg::OnPreferences()
 {
     int result = 0;

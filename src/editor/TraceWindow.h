@@ -12,5 +12,7 @@ public:
     virtual void Create() = 0;
     // Opens the trace menu at the mouse position (nothing while it is open).
     virtual void ShowTraceMenu() = 0;
+    // Shows the overlay at the layout window's trace opacity again.
+    virtual void UpdateLayer() = 0;
     virtual QWidget* Window() = 0;
 };

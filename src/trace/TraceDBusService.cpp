@@ -30,13 +30,7 @@ CTraceDBusService::~CTraceDBusService()
 void CTraceDBusService::OnShowMenuMessage()
 {
     // The menu runs a loop of its own; the caller must not wait for it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_layout.m_pTraceDlg)
-                m_layout.m_pTraceDlg->ShowTraceMenu();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { m_layout.ShowTraceMenu(); }, Qt::QueuedConnection);
 }
 
 QString CTraceDBusService::introspect(const QString&) const

@@ -55,8 +55,7 @@ void CTraceDlg::Create()
 {
     if (!m_hasCompositor())
         TellNoCompositorOnce();
-    const CLayoutDlg& layout = *m_pLayoutDlg;
-    const Rect rc = layout.m_monitors.GetMonitor(layout.m_nCurMonitor).m_rcWork;
+    const Rect rc = m_pLayoutDlg->WorkArea();
     setGeometry(ToLogicalRect(rc));
     m_image.Create(rc.Width(), rc.Height());
     RenderTrace();
@@ -75,14 +74,14 @@ void CTraceDlg::RenderTrace()
         return;
     CMatrix view;
     m_pLayoutDlg->ApplyViewTransform(view);
-    RenderTraceImage(m_image, *m_pLayoutDlg->m_pProject, view);
+    RenderTraceImage(m_image, m_pLayoutDlg->Project(), view);
     update();
     UpdateLayer();
 }
 
 void CTraceDlg::UpdateLayer()
 {
-    const auto alpha = static_cast<uint8_t>(m_pLayoutDlg->m_nTraceTrans * 255 / 100);
+    const auto alpha = static_cast<uint8_t>(m_pLayoutDlg->TraceOpacity() * 255 / 100);
     setWindowOpacity(alpha / 255.0);
 }
 
@@ -128,7 +127,7 @@ void CTraceDlg::ShowTraceMenu()
     int command = 0;
     {
         QMenu menu(this);
-        BuildTraceMenu(menu, m_pLayoutDlg->m_nTraceTrans, !isVisible());
+        BuildTraceMenu(menu, m_pLayoutDlg->TraceOpacity(), !isVisible());
         if (const QAction* chosen = menu.exec(cursor))
             command = chosen->data().toInt();
     }
@@ -157,8 +156,7 @@ void CTraceDlg::OnEditLayout()
 
 void CTraceDlg::OnTraceOpacity(int command)
 {
-    m_pLayoutDlg->m_nTraceTrans = TraceOpacityOf(command);
-    UpdateLayer();
+    m_pLayoutDlg->SetTraceOpacity(TraceOpacityOf(command));
 }
 
 void CTraceDlg::OnDisable()

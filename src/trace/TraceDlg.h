@@ -36,7 +36,7 @@ public:
     // Draws the pictures into the surface once and shows it.
     void RenderTrace();
     // Shows the surface at the trace opacity.
-    void UpdateLayer();
+    void UpdateLayer() override;
     // The tray icon's button presses.
     void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
 

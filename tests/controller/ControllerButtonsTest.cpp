@@ -19,7 +19,7 @@ TEST_F(ControllerButtonsTest, TraceWithoutPicturesAsksForPictures)
 {
     QTest::mouseClick(Button(IDC_TRACE), Qt::LeftButton);
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"画像を追加し、レイアウトしてください。"}));
-    EXPECT_FALSE(layout->m_bTracing);
+    EXPECT_FALSE(layout->IsTracing());
     EXPECT_TRUE(toolbar->isVisible());
 }
 
@@ -28,7 +28,7 @@ TEST_F(ControllerButtonsTest, TraceHidesTheToolbarWhileTracing)
     ui.fileAnswers = {Picture()};
     QTest::mouseClick(Button(IDC_ADD_IMAGE), Qt::LeftButton);
     QTest::mouseClick(Button(IDC_TRACE), Qt::LeftButton);
-    EXPECT_TRUE(layout->m_bTracing);
+    EXPECT_TRUE(layout->IsTracing());
     EXPECT_FALSE(toolbar->isVisible());
     layout->SetTraceMode(false);
     EXPECT_TRUE(toolbar->isVisible());
@@ -40,7 +40,7 @@ TEST_F(ControllerButtonsTest, AddImageAsksForAPictureFile)
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_TRUE(ui.fileDialogs[0].bOpen);
     EXPECT_EQ(ui.fileDialogs[0].filter, CString(u"画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||"));
-    EXPECT_EQ(layout->m_pProject->m_objects.GetSize(), 0);
+    EXPECT_EQ(layout->Project().m_objects.GetSize(), 0);
     EXPECT_FALSE(Button(IDC_UNDO)->isEnabled());
     EXPECT_TRUE(toolbar->isEnabled()); // enabled again after the dialog
 }
@@ -69,7 +69,7 @@ TEST_F(ControllerButtonsTest, SaveSaveAsOpenAndNewShowInTheTitle)
     // New on an unchanged layout asks nothing and gives an empty one.
     QTest::mouseClick(Button(IDC_NEW), Qt::LeftButton);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(layout->m_pProject->m_objects.GetSize(), 0);
+    EXPECT_EQ(layout->Project().m_objects.GetSize(), 0);
     EXPECT_FALSE(Button(IDC_UNDO)->isEnabled());
     EXPECT_EQ(Title().substr(0, 5), u"無題 - ");
 
@@ -78,12 +78,12 @@ TEST_F(ControllerButtonsTest, SaveSaveAsOpenAndNewShowInTheTitle)
     ASSERT_EQ(ui.fileDialogs.size(), 4u);
     EXPECT_TRUE(ui.fileDialogs[3].bOpen);
     EXPECT_EQ(ui.fileDialogs[3].filter, kLayoutFilter);
-    EXPECT_EQ(layout->m_pProject->m_objects.GetSize(), 1);
+    EXPECT_EQ(layout->Project().m_objects.GetSize(), 1);
     EXPECT_EQ(Title().substr(0, 11), u"plan.clq - ");
 
     // A new layout over a changed one asks first.
-    layout->m_pProject->m_nZoom = 200;
-    layout->m_pCommandManager->IncrementModifyCount();
+    layout->SetZoom(200);
+    layout->History().IncrementModifyCount();
     toolbar->UpdateControls();
     toolbar->UpdateTitle();
     EXPECT_EQ(Title().substr(0, 12), u"plan.clq* - ");
@@ -97,7 +97,7 @@ TEST_F(ControllerButtonsTest, SaveSaveAsOpenAndNewShowInTheTitle)
 
 TEST_F(ControllerTest, ExitEndsTheEditorWithoutAsking)
 {
-    layout->m_pCommandManager->IncrementModifyCount();
+    layout->History().IncrementModifyCount();
     QTimer::singleShot(0, [this] { QTest::mouseClick(Button(IDC_EXIT), Qt::LeftButton); });
     EXPECT_EQ(layout->DoModal(), IDOK);
     EXPECT_TRUE(ui.messages.empty());

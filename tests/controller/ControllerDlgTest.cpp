@@ -168,18 +168,18 @@ TEST_F(StartedControllerTest, AToolWindowWithACaptionAndNoCloseBoxAtTheWorkAreas
 
 TEST_F(ControllerTest, ValuesOutsideTheListsLeaveNoSelection)
 {
-    layout->m_nEditTrans = 35;
+    layout->SetEditOpacity(35);
     layout->Create();
-    layout->m_pProject->m_nZoom = 110;
+    layout->SetZoom(110);
     toolbar->UpdateControls();
     EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentIndex(), -1);
     EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentText(), QString());
     EXPECT_EQ(Combo(IDC_ZOOM)->currentIndex(), -1);
-    EXPECT_EQ(layout->m_nEditTrans, 35); // the values stay as they are
-    EXPECT_EQ(layout->m_pProject->m_nZoom, 110);
+    EXPECT_EQ(layout->EditOpacity(), 35); // the values stay as they are
+    EXPECT_EQ(layout->Project().m_nZoom, 110);
 
-    layout->m_pProject->m_nZoom = 300;
-    layout->m_nEditTrans = 10;
+    layout->SetZoom(300);
+    layout->SetEditOpacity(10);
     toolbar->UpdateControls();
     EXPECT_EQ(Combo(IDC_ZOOM)->currentText(), QString("300 %"));
     EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentText(), QString("10 %"));
@@ -189,17 +189,17 @@ TEST_F(StartedControllerTest, ChoosingAZoomRedrawsAndIsNoChange)
 {
     auto* object = new CImageObject;
     ASSERT_TRUE(object->LoadFile(Picture()));
-    layout->m_pProject->m_objects.Add(object);
+    layout->Project().m_objects.Add(object);
     layout->RenderLayout();
     // 120 pixels right of the centre: the sheet at 100 %, the picture at 300 %.
-    const uint32_t centre = layout->m_image.GetPixel(400, 400);
-    EXPECT_NE(layout->m_image.GetPixel(520, 400), centre);
+    const uint32_t centre = layout->Surface().GetPixel(400, 400);
+    EXPECT_NE(layout->Surface().GetPixel(520, 400), centre);
 
     QTest::keyClick(Combo(IDC_ZOOM), Qt::Key_End); // the last item, 300 %
-    EXPECT_EQ(layout->m_pProject->m_nZoom, 300);
-    EXPECT_EQ(layout->m_image.GetPixel(520, 400), centre);
+    EXPECT_EQ(layout->Project().m_nZoom, 300);
+    EXPECT_EQ(layout->Surface().GetPixel(520, 400), centre);
     EXPECT_FALSE(Modified());
-    EXPECT_FALSE(layout->m_pCommandManager->CanUndo());
+    EXPECT_FALSE(layout->History().CanUndo());
     EXPECT_FALSE(Button(IDC_UNDO)->isEnabled());
     EXPECT_EQ(Title().find(u"*"), std::u16string::npos);
 }
@@ -208,7 +208,7 @@ TEST_F(StartedControllerTest, ChoosingAnOpacityRedrawsAndIsNoChange)
 {
     EXPECT_NEAR(layout->windowOpacity(), 204 / 255.0, 0.002);
     QTest::keyClick(Combo(IDC_EDIT_TRANS), Qt::Key_Up); // from 80 % to 70 %
-    EXPECT_EQ(layout->m_nEditTrans, 70);
+    EXPECT_EQ(layout->EditOpacity(), 70);
     EXPECT_NEAR(layout->windowOpacity(), 178 / 255.0, 0.002);
     EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentText(), QString("70 %"));
     EXPECT_FALSE(Modified());
@@ -219,25 +219,25 @@ TEST_F(StartedControllerTest, TheStarAndUndoFollowTheHistory)
 {
     ui.fileAnswers = {Picture()};
     QTest::mouseClick(Button(IDC_ADD_IMAGE), Qt::LeftButton);
-    ASSERT_EQ(layout->m_pProject->m_objects.GetSize(), 1);
+    ASSERT_EQ(layout->Project().m_objects.GetSize(), 1);
     EXPECT_TRUE(Button(IDC_UNDO)->isEnabled());
     EXPECT_FALSE(Button(IDC_REDO)->isEnabled());
     EXPECT_EQ(Title().substr(0, 6), u"無題* - ");
 
     QTest::mouseClick(Button(IDC_UNDO), Qt::LeftButton);
-    EXPECT_EQ(layout->m_pProject->m_objects.GetSize(), 0);
+    EXPECT_EQ(layout->Project().m_objects.GetSize(), 0);
     EXPECT_FALSE(Button(IDC_UNDO)->isEnabled());
     EXPECT_TRUE(Button(IDC_REDO)->isEnabled());
     EXPECT_EQ(Title().substr(0, 5), u"無題 - ");
 
     QTest::mouseClick(Button(IDC_REDO), Qt::LeftButton);
-    EXPECT_EQ(layout->m_pProject->m_objects.GetSize(), 1);
+    EXPECT_EQ(layout->Project().m_objects.GetSize(), 1);
     EXPECT_TRUE(Button(IDC_UNDO)->isEnabled());
     EXPECT_FALSE(Button(IDC_REDO)->isEnabled());
     EXPECT_EQ(Title().substr(0, 6), u"無題* - ");
 
     // A layout restored at start counts as unsaved.
-    layout->m_pCommandManager->ResetModifyCount();
+    layout->History().ResetModifyCount();
     toolbar->UpdateTitle();
     EXPECT_EQ(Title().substr(0, 5), u"無題 - ");
 }
@@ -271,12 +271,12 @@ TEST_F(StartedControllerTest, ShortcutsWorkWhileAToolbarControlHasTheFocus)
 
     ui.fileAnswers = {Picture()};
     QTest::mouseClick(Button(IDC_ADD_IMAGE), Qt::LeftButton);
-    ASSERT_EQ(layout->m_pProject->m_objects.GetSize(), 1);
+    ASSERT_EQ(layout->Project().m_objects.GetSize(), 1);
     // Ctrl+Z in the zoom list undoes, exactly like the undo button.
     QTest::keyClick(Combo(IDC_ZOOM), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(layout->m_pProject->m_objects.GetSize(), 0);
+    EXPECT_EQ(layout->Project().m_objects.GetSize(), 0);
     EXPECT_FALSE(Button(IDC_UNDO)->isEnabled());
     EXPECT_EQ(Combo(IDC_ZOOM)->currentText(), QString("100 %"));
     QTest::keyClick(Button(IDC_SAVE), Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(layout->m_pProject->m_objects.GetSize(), 1);
+    EXPECT_EQ(layout->Project().m_objects.GetSize(), 1);
 }

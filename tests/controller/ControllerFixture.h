@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ControllerCaption.h"
 #include "controller/ControllerDlg.h"
 #include "editor/LayoutDlg.h"
 #include "platform/RecordingUserInterface.h"
@@ -32,8 +33,8 @@ protected:
         // What an earlier test left behind would make this one a second run.
         std::filesystem::remove(GetDefaultLayoutPath().ToUtf8());
         std::filesystem::remove(GetIniFilePath().ToUtf8());
-        layout = std::make_unique<CLayoutDlg>(CLayoutDlg::Parts{MakeControllerWindow, {}});
-        toolbar = dynamic_cast<CControllerDlg*>(layout->m_pControllerDlg.get());
+        layout = std::make_unique<CLayoutDlg>(CLayoutDlg::Parts{MakeControllerFactory(ControllerCaption()), {}});
+        toolbar = dynamic_cast<CControllerDlg*>(layout->ControllerWindow());
         ASSERT_NE(toolbar, nullptr);
     }
 
@@ -42,7 +43,7 @@ protected:
     QPushButton* Button(int id) { return qobject_cast<QPushButton*>(toolbar->GetDlgItem(id)); }
     QComboBox* Combo(int id) { return qobject_cast<QComboBox*>(toolbar->GetDlgItem(id)); }
     std::u16string Title() { return toolbar->windowTitle().toStdU16String(); }
-    bool Modified() { return layout->m_pCommandManager->IsModified(); }
+    bool Modified() { return layout->History().IsModified(); }
 
     // A picture file of its own in the test's folder.
     CString Picture(int width = 100, int height = 100)

@@ -52,7 +52,7 @@ TEST_F(EditTest, TraceKeyOnAnEmptyLayoutAsksForPictures)
 {
     EXPECT_TRUE(layout->ProcessShortcutKey('T', 0));
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"画像を追加し、レイアウトしてください。"}));
-    EXPECT_FALSE(layout->m_bTracing);
+    EXPECT_FALSE(layout->IsTracing());
     EXPECT_TRUE(layout->isVisible());
 }
 
@@ -142,11 +142,11 @@ TEST_F(EditTest, ApplySettingsRegistersTheMenuHotKeyAgain)
     CFakeHotKeyService hotkeys;
     layout->ApplySettings();
     EXPECT_EQ(hotkeys.registered, (std::map<int, CFakeHotKeyService::Combination>{{1, {MOD_CONTROL | MOD_SHIFT, 'T'}}}));
-    layout->m_wMenuHotKey = 0;
+    layout->SetMenuHotKey(0);
     layout->ApplySettings(); // a word of 0 leaves none
     EXPECT_TRUE(hotkeys.registered.empty());
-    layout->m_wMenuHotKey = (0x70 << 8) | MOD_ALT; // Alt+F1, held by another program
     hotkeys.taken.insert({MOD_ALT, 0x70});
+    layout->SetMenuHotKey((0x70 << 8) | MOD_ALT); // Alt+F1, held by another program
     layout->ApplySettings();
     EXPECT_TRUE(hotkeys.registered.empty());
     EXPECT_TRUE(ui.messages.empty());

@@ -16,17 +16,17 @@ const CString kLayoutFilter = u"CalqueMakerレイアウトファイル(*.clq)|*.
 TEST_F(FileTest, SaveOfAnUntitledLayoutAsksForANameAndCancelKeepsTheStar)
 {
     AddPicture(0, 0, 20, 20);
-    layout->m_pCommandManager->IncrementModifyCount();
+    layout->History().IncrementModifyCount();
     EXPECT_FALSE(layout->SaveLayout()); // dialog cancelled
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_FALSE(ui.fileDialogs[0].bOpen);
     EXPECT_EQ(ui.fileDialogs[0].defaultExt, CString(u".clq"));
     EXPECT_EQ(ui.fileDialogs[0].filter, kLayoutFilter);
-    EXPECT_TRUE(layout->m_pCommandManager->IsModified());
+    EXPECT_TRUE(layout->History().IsModified());
 
     ui.fileAnswers = {PathString(dir / "plan.clq")};
     EXPECT_TRUE(layout->SaveLayout());
-    EXPECT_FALSE(layout->m_pCommandManager->IsModified());
+    EXPECT_FALSE(layout->History().IsModified());
     EXPECT_EQ(Project().GetPathName(), PathString(dir / "plan.clq"));
     EXPECT_TRUE(fs::exists(dir / "plan.clq"));
     EXPECT_FALSE(controller->modifiedAtTitle);
@@ -51,7 +51,7 @@ TEST_F(FileTest, TheSaveQuestionsThreeAnswers)
     ui.answers = {IDYES}; // then the save dialog is cancelled: nothing discarded
     layout->NewLayout();
     EXPECT_EQ(UndoDepth(), 1);
-    EXPECT_TRUE(layout->m_pCommandManager->IsModified());
+    EXPECT_TRUE(layout->History().IsModified());
 
     ui.answers = {IDYES};
     ui.fileAnswers = {PathString(dir / "kept.clq")};
@@ -66,14 +66,14 @@ TEST_F(FileTest, TheSaveQuestionsThreeAnswers)
     ui.answers = {IDNO};
     layout->NewLayout(); // discarded without saving
     EXPECT_EQ(UndoDepth(), 0);
-    EXPECT_FALSE(layout->m_pCommandManager->IsModified());
+    EXPECT_FALSE(layout->History().IsModified());
     EXPECT_TRUE(controller->titles > 0);
 }
 
 TEST_F(FileTest, QuestionNamesTheFileOnly)
 {
     Project().SetPathName(PathString(dir / "plan.clq"));
-    layout->m_pCommandManager->IncrementModifyCount();
+    layout->History().IncrementModifyCount();
     ui.answers = {IDCANCEL};
     layout->OpenLayout();
     EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"plan.clq への変更内容を保存しますか？"}));
@@ -92,7 +92,7 @@ TEST_F(FileTest, FailedOpenKeepsTheLayoutAndItsHistory)
     layout->OpenLayout();
     EXPECT_EQ(&Project(), before);
     EXPECT_EQ(UndoDepth(), 1);
-    EXPECT_TRUE(layout->m_pCommandManager->IsModified());
+    EXPECT_TRUE(layout->History().IsModified());
     EXPECT_EQ(ui.Texts().back(), "ファイルの種類が異なります。");
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_TRUE(ui.fileDialogs[0].bOpen);
@@ -118,7 +118,7 @@ TEST_F(FileTest, AnOpenedFileBecomesTheLayoutsPath)
     EXPECT_EQ(Project().m_objects.GetSize(), 1);
     EXPECT_EQ(Project().GetPathName(), PathString(dir / "moved.clq"));
     EXPECT_EQ(UndoDepth(), 0);
-    EXPECT_FALSE(layout->m_pCommandManager->IsModified());
+    EXPECT_FALSE(layout->History().IsModified());
     EXPECT_TRUE(layout->SaveLayout());
     EXPECT_FALSE(fs::exists("/somewhere/else/original.clq"));
     CProject reread;
@@ -141,7 +141,7 @@ TEST_F(FileTest, DefaultLayoutIsRestoredCountedAsModifiedAndSavedAtTheEnd)
     layout->Create();
     EXPECT_EQ(Project().m_nZoom, 50);
     EXPECT_EQ(Project().GetPathName(), CString(u"/stored/plan.clq")); // the stored path, as it was
-    EXPECT_EQ(layout->m_pCommandManager->m_nModifyCount, 1);
+    EXPECT_EQ(layout->History().m_nModifyCount, 1);
     Project().m_nZoom = 70;
     layout->Destroy();
     CProject saved;

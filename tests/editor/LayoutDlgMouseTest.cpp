@@ -131,7 +131,7 @@ TEST_F(MouseTest, ADragWhoseReleaseIsLostIsStillRecorded)
     Send(*layout, QEvent::MouseMove, 460, 400, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(o.m_ptCenter.X, 50.0f);
     EXPECT_EQ(UndoDepth(), 1);
-    EXPECT_TRUE(layout->m_pCommandManager->IsModified());
+    EXPECT_TRUE(layout->History().IsModified());
 
     Press(400 + 50, 400);
     Move(400 + 60, 400);

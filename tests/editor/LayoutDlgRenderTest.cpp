@@ -67,11 +67,11 @@ protected:
     {
         SCOPED_TRACE(what);
         CSurface plain;
-        ASSERT_TRUE(plain.Create(layout->m_image.GetWidth(), layout->m_image.GetHeight()));
+        ASSERT_TRUE(plain.Create(layout->Surface().GetWidth(), layout->Surface().GetHeight()));
         CMatrix view;
         layout->ApplyViewTransform(view);
         RenderLayout(plain, Project(), view, band);
-        const CDeviation deviation = Compare(layout->m_image, plain);
+        const CDeviation deviation = Compare(layout->Surface(), plain);
         EXPECT_TRUE(Acceptable(deviation)) << deviation.misfits << " misfits, " << deviation.beyondTolerance
                                            << " beyond the tolerance";
     }
@@ -127,5 +127,5 @@ TEST_F(LayoutDlgRenderTest, DragsUndoSelectionAndZoomShowWhatAPlainRedrawShows)
 
     // The window paints the sheet's pixels as they are.
     const QImage shown = layout->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, layout->m_image.Image().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(shown, layout->Surface().Image().convertToFormat(QImage::Format_RGB32));
 }

@@ -22,7 +22,7 @@ public:
     void UpdateTitle() override
     {
         ++titles;
-        modifiedAtTitle = m_layout.m_pCommandManager->IsModified();
+        modifiedAtTitle = m_layout.History().IsModified();
     }
     QWidget* Window() override { return &window; }
 
@@ -75,17 +75,17 @@ protected:
         EXPECT_TRUE(object->LoadFile(PathString(path)));
         object->m_ptCenter = {cx, cy};
         object->m_fAngle = angle;
-        layout->m_pProject->m_objects.Add(object);
+        layout->Project().m_objects.Add(object);
         return *object;
     }
 
-    CProject& Project() { return *layout->m_pProject; }
+    CProject& Project() { return layout->Project(); }
     std::vector<int> Selection()
     {
-        const CSelection& s = *layout->m_pProject->m_pSelection;
+        const CSelection& s = *layout->Project().m_pSelection;
         return std::vector<int>(s.begin(), s.end());
     }
-    int UndoDepth() { return layout->m_pCommandManager->m_listUndo.GetCount(); }
+    int UndoDepth() { return layout->History().m_listUndo.GetCount(); }
 
     TempDir dir;
     CRecordingUserInterface ui;

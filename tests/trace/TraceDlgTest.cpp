@@ -107,7 +107,7 @@ protected:
         ASSERT_TRUE(picture.save(QString::fromStdString(path.string())));
         auto* object = new CImageObject;
         ASSERT_TRUE(object->LoadFile(PathString(path)));
-        layout->m_pProject->m_objects.Add(object);
+        layout->Project().m_objects.Add(object);
     }
 
     CTraceDlg* EnterTrace()
@@ -116,7 +116,7 @@ protected:
         return Overlay();
     }
 
-    CTraceDlg* Overlay() { return static_cast<CTraceDlg*>(layout->m_pTraceDlg.get()); }
+    CTraceDlg* Overlay() { return static_cast<CTraceDlg*>(layout->TraceWindow()); }
 
     // Opens the trace menu and runs inMenu while it is open; inMenu chooses
     // an item or closes the menu.
@@ -169,12 +169,12 @@ TEST_F(TraceDlgTest, OverlayCoversTheEditorsAreaAboveAllAndTransparentToInput)
     const QRect editor = layout->geometry();
     CTraceDlg* overlay = EnterTrace();
     ASSERT_NE(overlay, nullptr);
-    EXPECT_TRUE(layout->m_bTracing);
+    EXPECT_TRUE(layout->IsTracing());
     EXPECT_FALSE(layout->isVisible());
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(overlay->geometry(), editor);
-    EXPECT_EQ(overlay->m_image.GetWidth(), layout->m_image.GetWidth());
-    EXPECT_EQ(overlay->m_image.GetHeight(), layout->m_image.GetHeight());
+    EXPECT_EQ(overlay->m_image.GetWidth(), layout->Surface().GetWidth());
+    EXPECT_EQ(overlay->m_image.GetHeight(), layout->Surface().GetHeight());
 
     const Qt::WindowFlags flags = overlay->windowFlags();
     for (Qt::WindowType flag : {Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowTransparentForInput,
@@ -230,7 +230,7 @@ TEST_F(TraceDlgTest, OpacityCheckMarkFollowsTheTraceOpacity)
     EnterTrace();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.percent);
-        layout->m_nTraceTrans = c.percent;
+        layout->SetTraceOpacity(c.percent);
         WithMenu([&](QMenu& menu) { EXPECT_EQ(Checked(*OpacityMenu(menu)), c.checked); });
     }
 }
@@ -250,17 +250,17 @@ TEST_F(TraceDlgTest, ChoosingAnOpacityChangesOnlyTheConstantOpacity)
     CTraceDlg* overlay = EnterTrace();
     const qint64 drawn = overlay->m_image.Image().cacheKey();
     ChooseOpacity("70%");
-    EXPECT_EQ(layout->m_nTraceTrans, 70);
+    EXPECT_EQ(layout->TraceOpacity(), 70);
     EXPECT_EQ(qRound(overlay->windowOpacity() * 255), 178);
     EXPECT_EQ(overlay->m_image.Image().cacheKey(), drawn);
     WithMenu([](QMenu& menu) { EXPECT_EQ(Checked(*OpacityMenu(menu)), QStringList{"70%"}); });
 
     ChooseOpacity("100%");
-    EXPECT_EQ(layout->m_nTraceTrans, 100);
+    EXPECT_EQ(layout->TraceOpacity(), 100);
     EXPECT_EQ(overlay->windowOpacity(), 1.0);
     ChooseOpacity("10%");
     EXPECT_EQ(qRound(overlay->windowOpacity() * 255), 25);
-    EXPECT_TRUE(layout->m_bTracing);
+    EXPECT_TRUE(layout->IsTracing());
 }
 
 TEST_F(TraceDlgTest, DisableTogglesTheOverlayAndKeepsTraceMode)
@@ -270,7 +270,7 @@ TEST_F(TraceDlgTest, DisableTogglesTheOverlayAndKeepsTraceMode)
     const QString disable = QString::fromUtf16(u"無効(&D)");
     Choose(Qt::Key_D);
     EXPECT_FALSE(overlay->isVisible());
-    EXPECT_TRUE(layout->m_bTracing);
+    EXPECT_TRUE(layout->IsTracing());
     EXPECT_FALSE(layout->isVisible());
     EXPECT_EQ(Overlay(), overlay);
     EXPECT_TRUE(overlay->m_pTrayIcon);
@@ -283,7 +283,7 @@ TEST_F(TraceDlgTest, DisableTogglesTheOverlayAndKeepsTraceMode)
     // A left click on the tray icon while hidden returns to the editor.
     Choose(Qt::Key_D);
     overlay->OnTrayNotify(QSystemTrayIcon::Trigger);
-    EXPECT_FALSE(layout->m_bTracing);
+    EXPECT_FALSE(layout->IsTracing());
     EXPECT_TRUE(layout->isVisible());
 }
 
@@ -293,9 +293,9 @@ TEST_F(TraceDlgTest, CancelAndADismissedMenuChangeNothing)
     CTraceDlg* overlay = EnterTrace();
     Choose(Qt::Key_C);
     WithMenu([](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_Escape); });
-    EXPECT_TRUE(layout->m_bTracing);
+    EXPECT_TRUE(layout->IsTracing());
     EXPECT_TRUE(overlay->isVisible());
-    EXPECT_EQ(layout->m_nTraceTrans, 40);
+    EXPECT_EQ(layout->TraceOpacity(), 40);
     EXPECT_EQ(overlay->m_nMenuLock, 0);
 }
 
@@ -310,9 +310,9 @@ TEST_F(TraceDlgTest, EditLayoutAndTheTrayLeftButtonReturnToTheEditor)
             Choose(Qt::Key_L);
         else
             overlay->OnTrayNotify(QSystemTrayIcon::Trigger);
-        EXPECT_FALSE(layout->m_bTracing);
+        EXPECT_FALSE(layout->IsTracing());
         EXPECT_TRUE(layout->isVisible());
-        EXPECT_EQ(layout->m_pTraceDlg, nullptr);
+        EXPECT_EQ(layout->TraceWindow(), nullptr);
         EXPECT_FALSE(alive && alive->isVisible());
         QCoreApplication::processEvents();
         EXPECT_TRUE(alive.isNull()); // and its tray icon with it
@@ -332,13 +332,13 @@ TEST_F(TraceDlgTest, OpenMenuGuardsAgainstASecondMenuAndTheTrayLeftButton)
         QCoreApplication::processEvents();
         EXPECT_EQ(ActiveMenu(), &menu);
         overlay->OnTrayNotify(QSystemTrayIcon::Trigger);
-        EXPECT_TRUE(layout->m_bTracing);
+        EXPECT_TRUE(layout->IsTracing());
         EXPECT_EQ(overlay->m_nMenuLock, 1);
     });
     EXPECT_EQ(overlay->m_nMenuLock, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(ActiveMenu(), nullptr);
-    EXPECT_TRUE(layout->m_bTracing);
+    EXPECT_TRUE(layout->IsTracing());
     EXPECT_EQ(Overlay(), overlay);
 }
 
@@ -372,7 +372,7 @@ TEST_F(TraceDlgTest, TrayRightButtonAndTheMessageInterfaceOpenTheMenuAfterTheirC
     overlay->OnTrayNotify(QSystemTrayIcon::DoubleClick);
     QCoreApplication::processEvents();
     EXPECT_EQ(ActiveMenu(), nullptr);
-    EXPECT_TRUE(layout->m_bTracing);
+    EXPECT_TRUE(layout->IsTracing());
 }
 
 TEST_F(TraceDlgTest, ExitEndsTheLayoutWindowWhichWritesTheTraceOpacity)
@@ -406,5 +406,5 @@ TEST_F(TraceDlgTest, WithoutACompositorTheUserIsToldOncePerRun)
     layout->SetTraceMode(false);
     EnterTrace();
     EXPECT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(layout->m_bTracing);
+    EXPECT_TRUE(layout->IsTracing());
 }
