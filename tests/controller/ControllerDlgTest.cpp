@@ -215,6 +215,24 @@ TEST_F(StartedControllerTest, ChoosingAnOpacityRedrawsAndIsNoChange)
     EXPECT_EQ(Title().find(u"*"), std::u16string::npos);
 }
 
+TEST_F(StartedControllerTest, SetOpacityAndZoomRedrawAndShowTheChoiceAtOnce)
+{
+    layout->SetEditOpacity(50);
+    EXPECT_NEAR(layout->windowOpacity(), 127 / 255.0, 0.002);
+    EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentText(), QString("50 %"));
+
+    auto* object = new CImageObject;
+    ASSERT_TRUE(object->LoadFile(Picture()));
+    layout->Project().m_objects.Add(object);
+    layout->RenderLayout();
+    const uint32_t centre = layout->Surface().GetPixel(400, 400);
+    EXPECT_NE(layout->Surface().GetPixel(520, 400), centre);
+    layout->SetZoom(300);
+    EXPECT_EQ(layout->Surface().GetPixel(520, 400), centre);
+    EXPECT_EQ(Combo(IDC_ZOOM)->currentText(), QString("300 %"));
+    EXPECT_FALSE(Modified());
+}
+
 TEST_F(StartedControllerTest, TheStarAndUndoFollowTheHistory)
 {
     ui.fileAnswers = {Picture()};
