@@ -2,8 +2,8 @@
 
 #include "controller/ControllerDlg.h"
 #include "editor/LayoutDlg.h"
-#include "platform/RecordingUserInterface.h"
 #include "settings/SettingsPaths.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 
