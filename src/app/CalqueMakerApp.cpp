@@ -4,6 +4,8 @@
 #include "app/ExitSignals.h"
 #include "platform/AppName.h"
 #include "platform/HotKeyService.h"
+#include "platform/QtBridge.h"
+#include "platform/QtPlatformChoice.h"
 #include "platform/WidgetUserInterface.h"
 #include "resources/Icons.h"
 
@@ -16,13 +18,10 @@
 
 int CCalqueMakerApp::InitInstance(int argc, char** argv)
 {
-    // The program draws on X11; a Wayland session runs it through XWayland
-    // unless the user chose a Qt platform.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    ChooseQtPlatform();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationName(QString::fromStdU16String(AfxGetAppName().Str()));
+    QApplication::setApplicationName(ToQString(AfxGetAppName()));
     QApplication::setWindowIcon(LoadIconResource(IDR_MAINFRAME));
     std::setlocale(LC_CTYPE, "");
 

@@ -2,6 +2,7 @@
 
 #include "controller/ControllerTemplate.h"
 #include "platform/DialogUnits.h"
+#include "platform/QtBridge.h"
 #include "platform/UserInterface.h"
 #include "resources/Icons.h"
 
@@ -16,11 +17,6 @@ namespace {
 
 const std::initializer_list<int> kEditTransValues = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
 const std::initializer_list<int> kZoomValues = {50, 60, 70, 80, 90, 100, 120, 140, 160, 180, 200, 300};
-
-QString ToQString(const CString& text)
-{
-    return QString::fromStdU16String(text.Str());
-}
 
 void FillByValue(QComboBox& combo, std::initializer_list<int> values)
 {

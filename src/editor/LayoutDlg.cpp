@@ -3,6 +3,7 @@
 #include "layoutfile/ChunkFile.h"
 #include "platform/AppName.h"
 #include "platform/HotKeyService.h"
+#include "platform/QtBridge.h"
 #include "platform/ScreenPixels.h"
 #include "platform/UserInterface.h"
 #include "settings/ExchangeSettingsFile.h"
@@ -58,7 +59,7 @@ void CLayoutDlg::EndDialog(int result)
 
 void CLayoutDlg::Create()
 {
-    setWindowTitle(QString::fromStdU16String(AfxGetAppName().Str()));
+    setWindowTitle(ToQString(AfxGetAppName()));
     m_monitors.Enumerate();
     const CString defaultLayout = GetDefaultLayoutPath();
     std::error_code error;

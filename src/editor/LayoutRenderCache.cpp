@@ -4,6 +4,7 @@
 #include "platform/BandedDrawing.h"
 #include "platform/Graphics.h"
 #include "platform/Matrix.h"
+#include "platform/QtBridge.h"
 #include "platform/Surface.h"
 
 #include <QRegion>
@@ -19,11 +20,6 @@ namespace {
 constexpr double kWholeSheetShare = 0.5;
 // The outline of a rubber band and its anti-aliasing.
 constexpr int kBandEdge = 2;
-
-QRect ToQt(const Rect& rect)
-{
-    return QRect(rect.left, rect.top, rect.Width(), rect.Height());
-}
 
 int ClampNear(double value, int limit)
 {
@@ -92,7 +88,7 @@ bool ValidIndex(const CSheetState& state, int index)
 void AddRects(QRegion& region, const std::vector<Rect>& rects)
 {
     for (const Rect& rect : rects)
-        region += ToQt(rect);
+        region += ToQRect(rect);
 }
 
 QRegion FrameChange(const CSheetState& before, const CSheetState& after)
@@ -181,14 +177,14 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     const int end = layers && !layers->above.isNull() ? layers->moving.back() + 1 : static_cast<int>(objects.size());
     const bool single = state.SingleSelection();
     const QRect bounds = area.boundingRect();
-    const Rect all{bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
+    const Rect all = FromQRect(bounds);
     DrawInBands(target, all, [&](CGraphics& graphics, const Rect& band) {
-        const QRegion clip = area & ToQt(band);
+        const QRegion clip = area & ToQRect(band);
         if (clip.isEmpty())
             return;
         graphics.SetClip(clip);
         const QRect reach = clip.boundingRect();
-        const Rect within{reach.left(), reach.top(), reach.left() + reach.width(), reach.top() + reach.height()};
+        const Rect within = FromQRect(reach);
         graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
         if (first > 0)
             graphics.CopyPixels(layers->below);
@@ -236,9 +232,9 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
             if (was && is && *was == *is)
                 continue;
             if (was)
-                change += ToQt(was->bounds);
+                change += ToQRect(was->bounds);
             if (is)
-                change += ToQt(is->bounds);
+                change += ToQRect(is->bounds);
             if (was && is && was->SameContent(*is))
                 moving.push_back(static_cast<int>(i));
             else
@@ -246,7 +242,7 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
         }
         change += FrameChange(before, state);
         change += BandChange(before.rubberBand, state.rubberBand, width, height);
-        change &= ToQt(sheet);
+        change &= ToQRect(sheet);
         if (change.isEmpty()) {
             m_shown = std::move(state);
             return {};
@@ -271,11 +267,11 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
         changed += static_cast<int64_t>(rect.width()) * rect.height();
     Rect result = sheet;
     if (!shown || changed > kWholeSheetShare * width * height) {
-        Compose(target, QRegion(ToQt(sheet)), project, view, state);
+        Compose(target, QRegion(ToQRect(sheet)), project, view, state);
     } else {
         Compose(target, change, project, view, state);
         const QRect bounds = change.boundingRect();
-        result = Rect{bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
+        result = FromQRect(bounds);
     }
     m_shown = std::move(state);
     m_pixels = surface.Image().constBits();

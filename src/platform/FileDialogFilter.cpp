@@ -1,10 +1,12 @@
 #include "platform/FileDialogFilter.h"
 
+#include "platform/QtBridge.h"
+
 #include <QString>
 
 QStringList ToQtNameFilters(const CString& filter)
 {
-    const QStringList parts = QString::fromStdU16String(filter.Str()).split(QLatin1Char('|'));
+    const QStringList parts = ToQString(filter).split(QLatin1Char('|'));
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())

@@ -1,6 +1,7 @@
 #include "platform/Graphics.h"
 
 #include "platform/Picture.h"
+#include "platform/QtBridge.h"
 #include "platform/Surface.h"
 
 #include <QFontDatabase>
@@ -74,7 +75,7 @@ void CPen::SetDashStyle(DashStyle style)
 
 CFont::CFont(const CString& family, float emSize)
 {
-    const QString name = QString::fromStdU16String(family.Str());
+    const QString name = ToQString(family);
     if (QFontDatabase::hasFamily(name)) {
         m_font.setFamily(name);
     } else {
@@ -260,6 +261,6 @@ void CGraphics::DrawString(const CString& text, const CFont& font, const RectF& 
     m_painter.setClipRect(rect, Qt::IntersectClip);
     m_painter.setFont(font.Font());
     m_painter.setPen(QPen(brush.Brush(), 1.0));
-    m_painter.drawText(rect, QString::fromStdU16String(text.Str()), option);
+    m_painter.drawText(rect, ToQString(text), option);
     m_painter.restore();
 }

@@ -34,11 +34,19 @@ private:
     Handler m_handler;
 };
 
+// A desktop without global hotkeys.
+class CNoHotKeyService : public IHotKeyService {
+public:
+    bool RegisterHotKey(int, unsigned, unsigned) override { return false; }
+    void UnregisterHotKey(int) override {}
+};
+
 // The installed service (never null: until one is set, a service that
 // registers nothing). Returns the previous one.
 IHotKeyService& GetHotKeyService();
 IHotKeyService* SetHotKeyService(IHotKeyService* service);
 
-// The service of the desktop the program runs on: X11 key grabs on the xcb
-// platform, none elsewhere. Needs the application object.
+// The service of the desktop the program runs on, from the desktop backend:
+// X11 key grabs on the xcb platform, none elsewhere. Needs the application
+// object.
 std::unique_ptr<IHotKeyService> CreateHotKeyService();

@@ -1,5 +1,7 @@
 #include "platform/Picture.h"
 
+#include "platform/QtBridge.h"
+
 #include <QImageReader>
 
 #include <algorithm>
@@ -124,7 +126,7 @@ std::unique_ptr<CPicture> CPicture::FromFile(const CString& path)
         return nullptr;
     static std::once_flag limitSet;
     std::call_once(limitSet, [] { QImageReader::setAllocationLimit(kAllocationLimitMB); });
-    QImageReader reader(QString::fromStdU16String(path.Str()));
+    QImageReader reader(ToQString(path));
     QImage image = reader.read();
     if (image.isNull())
         return nullptr;

@@ -1,5 +1,7 @@
 #include "platform/ScreenPixels.h"
 
+#include "platform/QtBridge.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -35,7 +37,7 @@ QRect ToLogicalRect(const Rect& physical)
 {
     const QScreen* screen = ScreenAt(physical);
     if (!screen || screen->devicePixelRatio() == 1.0)
-        return QRect(physical.left, physical.top, physical.Width(), physical.Height());
+        return ToQRect(physical);
     const double ratio = screen->devicePixelRatio();
     const QPoint origin = screen->geometry().topLeft();
     const auto scale = [ratio](int v) { return static_cast<int>(std::lround(v / ratio)); };

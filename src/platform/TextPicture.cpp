@@ -2,6 +2,7 @@
 
 #include "platform/Graphics.h"
 #include "platform/Picture.h"
+#include "platform/QtBridge.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -22,7 +23,7 @@ CTextPicture DrawTextPicture(const CString& text, const CFont& font, SizeF box, 
     if (text.IsEmpty() || !(box.Width > 0.0f) || !(box.Height > 0.0f) || !(scale > 0.0f) ||
         !std::isfinite(box.Width) || !std::isfinite(box.Height) || !std::isfinite(scale))
         return {};
-    const QString string = QString::fromStdU16String(text.Str());
+    const QString string = ToQString(text);
     const QRectF layout(0.0, 0.0, box.Width, box.Height);
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

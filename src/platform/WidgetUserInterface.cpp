@@ -1,6 +1,7 @@
 #include "platform/WidgetUserInterface.h"
 
 #include "platform/FileDialogFilter.h"
+#include "platform/QtBridge.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -8,11 +9,6 @@
 #include <QMessageBox>
 
 namespace {
-
-QString ToQt(const CString& text)
-{
-    return QString::fromStdU16String(text.Str());
-}
 
 QMessageBox::Icon IconOf(unsigned type)
 {
@@ -29,7 +25,7 @@ QMessageBox::Icon IconOf(unsigned type)
 
 int CWidgetUserInterface::MessageBox(const CString& text, const CString& caption, unsigned type)
 {
-    QMessageBox box(IconOf(type), ToQt(caption), ToQt(text), QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(IconOf(type), ToQString(caption), ToQString(text), QMessageBox::NoButton, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
@@ -59,7 +55,7 @@ std::optional<CString> CWidgetUserInterface::FileDialog(const CFileDialogRequest
     dialog.setFileMode(request.bOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(ToQtNameFilters(request.filter));
     if (!request.defaultExt.IsEmpty()) {
-        QString suffix = ToQt(request.defaultExt);
+        QString suffix = ToQString(request.defaultExt);
         if (suffix.startsWith(QLatin1Char('.')))
             suffix.remove(0, 1);
         dialog.setDefaultSuffix(suffix);
@@ -67,11 +63,11 @@ std::optional<CString> CWidgetUserInterface::FileDialog(const CFileDialogRequest
     if (!(request.flags & OFN_OVERWRITEPROMPT))
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.fileName.IsEmpty()) {
-        const QFileInfo initial(ToQt(request.fileName));
+        const QFileInfo initial(ToQString(request.fileName));
         dialog.setDirectory(initial.absolutePath());
         dialog.selectFile(initial.fileName());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return CString(QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath().toStdU16String());
+    return FromQString(QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath());
 }

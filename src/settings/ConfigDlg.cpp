@@ -1,6 +1,7 @@
 #include "settings/ConfigDlg.h"
 
 #include "platform/DialogUnits.h"
+#include "platform/QtBridge.h"
 #include "platform/UserInterface.h"
 #include "settings/HotKeyName.h"
 #include "settings/KeyInputDlg.h"
@@ -9,15 +10,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-
-namespace {
-
-QString ToQString(const CString& text)
-{
-    return QString::fromStdU16String(text.Str());
-}
-
-} // namespace
 
 CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMonitor, uint16_t& wMenuHotKey)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -1,5 +1,6 @@
 #include "settings/HotKeyName.h"
 
+#include "platform/QtBridge.h"
 #include "platform/VirtualKeys.h"
 
 #include <QKeySequence>
@@ -40,5 +41,5 @@ CString GetHotKeyName(uint16_t wHotKey)
     const QString text = KeyName(QtKeyFromVk(vk));
     if (text.isEmpty())
         return name + CString::Format(u"[%d]", vk);
-    return name + CString(text.toStdU16String());
+    return name + FromQString(text);
 }

@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 
 #include "platform/File.h"
+#include "platform/QtBridge.h"
 #include "platform/ReplacingFile.h"
 #include "platform/UserInterface.h"
 #include "settings/IniText.h"
@@ -72,8 +73,7 @@ bool CIniFile::WriteInt(const CString& strKey, long nValue)
     if (ReadWholeFile(CString::FromUtf8(file.Target().string()), bytes) == ReadResult::failed)
         return false;
     CIniText text = CIniText::FromBytes(bytes);
-    text.SetValue(kSection, QString::fromStdU16String(strKey.Str()),
-                  QString::fromStdU16String(CString::Format(u"%ld", nValue).Str()));
+    text.SetValue(kSection, ToQString(strKey), ToQString(CString::Format(u"%ld", nValue)));
     return ReplaceFile(file, text.ToBytes());
 }
 
@@ -83,7 +83,7 @@ unsigned CIniFile::GetInt(const CString& strKey, int nDefault) const
     QByteArray bytes;
     if (ReadWholeFile(m_strIniPath, bytes) != ReadResult::read)
         return fallback;
-    const std::optional<QString> value = CIniText::FromBytes(bytes).GetValue(kSection, QString::fromStdU16String(strKey.Str()));
+    const std::optional<QString> value = CIniText::FromBytes(bytes).GetValue(kSection, ToQString(strKey));
     if (!value || value->isEmpty())
         return fallback;
 

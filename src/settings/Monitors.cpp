@@ -1,6 +1,6 @@
 #include "settings/Monitors.h"
 
-#include "settings/MonitorSource.h"
+#include "platform/MonitorSource.h"
 
 #include <algorithm>
 

@@ -2,11 +2,12 @@
 
 #include "editor/LayoutDlg.h"
 #include "platform/AppName.h"
+#include "platform/Compositor.h"
 #include "platform/Matrix.h"
+#include "platform/QtBridge.h"
 #include "platform/ScreenPixels.h"
 #include "platform/UserInterface.h"
 #include "resources/Icons.h"
-#include "trace/Compositor.h"
 #include "trace/TraceMenu.h"
 #include "trace/TraceRenderer.h"
 
@@ -62,7 +63,7 @@ void CTraceDlg::Create()
     show();
 
     m_pTrayIcon = std::make_unique<QSystemTrayIcon>(LoadIconResource(IDR_MAINFRAME));
-    m_pTrayIcon->setToolTip(QString::fromStdU16String(AfxGetAppName().Str()));
+    m_pTrayIcon->setToolTip(ToQString(AfxGetAppName()));
     connect(m_pTrayIcon.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { OnTrayNotify(reason); });
     m_pTrayIcon->show();

@@ -1,6 +1,6 @@
 #include "commands/CommandManager.h"
 #include "platform/Exceptions.h"
-#include "platform/RecordingUserInterface.h"
+#include "support/RecordingUserInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "commands/CommandManager.h"
 #include "commands/CommandObjectOrder.h"
 #include "document/Project.h"
-#include "platform/RecordingUserInterface.h"
+#include "support/RecordingUserInterface.h"
 
 #include "NumberedLayout.h"
 

@@ -10,7 +10,7 @@
 #include "commands/CommandObjectOrder.h"
 #include "commands/CommandObjectPosition.h"
 #include "document/Project.h"
-#include "platform/RecordingUserInterface.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 
 #include <QImage>

@@ -3,8 +3,8 @@
 #include "app/ControllerCaption.h"
 #include "controller/ControllerDlg.h"
 #include "editor/LayoutDlg.h"
-#include "platform/RecordingUserInterface.h"
 #include "settings/SettingsPaths.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 

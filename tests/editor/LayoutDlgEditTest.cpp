@@ -1,8 +1,8 @@
 #include "LayoutWindowFixture.h"
 
 #include "commands/CommandAddImage.h"
-#include "platform/FakeHotKeyService.h"
 #include "platform/VirtualKeys.h"
+#include "support/FakeHotKeyService.h"
 
 #include <QKeyEvent>
 

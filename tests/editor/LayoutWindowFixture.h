@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/LayoutDlg.h"
-#include "platform/RecordingUserInterface.h"
 #include "settings/SettingsPaths.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 

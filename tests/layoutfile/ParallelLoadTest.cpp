@@ -2,7 +2,7 @@
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/ReportFileError.h"
 #include "platform/File.h"
-#include "platform/RecordingUserInterface.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

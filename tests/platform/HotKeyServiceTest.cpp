@@ -1,5 +1,5 @@
-#include "platform/FakeHotKeyService.h"
 #include "platform/VirtualKeys.h"
+#include "support/FakeHotKeyService.h"
 
 #include <gtest/gtest.h>
 

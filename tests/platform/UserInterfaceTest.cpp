@@ -1,6 +1,6 @@
 #include "platform/AppName.h"
 #include "platform/Exceptions.h"
-#include "platform/RecordingUserInterface.h"
+#include "support/RecordingUserInterface.h"
 
 #include <gtest/gtest.h>
 

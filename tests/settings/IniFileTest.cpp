@@ -1,5 +1,5 @@
-#include "platform/RecordingUserInterface.h"
 #include "settings/IniFile.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "editor/LayoutDlg.h"
 #include "platform/AppName.h"
-#include "platform/RecordingUserInterface.h"
 #include "resources/Icons.h"
 #include "settings/SettingsPaths.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 #include "trace/TraceDBusService.h"

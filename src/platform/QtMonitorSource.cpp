@@ -1,4 +1,4 @@
-#include "settings/QtMonitorSource.h"
+#include "platform/QtMonitorSource.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/MonitorSource.h"
+#include "platform/MonitorSource.h"
 
 // The monitors as Qt's screens, converted to physical pixels.
 class CQtMonitorSource : public IMonitorSource {

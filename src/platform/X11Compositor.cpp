@@ -1,6 +1,4 @@
-#include "trace/Compositor.h"
-
-#include <QGuiApplication>
+#include "platform/X11Compositor.h"
 
 #include <xcb/xcb.h>
 
@@ -29,14 +27,8 @@ int DefaultScreenNumber()
 
 } // namespace
 
-bool HasCompositingManager()
+bool HasX11CompositingManager(xcb_connection_t* connection)
 {
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return true;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return true;
-    xcb_connection_t* connection = x11->connection();
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreenNumber());
     // An atom nobody interned has no owner either.
     const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(

@@ -1,6 +1,6 @@
-#include "settings/X11MonitorSource.h"
+#include "platform/X11MonitorSource.h"
 
-#include "settings/Struts.h"
+#include "platform/X11Struts.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>

@@ -1,4 +1,4 @@
-#include "settings/Struts.h"
+#include "platform/X11Struts.h"
 
 #include <algorithm>
 

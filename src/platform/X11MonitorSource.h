@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/MonitorSource.h"
+#include "platform/MonitorSource.h"
 
 struct xcb_connection_t;
 

@@ -1,4 +1,4 @@
-#include "platform/RecordingUserInterface.h"
+#include "support/RecordingUserInterface.h"
 
 CRecordingUserInterface::CRecordingUserInterface() : m_previous(SetUserInterface(this)) {}
 

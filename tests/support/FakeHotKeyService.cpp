@@ -1,4 +1,4 @@
-#include "platform/FakeHotKeyService.h"
+#include "support/FakeHotKeyService.h"
 
 CFakeHotKeyService::CFakeHotKeyService() : m_previous(SetHotKeyService(this)) {}
 

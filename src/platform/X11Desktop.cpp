@@ -1,0 +1,59 @@
+#include "platform/Compositor.h"
+#include "platform/HotKeyService.h"
+#include "platform/MonitorSource.h"
+#include "platform/QtMonitorSource.h"
+#include "platform/QtPlatformChoice.h"
+#include "platform/X11Compositor.h"
+#include "platform/X11HotKeyService.h"
+#include "platform/X11MonitorSource.h"
+
+#include <QGuiApplication>
+
+// The X11 backend's entry points: the X server's own services when Qt runs
+// on xcb, the portable ones on any other Qt platform (offscreen in tests).
+
+namespace {
+
+bool OnXcb()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The application's own connection to the X server, null off xcb.
+xcb_connection_t* Connection()
+{
+    if (!qGuiApp || !OnXcb())
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+void ChooseQtPlatform()
+{
+    // The program draws on X11; a Wayland session runs it through XWayland
+    // unless the user chose a Qt platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+std::unique_ptr<IHotKeyService> CreateHotKeyService()
+{
+    if (OnXcb())
+        return std::make_unique<CX11HotKeyService>();
+    return std::make_unique<CNoHotKeyService>();
+}
+
+std::unique_ptr<IMonitorSource> CreateDesktopMonitorSource()
+{
+    if (xcb_connection_t* connection = Connection())
+        return std::make_unique<CX11MonitorSource>(connection);
+    return std::make_unique<CQtMonitorSource>();
+}
+
+bool HasCompositingManager()
+{
+    xcb_connection_t* connection = Connection();
+    return connection ? HasX11CompositingManager(connection) : true;
+}
