@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QRegularExpression>
-#include <QThread>
+#include <QTest>
 
 #include <csignal>
 #include <fstream>
@@ -14,13 +14,7 @@ namespace fs = std::filesystem;
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (condition())
-            return true;
-        QThread::msleep(50);
-    } while (std::chrono::steady_clock::now() < end);
-    return condition();
+    return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
 }
 
 std::string RunCommand(const QString& program, const QStringList& args, int* exitCode)

@@ -19,7 +19,8 @@
 // compositor and a tray panel) and drive the real program with xdotool,
 // reading the screen with ImageMagick.
 
-// Polls the condition until it holds or the time is up.
+// Lets events run and polls the condition until it holds or the time is up
+// (QTest::qWaitFor, with a longer default time for a whole desktop).
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Runs a command to its end; returns its standard output (stripped), or

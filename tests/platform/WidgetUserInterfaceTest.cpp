@@ -12,26 +12,12 @@
 #include <QTreeView>
 #include <QMessageBox>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
-#include <QElapsedTimer>
 
 #include <functional>
 #include <optional>
 
 namespace {
-
-// Lets the event loop run until the condition holds or the time is up.
-bool WaitUntil(const std::function<bool()>& condition, int msecs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < msecs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return condition();
-}
 
 class WidgetUserInterfaceTest : public ::testing::Test {
 protected:
@@ -44,7 +30,7 @@ protected:
     static void WhenShown(std::function<void(QWidget&)> action)
     {
         QTimer::singleShot(0, [action] {
-            if (WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }))
+            if (QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }))
                 action(*QApplication::activeModalWidget());
         });
     }
@@ -83,7 +69,7 @@ TEST_F(WidgetUserInterfaceTest, ImageFilterMatchesWhateverTheLetterCase)
             return std::nullopt;
         };
         if (view) {
-            EXPECT_TRUE(WaitUntil([&] { return flagsOf("IMG_0001.JPG").has_value(); }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return flagsOf("IMG_0001.JPG").has_value(); }));
             cameraFileEnabled = flagsOf("IMG_0001.JPG").value_or(Qt::ItemFlags()) & Qt::ItemIsEnabled;
             textShown = flagsOf("notes.txt").has_value();
         }
