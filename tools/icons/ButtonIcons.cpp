@@ -113,7 +113,7 @@ void DrawSheet(QPainter& p, const QRectF& r, qreal fold)
     flap.moveTo(r.right() - fold, r.top());
     flap.lineTo(r.right() - fold, r.top() + fold);
     flap.lineTo(r.right(), r.top() + fold);
-    p.setBrush(QColor(0xc8, 0xcb, 0xc6));
+    p.setBrush(QColor(200, 203, 198));
     p.drawPath(flap);
 }
 
