@@ -6,8 +6,10 @@
 #include "platform/HotKeyService.h"
 #include "platform/QtBridge.h"
 #include "platform/QtPlatformChoice.h"
+#include "platform/SingleInstance.h"
 #include "platform/WidgetUserInterface.h"
 #include "resources/Icons.h"
+#include "settings/SettingsPaths.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -15,6 +17,21 @@
 #include <QTranslator>
 
 #include <clocale>
+#include <filesystem>
+
+namespace {
+
+// The two files a copy of the program writes tell settings locations apart.
+std::string SettingsLocation()
+{
+    std::error_code error;
+    const auto canonical = [&](const CString& path) {
+        return std::filesystem::weakly_canonical(path.ToUtf8(), error).string();
+    };
+    return canonical(GetIniFilePath()) + "\n" + canonical(GetDefaultLayoutPath());
+}
+
+} // namespace
 
 int CCalqueMakerApp::InitInstance(int argc, char** argv)
 {
@@ -24,6 +41,14 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     QApplication::setApplicationName(ToQString(AfxGetAppName()));
     QApplication::setWindowIcon(LoadIconResource(IDR_MAINFRAME));
     std::setlocale(LC_CTYPE, "");
+
+    // A second start for the same settings brings the running editor to the
+    // front instead of racing it for the same files.
+    CSingleInstance instance(SettingsLocation(), GetInstanceLockPath());
+    if (!instance.IsFirst()) {
+        instance.ActivateFirst();
+        return 0;
+    }
 
     // Standard buttons of dialogs in the desktop's language.
     QTranslator translator;
@@ -38,8 +63,10 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     {
         CCalqueMakerDlg host;
         CExitSignals exitSignals([&host] { host.RequestExit(); });
+        instance.SetActivateHandler([&host] { host.BringToFront(); });
         host.DoModal();
     }
+    instance.SetActivateHandler({});
     SetHotKeyService(nullptr);
     SetUserInterface(nullptr);
     return 0;

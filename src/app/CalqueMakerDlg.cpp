@@ -5,16 +5,21 @@
 #include "editor/LayoutDlg.h"
 #include "platform/HotKeyService.h"
 #include "platform/UserInterface.h"
+#include "platform/X11DisplayLoss.h"
 #include "trace/TraceDBusService.h"
 #include "trace/TraceDlg.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QWidget>
 
 int CCalqueMakerDlg::DoModal()
 {
     CLayoutDlg layout(CLayoutDlg::Parts{MakeControllerFactory(ControllerCaption()), MakeTraceWindow});
     CTraceDBusService traceService(layout);
+    // Without a display the layout and the settings are written as at any
+    // end, only without asking or reporting.
+    const CX11DisplayLossGuard displayLoss([&layout] { layout.WriteStateQuietly(); });
     m_pLayoutDlg = &layout;
     GetHotKeyService().SetHandler([this](int) { OnHotKey(); });
     layout.DoModal();
@@ -31,6 +36,12 @@ void CCalqueMakerDlg::OnHotKey()
         m_pLayoutDlg->ShowTraceMenu();
 }
 
+void CCalqueMakerDlg::BringToFront()
+{
+    if (m_pLayoutDlg)
+        m_pLayoutDlg->BringToFront();
+}
+
 void CCalqueMakerDlg::RequestExit()
 {
     if (!m_pLayoutDlg)
@@ -39,8 +50,13 @@ void CCalqueMakerDlg::RequestExit()
     // layout window's loop can end.
     if (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
+    // A dialog is rejected rather than closed: a box without an escape
+    // button ignores a close. A box answered so counts as cancelled.
     for (QWidget* modal = QApplication::activeModalWidget(); modal; modal = QApplication::activeModalWidget()) {
-        modal->close();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
         if (QApplication::activeModalWidget() == modal)
             break;
     }

@@ -11,6 +11,8 @@ public:
     // Ends the program the way the exit button does (the Default layout and
     // the settings are written), closing any dialog that is open first.
     void RequestExit();
+    // A second start asked for the editor: it comes to the front.
+    void BringToFront();
     // The menu hotkey was pressed.
     void OnHotKey();
 

@@ -4,6 +4,7 @@
 #include "platform/AppName.h"
 #include "platform/HotKeyService.h"
 #include "platform/QtBridge.h"
+#include "platform/MemFile.h"
 #include "platform/ScreenPixels.h"
 #include "platform/UserInterface.h"
 #include "settings/ExchangeSettingsFile.h"
@@ -42,10 +43,12 @@ CLayoutDlg::~CLayoutDlg()
 int CLayoutDlg::DoModal()
 {
     Create();
-    QEventLoop loop;
-    m_pLoop = &loop;
-    loop.exec();
-    m_pLoop = nullptr;
+    if (!m_bEnded) {
+        QEventLoop loop;
+        m_pLoop = &loop;
+        loop.exec();
+        m_pLoop = nullptr;
+    }
     Destroy();
     return m_nResult;
 }
@@ -53,6 +56,7 @@ int CLayoutDlg::DoModal()
 void CLayoutDlg::EndDialog(int result)
 {
     m_nResult = result;
+    m_bEnded = true;
     if (m_pLoop)
         m_pLoop->exit(result);
 }
@@ -63,11 +67,21 @@ void CLayoutDlg::Create()
     m_monitors.Enumerate();
     const CString defaultLayout = GetDefaultLayoutPath();
     std::error_code error;
+    bool loaded = false;
     if (std::filesystem::exists(std::filesystem::path(defaultLayout.ToUtf8()), error)) {
-        CChunkFile::Load(*m_pProject, defaultLayout);
+        // What a damaged file still holds is kept aside before the first
+        // save of this run could overwrite it.
+        loaded = CChunkFile::Load(*m_pProject, defaultLayout);
+        if (!loaded)
+            std::filesystem::rename(defaultLayout.ToUtf8(), GetDamagedLayoutPath().ToUtf8(), error);
         // The layout of the last run counts as unsaved, whether it read or not.
         m_pCommandManager->IncrementModifyCount();
     }
+    m_pAutosave = std::make_unique<CAutosave>([this] { return HasCapture(); }, [this] { return TakeState(); });
+    CAutosave::State onDisk = TakeState();
+    if (!loaded)
+        onDisk.layout.clear();
+    m_pAutosave->SetWritten(onDisk);
     if (m_pControllerDlg)
         m_pControllerDlg->Create();
     QCoreApplication::instance()->installEventFilter(this);
@@ -78,6 +92,9 @@ void CLayoutDlg::Destroy()
 {
     QCoreApplication::instance()->removeEventFilter(this);
     hide();
+    // The end writes as it always did; nothing older may follow it.
+    if (m_pAutosave)
+        m_pAutosave->Stop();
     CChunkFile::Save(*m_pProject, GetDefaultLayoutPath());
 }
 
@@ -109,6 +126,7 @@ void CLayoutDlg::SetMenuHotKey(uint16_t wHotKey)
 {
     m_wMenuHotKey = wHotKey;
     RegisterMenuHotKey();
+    OnStateChanged();
 }
 
 void CLayoutDlg::RegisterMenuHotKey()
@@ -118,6 +136,43 @@ void CLayoutDlg::RegisterMenuHotKey()
     hotkeys.UnregisterHotKey(kMenuHotKeyId);
     if (m_wMenuHotKey != 0)
         hotkeys.RegisterHotKey(kMenuHotKeyId, m_wMenuHotKey & 0xFF, m_wMenuHotKey >> 8);
+}
+
+void CLayoutDlg::BringToFront()
+{
+    if (m_bTracing || !isVisible())
+        return;
+    raise();
+    activateWindow();
+    if (m_pControllerDlg)
+        m_pControllerDlg->Window()->raise();
+}
+
+void CLayoutDlg::OnStateChanged()
+{
+    if (m_pAutosave)
+        m_pAutosave->Schedule();
+}
+
+void CLayoutDlg::WriteStateQuietly()
+{
+    if (m_pAutosave)
+        m_pAutosave->WriteNow();
+}
+
+CAutosave::State CLayoutDlg::TakeState() const
+{
+    CAutosave::State state{{}, m_nEditTrans, m_nTraceTrans, m_nCurMonitor, m_wMenuHotKey};
+    try {
+        CMemFile memory;
+        CChunkFile chunks(&memory);
+        chunks.WriteFile(*m_pProject);
+        state.layout = memory.Data();
+    } catch (...) {
+        // Out of memory: the layout is written at the end of the run.
+        state.layout.clear();
+    }
+    return state;
 }
 
 void CLayoutDlg::LoadSaveSettings(bool bSave)

@@ -3,6 +3,7 @@
 #include "commands/CommandManager.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
+#include "editor/Autosave.h"
 #include "editor/ControllerWindow.h"
 #include "editor/LayoutRenderCache.h"
 #include "editor/TraceWindow.h"
@@ -67,6 +68,12 @@ public:
     Rect WorkArea() const;
     // Redraws the whole sheet and shows it at the edit opacity.
     void RenderLayout();
+    // Raises and activates the editor and its toolbar; while tracing nothing
+    // visible changes.
+    void BringToFront();
+    // Writes the Default layout and the settings at once, without asking
+    // or reporting anything (the display is gone).
+    void WriteStateQuietly();
     void ApplyViewTransform(CMatrix& matrix) const;
     void LoadSaveSettings(bool bSave);
     // The object under the window point, or -1; handle receives the handle
@@ -190,10 +197,17 @@ private:
     int m_nDragObject = -1;
     CObjectPositions m_startPositions;
 
+    // The layout or a setting may have changed: it reaches the disk soon.
+    void OnStateChanged();
+    CAutosave::State TakeState() const;
+
     TraceFactory m_makeTrace;
+    std::unique_ptr<CAutosave> m_pAutosave;
     // Redraws only what changed since the last RenderLayout.
     CLayoutRenderCache m_renderCache;
     bool m_bCapture = false;
     QEventLoop* m_pLoop = nullptr;
     int m_nResult = 0;
+    // EndDialog came before the loop ran (a signal during the start-up).
+    bool m_bEnded = false;
 };

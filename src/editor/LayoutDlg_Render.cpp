@@ -16,6 +16,8 @@ void CLayoutDlg::ApplyViewTransform(CMatrix& matrix) const
 
 void CLayoutDlg::RenderLayout()
 {
+    // Every change of the layout and of the view is followed by a redraw.
+    OnStateChanged();
     if (m_image.IsNull())
         return;
     CMatrix view;

@@ -55,6 +55,7 @@ void CLayoutDlg::SetTraceOpacity(int percent)
     m_nTraceTrans = percent;
     if (m_pTraceDlg)
         m_pTraceDlg->UpdateLayer();
+    OnStateChanged();
 }
 
 void CLayoutDlg::OnPreferences()

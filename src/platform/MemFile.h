@@ -17,6 +17,7 @@ public:
     uint64_t Seek(int64_t offset, SeekPosition from) override;
     uint64_t GetPosition() const override { return m_pos; }
     uint64_t GetLength() const override { return m_data.size(); }
+    void SetLength(uint64_t length) override { m_data.resize(static_cast<size_t>(length)); }
     void Flush() override {}
     void Close() override {}
 

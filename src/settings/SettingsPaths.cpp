@@ -76,3 +76,13 @@ CString GetDefaultLayoutPath()
 {
     return FilePath("XDG_STATE_HOME", ".local/state", (CString(u"Default") + GetLayoutFileExt()).ToUtf8());
 }
+
+CString GetDamagedLayoutPath()
+{
+    return FilePath("XDG_STATE_HOME", ".local/state", (CString(u"Default.damaged") + GetLayoutFileExt()).ToUtf8());
+}
+
+CString GetInstanceLockPath()
+{
+    return FilePath("XDG_STATE_HOME", ".local/state", "CalqueMaker.lock");
+}

@@ -14,3 +14,9 @@ CString GetIniFilePath();
 // "Default.clq", beside the executable or in $XDG_STATE_HOME/CalqueMaker/
 // (default ~/.local/state/CalqueMaker/).
 CString GetDefaultLayoutPath();
+// "Default.damaged.clq" beside the Default layout: where a Default layout
+// that could not be read is kept, so that the next save cannot destroy it.
+CString GetDamagedLayoutPath();
+// "CalqueMaker.lock" beside the Default layout: held by the running copy
+// of the program that uses these settings.
+CString GetInstanceLockPath();

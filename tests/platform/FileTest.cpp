@@ -86,9 +86,11 @@ TEST(FileTest, WritingToAFullDiskRaisesDiskFull)
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "/dev/full is not available";
     CFile file;
-    ASSERT_TRUE(file.Open(u"/dev/full", CFile::modeWrite));
+    ASSERT_TRUE(file.Open(u"/dev/full", CFile::modeWrite | CFile::modeDevice));
     try {
+        // Written bytes wait in the buffer; at the latest Close writes them.
         file.Write("abc", 3);
+        file.Close();
         FAIL() << "no error";
     } catch (const CFileException& e) {
         EXPECT_EQ(e.m_cause, CFileException::diskFull);

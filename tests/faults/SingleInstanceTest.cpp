@@ -1,0 +1,168 @@
+// One copy of the program per settings location: a second start (also one
+// at the same moment) ends with status 0 without touching any file, and
+// the first keeps running; with a session bus and without one. Copies for
+// other settings locations run side by side.
+#include "RunProgram.h"
+
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A private session bus for the test, ended by its process id.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                       QStringLiteral("--print-address=1")});
+        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        m_daemon.terminate();
+        m_daemon.waitForFinished();
+    }
+    const QString& Address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+// A HOME of its own with the XDG folders below it.
+struct Home {
+    TempDir dir;
+    QProcessEnvironment Environment(const QString& bus) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(dir.path().string()));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir / "config").string()));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((dir / "state").string()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // No bus: an address where none listens.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   bus.isEmpty() ? QStringLiteral("unix:path=") + QString::fromStdString((dir / "no-bus").string()) : bus);
+        return env;
+    }
+    fs::path LockPath() const { return dir / "state" / "CalqueMaker" / "CalqueMaker.lock"; }
+    // Every file below the home with its size and modification time.
+    std::map<std::string, std::pair<uintmax_t, long>> Files() const
+    {
+        std::map<std::string, std::pair<uintmax_t, long>> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
+            struct stat info {};
+            ::lstat(entry.path().c_str(), &info);
+            files[entry.path().string()] = {static_cast<uintmax_t>(info.st_size), info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000L};
+        }
+        return files;
+    }
+};
+
+std::unique_ptr<QProcess> Start(const QProcessEnvironment& env)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    process->start(CalqueMakerPath(), {});
+    process->waitForStarted();
+    return process;
+}
+
+// The first copy is up once its lock file names it.
+bool Running(const Home& home, const QProcess& process)
+{
+    return QTest::qWaitFor([&] { return ReadText(home.LockPath()) == std::to_string(process.processId()) + "\n"; }, 15000);
+}
+
+int End(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+class SingleInstanceTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            bus = std::make_unique<PrivateBus>();
+            if (bus->Address().isEmpty())
+                GTEST_SKIP() << "dbus-daemon could not start";
+        }
+    }
+    QString Bus() const { return bus ? bus->Address() : QString(); }
+
+    std::unique_ptr<PrivateBus> bus;
+};
+
+} // namespace
+
+TEST_P(SingleInstanceTest, ASecondStartEndsWithZeroAndTouchesNothing)
+{
+    Home home;
+    const std::unique_ptr<QProcess> first = Start(home.Environment(Bus()));
+    ASSERT_TRUE(Running(home, *first));
+    const auto before = home.Files();
+    const ProgramResult second = RunProgram(CalqueMakerPath(), {}, 15000, home.Environment(Bus()));
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(home.Files(), before);
+    // The first copy heard of it and runs on.
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(End(*first), 0);
+    EXPECT_TRUE(fs::exists(home.dir / "state" / "CalqueMaker" / "Default.clq"));
+}
+
+TEST_P(SingleInstanceTest, TwoStartsAtOnceGiveOneEditor)
+{
+    Home home;
+    const std::unique_ptr<QProcess> a = Start(home.Environment(Bus()));
+    const std::unique_ptr<QProcess> b = Start(home.Environment(Bus()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning; }, 15000));
+    QProcess& ended = a->state() == QProcess::NotRunning ? *a : *b;
+    QProcess& running = a->state() == QProcess::NotRunning ? *b : *a;
+    EXPECT_EQ(ended.exitCode(), 0);
+    EXPECT_TRUE(Running(home, running));
+    EXPECT_EQ(End(running), 0);
+}
+
+TEST_P(SingleInstanceTest, OtherSettingsLocationsRunSideBySide)
+{
+    Home one;
+    Home other;
+    const std::unique_ptr<QProcess> a = Start(one.Environment(Bus()));
+    ASSERT_TRUE(Running(one, *a));
+    const std::unique_ptr<QProcess> b = Start(other.Environment(Bus()));
+    ASSERT_TRUE(Running(other, *b));
+    EXPECT_EQ(a->state(), QProcess::Running);
+    EXPECT_EQ(End(*a), 0);
+    EXPECT_EQ(End(*b), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bus, SingleInstanceTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "SessionBus" : "LockFile"; });
