@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <filesystem>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -135,6 +136,10 @@ bool CSingleInstance::TakeLock(const CString& lockPath)
         ::sigaction(SIGUSR1, &action, nullptr);
     }
     const std::string path = lockPath.ToUtf8();
+    // On a first run the folder may not be there yet, and two starts at once
+    // must still meet at the same lock.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT)
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

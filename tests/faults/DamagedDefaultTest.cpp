@@ -2,7 +2,7 @@
 // before the end of the run writes a new Default layout; the message is the
 // reader's own.
 #include "editor/LayoutDlg.h"
-#include "platform/RecordingUserInterface.h"
+#include "support/RecordingUserInterface.h"
 #include "settings/SettingsPaths.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"

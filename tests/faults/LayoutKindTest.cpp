@@ -6,7 +6,7 @@
 #include "document/Project.h"
 #include "editor/LayoutDlg.h"
 #include "layoutfile/ChunkFile.h"
-#include "platform/RecordingUserInterface.h"
+#include "support/RecordingUserInterface.h"
 #include "settings/SettingsPaths.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"

@@ -6,7 +6,7 @@
 
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
-#include "platform/RecordingUserInterface.h"
+#include "support/RecordingUserInterface.h"
 #include "platform/ReplacingFile.h"
 #include "support/TestFiles.h"
 
