@@ -1,5 +1,5 @@
-#include "platform/Picture.h"
 #include "platform/PictureDecoding.h"
+#include "platform/Picture.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,8 @@ TEST_F(PictureDecodingTest, EachPlaceGetsThePictureOfItsFileOrNull)
                                  PathString(dir / "folder.png"), CString()};
     std::vector<CString> paths;
     for (int i = 0; i < 16; ++i)
-        paths.push_back(i % 4 == 3 ? noPicture[i / 4] : Picture(std::to_string(i) + (i % 2 ? ".jpg" : ".png"), 10 + i, 8));
+        paths.push_back(i % 4 == 3 ? noPicture[i / 4]
+                                   : Picture(std::to_string(i) + (i % 2 ? ".jpg" : ".png"), 10 + i, 8));
     for (size_t count : {0u, 1u, 4u, 16u}) {
         SCOPED_TRACE(count);
         std::vector<std::unique_ptr<CPicture>> results(count);
