@@ -82,7 +82,8 @@ fs::path WriteLayout(const fs::path& folder, int count)
     return path;
 }
 
-// Reads as before: every picture decoded where its path is read.
+// Reads as before: every picture decoded on the reading thread, one after
+// another.
 std::unique_ptr<CProject> ReadOneByOne(const fs::path& path)
 {
     auto project = std::make_unique<CProject>();
@@ -90,6 +91,8 @@ std::unique_ptr<CProject> ReadOneByOne(const fs::path& path)
     file.Open(PathString(path), CFile::modeRead);
     CChunkFile chunks(&file);
     chunks.ReadFile(*project);
+    for (CImageObject* object : project->m_objects)
+        object->m_pImage = CPicture::FromFile(object->m_strPath);
     return project;
 }
 

@@ -1,7 +1,6 @@
 #include "document/ImageObject.h"
 
 #include "layoutfile/ChunkFile.h"
-#include "platform/PictureBatch.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -9,12 +8,6 @@ namespace {
 enum : uint16_t { kCenter = 100, kSize = 101, kAngle = 102, kPath = 103 };
 
 } // namespace
-
-CImageObject::~CImageObject()
-{
-    // An object dropped while a layout is read must not receive its picture.
-    CPictureBatch::Forget(m_pImage);
-}
 
 bool CImageObject::LoadFile(const CString& path)
 {
@@ -43,9 +36,9 @@ void CImageObject::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
     case kSize: m_size = file.ReadSize(); break;
     case kAngle: m_fAngle = file.ReadFloat(); break;
     case kPath:
+        // The picture is decoded once the whole layout is read, with the
+        // others (see CImageObjects::ReadChunk).
         file.ReadString(size, m_strPath);
-        // On a worker thread while a layout is read (see CChunkFile::Load).
-        CPictureBatch::Decode(m_strPath, m_pImage);
         break;
     default: break;
     }

@@ -17,7 +17,6 @@ class CMatrix;
 class CImageObject : public CChunkSerializer {
 public:
     CImageObject() = default;
-    ~CImageObject() override;
     CImageObject(const CImageObject&) = delete;
     CImageObject& operator=(const CImageObject&) = delete;
 

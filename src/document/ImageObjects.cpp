@@ -25,5 +25,9 @@ void CImageObjects::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
         return;
     auto object = std::make_unique<CImageObject>();
     file.ReadChunks(*object, size);
-    Add(object.release());
+    Add(object.get());
+    CImageObject* kept = object.release();
+    // Only an object that is kept gets its picture, decoded from the last
+    // path its run holds.
+    file.DecodeAfterReading(kept->m_strPath, kept->m_pImage);
 }

@@ -154,3 +154,8 @@ void CChunkFile::WriteFile(CChunkSerializer& root)
     WriteString(root.GetTypeTag());
     root.Write(*this);
 }
+
+void CChunkFile::DecodeAfterReading(const CString& path, std::unique_ptr<CPicture>& picture)
+{
+    m_picturesToDecode.push_back({&path, &picture});
+}

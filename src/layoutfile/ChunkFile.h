@@ -2,9 +2,11 @@
 
 #include "layoutfile/ChunkSerializer.h"
 #include "layoutfile/FileUtility.h"
+#include "platform/PictureDecoding.h"
 #include "platform/PointsAndRects.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Chunk framing of layout files: a 16-bit id, a 32-bit payload size and the
@@ -17,9 +19,10 @@ public:
     // the whole file was written. The previous file is replaced only once
     // the new one is complete.
     static bool Save(CChunkSerializer& root, const CString& path);
-    // Reads the file at the path into the root (which is not cleared first).
-    // Reports every failure itself; TRUE when the tag matched and the whole
-    // file was read.
+    // Reads the file at the path into the root (which is not cleared first),
+    // then decodes the pictures named by what was read, before it reports
+    // anything. Reports every failure itself; TRUE when the tag matched and
+    // the whole file was read.
     static bool Load(CChunkSerializer& root, const CString& path);
     // The same, from a file that is already open.
     static bool Load(CChunkSerializer& root, CFile& file);
@@ -43,8 +46,12 @@ public:
     float ReadFloat();
     int32_t ReadInt32();
 
-    // The type-tag check and the chunk run of a whole file; false on a wrong tag.
+    // The type-tag check and the chunk run of a whole file; false on a wrong
+    // tag. The pictures named are only listed for Load to decode.
     bool ReadFile(CChunkSerializer& root);
+    // The reader of an object that is kept names the picture it shows: the
+    // path and where the decoded picture goes, both the object's.
+    void DecodeAfterReading(const CString& path, std::unique_ptr<CPicture>& picture);
     void WriteFile(CChunkSerializer& root);
 
 private:
@@ -54,4 +61,5 @@ private:
     uint32_t ReadU32();
 
     std::vector<uint64_t> m_chunkStack;
+    std::vector<CPictureToDecode> m_picturesToDecode;
 };

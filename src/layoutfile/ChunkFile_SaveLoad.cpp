@@ -1,9 +1,9 @@
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/ReportFileError.h"
-#include "platform/PictureBatch.h"
 #include "platform/ReplacingFile.h"
 #include "platform/UserInterface.h"
 
+#include <exception>
 #include <filesystem>
 #include <new>
 #include <unistd.h>
@@ -22,6 +22,21 @@ void ReportPlatformError(const CException& error)
     CString text;
     if (error.GetErrorMessage(text) && !text.IsEmpty())
         ReportFileError(text, {});
+}
+
+// Reports the error that ended a load; always false.
+bool ReportLoadFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CException& e) {
+        e.ReportError(MB_OK);
+    } catch (const std::bad_alloc&) {
+        CMemoryException().ReportError(MB_OK);
+    } catch (...) {
+        ReportFileError(kLoadFailed, {});
+    }
+    return false;
 }
 
 } // namespace
@@ -65,28 +80,28 @@ bool CChunkFile::Load(CChunkSerializer& root, const CString& path)
 
 bool CChunkFile::Load(CChunkSerializer& root, CFile& file)
 {
-    // The pictures the layout names decode on the worker threads while the
-    // rest of it is read; all of them are in place before anything is
-    // reported, as after reading one by one.
-    CPictureBatch pictures;
+    CChunkFile chunks(&file);
+    std::exception_ptr failure;
+    bool tagged = false;
     try {
-        CChunkFile chunks(&file);
-        const bool tagged = chunks.ReadFile(root);
-        pictures.Finish();
-        if (!tagged) {
-            ReportFileError(kWrongType, {});
-            return false;
-        }
-        return true;
-    } catch (const CException& e) {
-        pictures.Finish();
-        e.ReportError(MB_OK);
-    } catch (const std::bad_alloc&) {
-        pictures.Finish();
-        CMemoryException().ReportError(MB_OK);
+        tagged = chunks.ReadFile(root);
     } catch (...) {
-        pictures.Finish();
-        ReportFileError(kLoadFailed, {});
+        failure = std::current_exception();
     }
-    return false;
+    // The pictures of the objects read, those before a failure too, decode
+    // together on the worker threads; all of them are in place before
+    // anything is reported.
+    try {
+        DecodePictures(chunks.m_picturesToDecode);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        return ReportLoadFailure(failure);
+    if (!tagged) {
+        ReportFileError(kWrongType, {});
+        return false;
+    }
+    return true;
 }

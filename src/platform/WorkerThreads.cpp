@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <sched.h>
@@ -88,8 +89,13 @@ void ParallelFor(int count, const std::function<void(int)>& body)
     loop->count = count;
     // The calling thread takes a share too: one thread per core in all.
     const int helpers = std::min(count - 1, Pool().Size() - 1);
-    for (int i = 0; i < helpers; ++i)
-        Pool().Post([loop] { loop->Run(); });
+    // A helper that cannot be posted for want of memory leaves its share to
+    // the others; leaving early would strand those posted with a dead body.
+    try {
+        for (int i = 0; i < helpers; ++i)
+            Pool().Post([loop] { loop->Run(); });
+    } catch (const std::bad_alloc&) {
+    }
     loop->Run();
     std::unique_lock lock(loop->mutex);
     loop->finished.wait(lock, [&] { return loop->done == count; });

@@ -2,6 +2,7 @@
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/ReportFileError.h"
 #include "platform/File.h"
+#include "platform/Picture.h"
 #include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 
@@ -30,8 +31,9 @@ protected:
         WriteBytes(dir / "broken.png", Bytes{'n', 'o', 'p', 'e'});
     }
 
-    // The layout as reading used to take it: each picture decoded where its
-    // path is read, failures reported as the load reports them.
+    // The layout read without the load's decoding, then each picture it
+    // holds decoded one after another on this thread; failures reported as
+    // the load reports them.
     void ReadOneByOne(CProject& project, const std::filesystem::path& path)
     {
         try {
@@ -43,6 +45,8 @@ protected:
         } catch (const CException& e) {
             e.ReportError(MB_OK);
         }
+        for (CImageObject* object : project.m_objects)
+            object->m_pImage = CPicture::FromFile(object->m_strPath);
     }
 
     TempDir dir;
@@ -139,3 +143,71 @@ INSTANTIATE_TEST_SUITE_P(
             return LayoutBytes().Tag(u"CalqueMaker999").Chunk(102, Pictures(d, 3));
         })),
     [](const auto& info) { return std::string(info.param.first); });
+
+namespace {
+
+// Notes, for each message, which objects of the project have their picture
+// at the moment it is shown.
+class PictureWatchingUserInterface : public CRecordingUserInterface {
+public:
+    explicit PictureWatchingUserInterface(const CProject& project) : m_project(project) {}
+
+    int MessageBox(const CString& text, const CString& caption, unsigned type) override
+    {
+        std::vector<bool> present;
+        for (const CImageObject* object : m_project.m_objects)
+            present.push_back(object->m_pImage != nullptr);
+        picturesWhenShown.push_back(present);
+        return CRecordingUserInterface::MessageBox(text, caption, type);
+    }
+
+    std::vector<std::vector<bool>> picturesWhenShown;
+
+private:
+    const CProject& m_project;
+};
+
+} // namespace
+
+// A message box runs while the layout may be drawn: the pictures read
+// before the failure are there when it shows.
+TEST(LoadDecodingTest, PicturesReadBeforeAFailureAreInPlaceWhenItIsReported)
+{
+    TempDir dir;
+    WritePicture(dir / "a.png", 12, 9);
+    WritePicture(dir / "b.jpg", 14, 9);
+    LayoutBytes run;
+    run.Chunk(100, LayoutBytes::Picture(0, 0, 12, 9, 0, In(dir, "a.png")));
+    run.Chunk(100, LayoutBytes::Picture(0, 0, 14, 9, 0, In(dir, "b.jpg")));
+    WriteBytes(dir / "cut.clq", LayoutBytes().Tag().Chunk(102, run, static_cast<int64_t>(run.size()) + 40).bytes());
+    CProject project;
+    PictureWatchingUserInterface ui(project);
+    EXPECT_FALSE(CChunkFile::Load(project, PathString(dir / "cut.clq")));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.picturesWhenShown, (std::vector<std::vector<bool>>{{true, true}}));
+}
+
+// Reading appends to the project: what it held before is never decoded again,
+// whether it has its picture or its file has turned up only since.
+TEST(LoadDecodingTest, PicturesAlreadyInTheProjectStayAsTheyWere)
+{
+    TempDir dir;
+    WritePicture(dir / "new.png", 10, 10);
+    WriteBytes(dir / "a.clq", LayoutBytes::Layout({LayoutBytes::Picture(0, 0, 10, 10, 0, In(dir, "new.png"))}).bytes());
+    CProject project;
+    auto* shown = new CImageObject;
+    shown->m_strPath = PathString(dir / "new.png");
+    shown->m_pImage = std::make_unique<CPicture>(QImage(3, 3, QImage::Format_RGB32));
+    const CPicture* before = shown->m_pImage.get();
+    project.m_objects.Add(shown);
+    auto* missing = new CImageObject;
+    missing->m_strPath = PathString(dir / "new.png");
+    project.m_objects.Add(missing);
+    CRecordingUserInterface ui;
+    ASSERT_TRUE(CChunkFile::Load(project, PathString(dir / "a.clq")));
+    ASSERT_EQ(project.m_objects.GetSize(), 3);
+    EXPECT_EQ(project.m_objects[0]->m_pImage.get(), before);
+    EXPECT_EQ(project.m_objects[1]->m_pImage, nullptr);
+    ASSERT_NE(project.m_objects[2]->m_pImage, nullptr);
+    EXPECT_EQ(project.m_objects[2]->m_pImage->GetWidth(), 10u);
+}
