@@ -34,6 +34,9 @@ const QPoint kRedOverBlack(kCx - 10, kCy);
 const QPoint kBlueOverBlack(kCx + 60, kCy);
 // Nothing of the recorder's or the picture's is drawn there.
 const QPoint kEmpty(150, 450);
+// The compositor draws the pointer into its screenshots; it rests here,
+// nearly off the screen, while they are taken.
+const QString kPointerAway = QStringLiteral("move 1279 719");
 
 int Blend(int premultiplied, int alpha, int background, int percent)
 {
@@ -166,8 +169,7 @@ protected:
     // mode.
     static void EnterTrace()
     {
-        Input({QStringLiteral("move"), QStringLiteral("1100"), QStringLiteral("650"), QStringLiteral("click"),
-               QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("t")});
+        Input({QStringLiteral("move 1100 650 click 1 key t"), kPointerAway});
     }
 
     static bool ShowsTraceAt(int percent)
@@ -181,15 +183,15 @@ protected:
                Near(shot.pixel(kBlueOverBlack), 0, 0, Blend(128, 128, 0, percent), 0) && Near(shot.pixel(kEmpty), 0, 0, 0, 0);
     }
 
-    // Light pixels outside the recorder: a menu (light, with dark text) where
-    // the black background showed.
+    // Light pixels outside the recorder and the pointer's corner: a menu
+    // (light, with dark text) where the black background showed.
     static int LightOutsideTheRecorder()
     {
         const QImage shot = Screenshot();
         int light = 0;
         for (int y = 0; y < shot.height(); y += 2)
             for (int x = 0; x < shot.width(); x += 2)
-                light += !kRecorder.contains(x, y) && qGray(shot.pixel(x, y)) > 180;
+                light += !kRecorder.contains(x, y) && (x < 1260 || y < 700) && qGray(shot.pixel(x, y)) > 180;
         return light;
     }
 
@@ -231,8 +233,7 @@ TEST_F(SwayDesktopTest, OverlayShowsTheTraceOpacityAndLetsClicksThroughToANative
 
     // The press and the release over the picture reach the native window
     // underneath.
-    Input({QStringLiteral("move"), QString::number(kRedOverWhite.x()), QString::number(kRedOverWhite.y()),
-           QStringLiteral("click"), QStringLiteral("1")});
+    Input({QStringLiteral("move %1 %2 click 1").arg(kRedOverWhite.x()).arg(kRedOverWhite.y()), kPointerAway});
     const QPoint local = kRedOverWhite - kRecorder.topLeft();
     const std::string expected = QStringLiteral("press %1 %2 1\nrelease %1 %2 1\n").arg(local.x()).arg(local.y()).toStdString();
     EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile) == expected; })) << ReadText(clicksFile);
