@@ -1,10 +1,4 @@
-<<<<<<<< HEAD:src/platform/X11Compositor.cpp
 #include "platform/X11Compositor.h"
-========
-#include "platform/Compositor.h"
-
-#include <QGuiApplication>
->>>>>>>> d0d1186 (Opacity carried in the pixels of the editor and the overlay; the trace menu as the tray icon's own for StatusNotifierItem hosts; calquemaker --trace-menu; a layer-shell overlay on Wayland compositors that offer it; a scripted sway session with virtual input):src/platform/Compositor.cpp
 
 #include <xcb/xcb.h>
 
