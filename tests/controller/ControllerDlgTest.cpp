@@ -222,7 +222,7 @@ TEST_F(StartedControllerTest, ChoosingAnOpacityRedrawsAndIsNoChange)
 TEST_F(StartedControllerTest, SetOpacityAndZoomRedrawAndShowTheChoiceAtOnce)
 {
     layout->SetEditOpacity(50);
-    EXPECT_NEAR(layout->windowOpacity(), 127 / 255.0, 0.002);
+    EXPECT_EQ(ColourOf(WindowPixels(*layout).pixel(700, 700)), ColourOf(qRgb(127, 127, 127)));
     EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentText(), QString("50 %"));
 
     auto* object = new CImageObject;

@@ -131,12 +131,18 @@ TEST_F(LayoutDlgRenderTest, DragsUndoSelectionAndZoomShowWhatAPlainRedrawShows)
     for (int y = 0; y < expected.height(); ++y)
         for (int x = 0; x < expected.width(); ++x)
             expected.setPixel(x, y, AtOpacity(expected.pixel(x, y), 204));
-    EXPECT_EQ(layout->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+    // Through a copy into another device, and into the window's own buffer.
+    const QImage grabbed = layout->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage window = WindowPixels(*layout);
-    ASSERT_EQ(window.size(), expected.size());
-    int differing = 0;
-    for (int y = 0; y < window.height(); ++y)
-        for (int x = 0; x < window.width(); ++x)
-            differing += ColourOf(window.pixel(x, y)) != ColourOf(expected.pixel(x, y));
-    EXPECT_EQ(differing, 0);
+    for (const QImage& shown : {grabbed, window}) {
+        ASSERT_EQ(shown.size(), expected.size());
+        int differing = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (ColourOf(shown.pixel(x, y)) != ColourOf(expected.pixel(x, y)) && differing++ == 0)
+                    first = QPoint(x, y);
+        EXPECT_EQ(differing, 0) << first.x() << "," << first.y() << ": " << std::hex << shown.pixel(first) << " "
+                                << expected.pixel(first);
+    }
 }
