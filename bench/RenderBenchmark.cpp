@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <chrono>
@@ -151,17 +152,16 @@ void Record(benchmark::State& state, const std::string& name, double limit, std:
 }
 
 // The window's side of a redraw: its paint event copies the changed
-// rectangle of the sheet onto its backing store.
+// rectangle of the sheet onto its backing store at the edit opacity.
 class CWindowStandIn {
 public:
-    CWindowStandIn(int width, int height) : m_store(width, height, QImage::Format_RGB32) {}
+    CWindowStandIn(int width, int height) : m_store(width, height, QImage::Format_ARGB32_Premultiplied) {}
     void Show(const CSurface& surface, const Rect& changed)
     {
         if (changed.Width() <= 0 || changed.Height() <= 0)
             return;
         QPainter painter(&m_store);
-        painter.setClipRect(QRect(changed.left, changed.top, changed.Width(), changed.Height()));
-        PresentSheet(painter, surface, 1.0);
+        PresentSheet(painter, surface, 204, QRect(changed.left, changed.top, changed.Width(), changed.Height()));
     }
 
 private:

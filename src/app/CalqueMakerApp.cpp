@@ -10,6 +10,7 @@
 #include "platform/WidgetUserInterface.h"
 #include "resources/Icons.h"
 #include "settings/SettingsPaths.h"
+#include "trace/TraceDBusService.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -17,6 +18,8 @@
 #include <QTranslator>
 
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -35,10 +38,22 @@ std::string SettingsLocation()
 
 int CCalqueMakerApp::InitInstance(int argc, char** argv)
 {
+    // `calquemaker --trace-menu`: a desktop shortcut's way to the running
+    // program's trace menu, needing no display of its own.
+    if (argc == 2 && std::strcmp(argv[1], "--trace-menu") == 0) {
+        QCoreApplication core(argc, argv);
+        const QString error = CTraceDBusService::RequestTraceMenu();
+        if (error.isEmpty())
+            return 0;
+        std::fprintf(stderr, "calquemaker: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
     ChooseQtPlatform();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(ToQString(AfxGetAppName()));
+    // The desktop (a portal, a tray host) names the program by its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("calquemaker"));
     QApplication::setWindowIcon(LoadIconResource(IDR_MAINFRAME));
     std::setlocale(LC_CTYPE, "");
 

@@ -2,6 +2,7 @@
 
 #include "layoutfile/ChunkFile.h"
 #include "platform/AppName.h"
+#include "platform/Compositor.h"
 #include "platform/HotKeyService.h"
 #include "platform/QtBridge.h"
 #include "platform/MemFile.h"
@@ -22,6 +23,10 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // The edit opacity lives in the window's pixels, which a compositor
+    // blends; without one the sheet shows opaque.
+    if (HasCompositingManager())
+        setAttribute(Qt::WA_TranslucentBackground);
     // Moves without a button show what a press would grab.
     setMouseTracking(true);
     m_pProject = std::make_unique<CProject>();

@@ -173,6 +173,10 @@ private:
     // Redraw and toolbar refresh after the history changed the layout.
     void RefreshAfterChange(bool wasModified);
 
+    // The constant alpha of the sheet's pixels on screen: the edit opacity
+    // where the desktop blends windows, opaque where it does not.
+    int ShownAlpha() const;
+
     // True while a drag holds the mouse.
     bool HasCapture() const { return m_bCapture; }
 
@@ -206,6 +210,7 @@ private:
     // Redraws only what changed since the last RenderLayout.
     CLayoutRenderCache m_renderCache;
     bool m_bCapture = false;
+    int m_nShownAlpha = -1;
     QEventLoop* m_pLoop = nullptr;
     int m_nResult = 0;
     // EndDialog came before the loop ran (a signal during the start-up).

@@ -26,10 +26,13 @@ void CLayoutDlg::RenderLayout()
     if (HasCapture() && m_nDragMode == DRAG_SELECT)
         band = CRubberBand{m_ptDragStart, m_ptDragCurrent};
     const Rect changed = m_renderCache.Render(m_image, *m_pProject, view, band);
-    // The pixels' own alpha is ignored: the whole sheet shows at the edit
-    // opacity.
-    const int alpha = m_nEditTrans * 255 / 100;
-    setWindowOpacity(alpha / 255.0);
+    // A new opacity shows the whole sheet again.
+    const int alpha = ShownAlpha();
+    if (alpha != m_nShownAlpha) {
+        m_nShownAlpha = alpha;
+        update();
+        return;
+    }
     if (changed.Width() <= 0 || changed.Height() <= 0)
         return;
     // Only what changed is shown again, in logical pixels rounded outwards.
@@ -56,12 +59,17 @@ void CLayoutDlg::SetZoom(int percent)
         m_pControllerDlg->UpdateControls();
 }
 
-void CLayoutDlg::paintEvent(QPaintEvent*)
+int CLayoutDlg::ShownAlpha() const
+{
+    return testAttribute(Qt::WA_TranslucentBackground) ? m_nEditTrans * 255 / 100 : 255;
+}
+
+void CLayoutDlg::paintEvent(QPaintEvent* event)
 {
     if (m_image.IsNull())
         return;
     QPainter painter(this);
-    // The surface holds physical pixels; drawn into the logical rectangle
-    // they land one to one on the screen.
-    PresentSheet(painter, m_image, devicePixelRatioF());
+    // The surface holds physical pixels, which land one to one on the
+    // screen, the whole sheet at the edit opacity.
+    PresentSheet(painter, m_image, ShownAlpha(), event->region());
 }

@@ -4,6 +4,7 @@
 #include "document/Project.h"
 #include "platform/Graphics.h"
 #include "platform/Matrix.h"
+#include "platform/OpacityCopy.h"
 #include "platform/Surface.h"
 
 #include <QPainter>
@@ -136,12 +137,10 @@ void RenderLayout(CSurface& surface, const CProject& project, const CMatrix& vie
         DrawRubberBand(graphics, *rubberBand);
 }
 
-void PresentSheet(QPainter& painter, const CSurface& surface, double devicePixelRatio)
+void PresentSheet(QPainter& painter, const CSurface& surface, int alpha, const QRegion& region)
 {
     if (surface.IsNull())
         return;
-    // Read as premultiplied, opaque pixels are copied as they are.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QRectF(0, 0, surface.GetWidth() / devicePixelRatio, surface.GetHeight() / devicePixelRatio),
-                      surface.PremultipliedView());
+    // Opaque pixels read the same straight and premultiplied.
+    PaintAtOpacity(painter, surface.PremultipliedView(), alpha, region);
 }

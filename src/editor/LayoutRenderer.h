@@ -10,6 +10,7 @@ class CMatrix;
 class CProject;
 class CSurface;
 class QPainter;
+class QRegion;
 
 // A rubber-band selection in progress: where the drag started and where the
 // pointer is now, in window pixels.
@@ -41,6 +42,7 @@ void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand);
 // The rectangle DrawRubberBand fills and outlines, in window pixels.
 RectF GetRubberBandRect(const CRubberBand& rubberBand);
 
-// Shows the sheet on a window one to one; the painter's clip (the window's
-// region to repaint) limits the work. The sheet's pixels are all opaque.
-void PresentSheet(QPainter& painter, const CSurface& surface, double devicePixelRatio);
+// Shows the region (the window's, to repaint) of the sheet on a window one to
+// one, every pixel at the constant alpha (255: opaque). The sheet's pixels
+// are all opaque.
+void PresentSheet(QPainter& painter, const CSurface& surface, int alpha, const QRegion& region);

@@ -3,6 +3,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/QtBridge.h"
 #include "platform/UserInterface.h"
+#include "platform/WaylandSession.h"
 #include "settings/HotKeyName.h"
 #include "settings/KeyInputDlg.h"
 #include "settings/Monitors.h"
@@ -10,6 +11,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMonitor, uint16_t& wMenuHotKey)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -52,6 +55,18 @@ CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMoni
     clearKey->setGeometry(units.MapDialogRect(180, 57, 44, 14));
     // The label's mnemonic goes to the next control that takes the focus.
     hotKeyLabel->setBuddy(registerKey);
+    // Under Wayland the hotkey reaches the program only while one of its
+    // (XWayland) windows has the focus; the desktop's own shortcut reaches
+    // it always.
+    if (IsWaylandSession()) {
+        auto* note = new QLabel(QString::fromUtf16(kWaylandHotKeyNote), this);
+        note->setObjectName(QStringLiteral("waylandHotKeyNote"));
+        const QRect line = units.MapDialogRect(7, 76, 287, 8);
+        note->setGeometry(line.x(), line.y(), std::max(line.width(), note->sizeHint().width()),
+                          std::max(line.height(), note->sizeHint().height()));
+        setFixedSize(std::max(width(), note->geometry().right() + 1 + line.x()),
+                     std::max(height(), note->geometry().bottom() + 1 + units.MapDialogSize(0, 7).height()));
+    }
 
     setTabOrder(ok, cancel);
     setTabOrder(cancel, m_cbMonitor);

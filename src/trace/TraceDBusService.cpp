@@ -3,6 +3,7 @@
 #include "editor/LayoutDlg.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QMetaObject>
 
@@ -48,4 +49,15 @@ bool CTraceDBusService::handleMessage(const QDBusMessage& message, const QDBusCo
     OnShowMenuMessage();
     connection.send(message.createReply());
     return true;
+}
+
+QString CTraceDBusService::RequestTraceMenu()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return bus.lastError().message();
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface),
+        QStringLiteral("ShowTraceMenu")));
+    return reply.type() == QDBusMessage::ReplyMessage ? QString() : reply.errorMessage();
 }

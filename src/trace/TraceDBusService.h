@@ -6,7 +6,7 @@ class CLayoutDlg;
 
 // The trace overlay's message interface on the session bus, for desktops
 // without a tray or where the hotkey cannot be grabbed: a desktop shortcut
-// bound to
+// bound to `calquemaker --trace-menu` (see RequestTraceMenu) or to
 //   dbus-send --session --type=method_call --dest=org.calquemaker.CalqueMaker
 //     /CalqueMaker org.calquemaker.CalqueMaker.ShowTraceMenu
 // opens the trace menu while tracing and does nothing while editing. It lives
@@ -28,6 +28,10 @@ public:
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+    // The caller's side: asks the running program to open its trace menu.
+    // Returns "" when it was asked, otherwise why not.
+    static QString RequestTraceMenu();
 
 private:
     CLayoutDlg& m_layout;

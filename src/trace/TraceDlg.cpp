@@ -5,9 +5,12 @@
 #include "platform/Compositor.h"
 #include "platform/Matrix.h"
 #include "platform/QtBridge.h"
+#include "platform/OpacityCopy.h"
 #include "platform/ScreenPixels.h"
+#include "platform/StatusNotifierHost.h"
 #include "platform/UserInterface.h"
 #include "resources/Icons.h"
+#include "platform/Compositor.h"
 #include "trace/TraceMenu.h"
 #include "trace/TraceRenderer.h"
 
@@ -15,8 +18,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPainter>
-
-#include <cstdint>
+#include <QPaintEvent>
 
 namespace {
 
@@ -43,8 +45,8 @@ void TellNoCompositorOnce()
 
 } // namespace
 
-CTraceDlg::CTraceDlg(CLayoutDlg& layout, CompositorCheck hasCompositor)
-    : QWidget(nullptr, kOverlayFlags), m_pLayoutDlg(&layout), m_hasCompositor(std::move(hasCompositor))
+CTraceDlg::CTraceDlg(CLayoutDlg& layout, Desktop desktop)
+    : QWidget(nullptr, kOverlayFlags), m_pLayoutDlg(&layout), m_desktop(std::move(desktop))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -54,19 +56,66 @@ CTraceDlg::~CTraceDlg() = default;
 
 void CTraceDlg::Create()
 {
-    if (!m_hasCompositor())
-        TellNoCompositorOnce();
     const Rect rc = m_pLayoutDlg->WorkArea();
     setGeometry(ToLogicalRect(rc));
     m_image.Create(rc.Width(), rc.Height());
+    if (m_desktop.makeOverlaySurface)
+        m_pOverlaySurface = m_desktop.makeOverlaySurface(m_image.PremultipliedView(), rc);
+    // A native overlay surface is composited by the desktop itself.
+    m_bComposited = m_pOverlaySurface || m_desktop.hasCompositor();
+    if (!m_bComposited)
+        TellNoCompositorOnce();
     RenderTrace();
-    show();
+    if (!m_pOverlaySurface)
+        show();
 
     m_pTrayIcon = std::make_unique<QSystemTrayIcon>(LoadIconResource(IDR_MAINFRAME));
     m_pTrayIcon->setToolTip(ToQString(AfxGetAppName()));
     connect(m_pTrayIcon.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { OnTrayNotify(reason); });
+    if (m_desktop.hasStatusNotifierHost && m_desktop.hasStatusNotifierHost()) {
+        m_pTrayMenu = std::make_unique<QMenu>();
+        RefreshTrayMenu();
+        m_pTrayIcon->setContextMenu(m_pTrayMenu.get());
+    }
     m_pTrayIcon->show();
+}
+
+void CTraceDlg::RefreshTrayMenu()
+{
+    if (!m_pTrayMenu)
+        return;
+    m_pTrayMenu->clear();
+    BuildTraceMenu(*m_pTrayMenu, m_pLayoutDlg->TraceOpacity(), !IsOverlayShown());
+    QList<QAction*> actions = m_pTrayMenu->actions();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        QAction* action = actions[i];
+        if (action->menu()) {
+            actions += action->menu()->actions();
+            continue;
+        }
+        connect(action, &QAction::triggered, this, [this, command = action->data().toInt()] {
+            // Our own menu may be open over the overlay; the host's waits.
+            if (m_nMenuLock != 0)
+                return;
+            // The action goes with the menu's next filling; that waits until
+            // its signal has returned.
+            QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+bool CTraceDlg::IsOverlayShown() const
+{
+    return m_pOverlaySurface ? m_pOverlaySurface->IsShown() : isVisible();
+}
+
+void CTraceDlg::ShowOverlay(bool shown)
+{
+    if (m_pOverlaySurface)
+        m_pOverlaySurface->SetShown(shown);
+    else
+        setVisible(shown);
 }
 
 void CTraceDlg::RenderTrace()
@@ -82,23 +131,26 @@ void CTraceDlg::RenderTrace()
 
 void CTraceDlg::UpdateLayer()
 {
-    const auto alpha = static_cast<uint8_t>(m_pLayoutDlg->TraceOpacity() * 255 / 100);
-    setWindowOpacity(alpha / 255.0);
+    if (m_pOverlaySurface)
+        m_pOverlaySurface->Present(ShownAlpha());
+    else
+        update();
 }
 
-void CTraceDlg::paintEvent(QPaintEvent*)
+int CTraceDlg::ShownAlpha() const
+{
+    // Without a compositor the pixels show as they are.
+    return m_bComposited ? m_pLayoutDlg->TraceOpacity() * 255 / 100 : 255;
+}
+
+void CTraceDlg::paintEvent(QPaintEvent* event)
 {
     if (m_image.IsNull())
         return;
-    // The surface's pixels are premultiplied already and are shown as they
-    // are, one to one on the physical pixels.
-    const QImage& surface = m_image.Image();
-    const QImage premultiplied(surface.constBits(), surface.width(), surface.height(), surface.bytesPerLine(),
-                               QImage::Format_ARGB32_Premultiplied);
+    // The surface's pixels are premultiplied already; they land one to one
+    // on the physical pixels, at the trace opacity.
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const double ratio = devicePixelRatioF();
-    painter.drawImage(QRectF(0, 0, surface.width() / ratio, surface.height() / ratio), premultiplied);
+    PaintAtOpacity(painter, m_image.PremultipliedView(), ShownAlpha(), event->region());
 }
 
 void CTraceDlg::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
@@ -128,7 +180,7 @@ void CTraceDlg::ShowTraceMenu()
     int command = 0;
     {
         QMenu menu(this);
-        BuildTraceMenu(menu, m_pLayoutDlg->TraceOpacity(), !isVisible());
+        BuildTraceMenu(menu, m_pLayoutDlg->TraceOpacity(), !IsOverlayShown());
         if (const QAction* chosen = menu.exec(cursor))
             command = chosen->data().toInt();
     }
@@ -158,11 +210,13 @@ void CTraceDlg::OnEditLayout()
 void CTraceDlg::OnTraceOpacity(int command)
 {
     m_pLayoutDlg->SetTraceOpacity(TraceOpacityOf(command));
+    RefreshTrayMenu();
 }
 
 void CTraceDlg::OnDisable()
 {
-    setVisible(!isVisible());
+    ShowOverlay(!IsOverlayShown());
+    RefreshTrayMenu();
 }
 
 void CTraceDlg::OnExitApp()
@@ -172,5 +226,6 @@ void CTraceDlg::OnExitApp()
 
 std::unique_ptr<ITraceWindow> MakeTraceWindow(CLayoutDlg& layout)
 {
-    return std::make_unique<CTraceDlg>(layout, HasCompositingManager);
+    return std::make_unique<CTraceDlg>(layout, CTraceDlg::Desktop{HasCompositingManager, HasStatusNotifierHost,
+                                                                  CreateLayerShellOverlay});
 }

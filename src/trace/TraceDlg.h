@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/TraceWindow.h"
+#include "platform/OverlaySurface.h"
 #include "platform/Surface.h"
 
 #include <QSystemTrayIcon>
@@ -11,17 +12,30 @@
 
 class CLayoutDlg;
 
+class QMenu;
+
 // The trace overlay: a borderless window over the layout window's work area,
 // above every other window and transparent to the mouse, that shows the
 // pictures where the editor showed them, with their own alpha and at the
-// trace opacity. While it exists a tray icon leads back to the editor (left
-// button) and opens the trace menu (right button).
+// trace opacity. Where the desktop offers a native overlay surface, that
+// shows the pictures instead of the window. While it exists a tray icon
+// leads back to the editor (left button) and opens the trace menu (right
+// button).
 class CTraceDlg : public QWidget, public ITraceWindow {
 public:
-    // Tells whether the desktop shows translucent windows (see Compositor.h).
-    using CompositorCheck = std::function<bool()>;
+    // What the overlay asks of the desktop.
+    struct Desktop {
+        // Whether it shows translucent windows (see Compositor.h).
+        std::function<bool()> hasCompositor;
+        // Whether its tray hosts open menus the item exports on the bus (see
+        // StatusNotifierHost.h).
+        std::function<bool()> hasStatusNotifierHost;
+        // A native overlay surface for the premultiplied pixels over the
+        // screen rectangle, or null (see OverlaySurface.h).
+        std::function<std::unique_ptr<IOverlaySurface>(const QImage&, const Rect&)> makeOverlaySurface;
+    };
 
-    explicit CTraceDlg(CLayoutDlg& layout, CompositorCheck hasCompositor);
+    CTraceDlg(CLayoutDlg& layout, Desktop desktop);
     ~CTraceDlg() override;
 
     // Places the window over the work area of the layout window's monitor
@@ -37,8 +51,12 @@ public:
     void RenderTrace();
     // Shows the surface at the trace opacity.
     void UpdateLayer() override;
+    // The constant alpha of the surface's pixels on screen.
+    int ShownAlpha() const;
     // The tray icon's button presses.
     void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
+    // Whether the pictures show (the menu item "無効(&D)" hides them).
+    bool IsOverlayShown() const;
 
     // The trace menu's commands.
     void OnEditLayout();
@@ -49,6 +67,11 @@ public:
     CSurface m_image;
     CLayoutDlg* m_pLayoutDlg;
     std::unique_ptr<QSystemTrayIcon> m_pTrayIcon;
+    // The trace menu as the tray icon's own, for hosts that show it
+    // themselves; null for tray icons in an X11 panel.
+    std::unique_ptr<QMenu> m_pTrayMenu;
+    // The native overlay surface, when the desktop gave one.
+    std::unique_ptr<IOverlaySurface> m_pOverlaySurface;
     int m_nMenuLock = 0;
 
 protected:
@@ -56,8 +79,12 @@ protected:
 
 private:
     void OnCommand(int command);
+    void ShowOverlay(bool shown);
+    // Fills the tray's menu again with the current check marks.
+    void RefreshTrayMenu();
 
-    CompositorCheck m_hasCompositor;
+    Desktop m_desktop;
+    bool m_bComposited = true;
 };
 
 // The overlay for the layout window's trace mode, as CLayoutDlg::Parts

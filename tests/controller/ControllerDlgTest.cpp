@@ -2,6 +2,7 @@
 
 #include "app/Version.h"
 #include "platform/AppName.h"
+#include "support/WindowPixels.h"
 
 #include <QLabel>
 #include <QTest>
@@ -206,10 +207,13 @@ TEST_F(StartedControllerTest, ChoosingAZoomRedrawsAndIsNoChange)
 
 TEST_F(StartedControllerTest, ChoosingAnOpacityRedrawsAndIsNoChange)
 {
-    EXPECT_NEAR(layout->windowOpacity(), 204 / 255.0, 0.002);
+    // The white sheet's pixels carry the edit opacity.
+    const QPoint white(700, 700);
+    EXPECT_EQ(ColourOf(WindowPixels(*layout).pixel(white)), ColourOf(qRgb(204, 204, 204)));
     QTest::keyClick(Combo(IDC_EDIT_TRANS), Qt::Key_Up); // from 80 % to 70 %
     EXPECT_EQ(layout->EditOpacity(), 70);
-    EXPECT_NEAR(layout->windowOpacity(), 178 / 255.0, 0.002);
+    EXPECT_EQ(ColourOf(WindowPixels(*layout).pixel(white)), ColourOf(qRgb(178, 178, 178)));
+    EXPECT_EQ(layout->windowOpacity(), 1.0);
     EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentText(), QString("70 %"));
     EXPECT_FALSE(Modified());
     EXPECT_EQ(Title().find(u"*"), std::u16string::npos);
@@ -218,7 +222,7 @@ TEST_F(StartedControllerTest, ChoosingAnOpacityRedrawsAndIsNoChange)
 TEST_F(StartedControllerTest, SetOpacityAndZoomRedrawAndShowTheChoiceAtOnce)
 {
     layout->SetEditOpacity(50);
-    EXPECT_NEAR(layout->windowOpacity(), 127 / 255.0, 0.002);
+    EXPECT_EQ(ColourOf(WindowPixels(*layout).pixel(700, 700)), ColourOf(qRgb(127, 127, 127)));
     EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentText(), QString("50 %"));
 
     auto* object = new CImageObject;

@@ -38,7 +38,11 @@ std::string ReadText(const fs::path& path)
 QImage Screenshot()
 {
     QProcess process;
-    process.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    // A Wayland session's compositor shows the native windows too.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        process.start(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")});
+    else
+        process.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
     if (!process.waitForFinished(30000))
         return {};
     QImage image;
@@ -160,4 +164,9 @@ QString ClqPath()
 QString ProbePath()
 {
     return QStringLiteral(PROBE_PATH);
+}
+
+QString WaylandInputPath()
+{
+    return QStringLiteral(WAYLAND_INPUT_PATH);
 }

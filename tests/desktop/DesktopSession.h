@@ -30,7 +30,7 @@ std::string RunCommand(const QString& program, const QStringList& args, int* exi
 // The whole content of a text file ("" when it cannot be read).
 std::string ReadText(const std::filesystem::path& path);
 
-// The whole screen as the compositor shows it.
+// The whole screen as the compositor shows it (grim in a Wayland session).
 QImage Screenshot();
 // The pixel's red, green and blue lie within tolerance of the expected ones.
 bool Near(QRgb pixel, int r, int g, int b, int tolerance);
@@ -81,3 +81,5 @@ QProcessEnvironment DesktopEnvironment();
 QString CalqueMakerPath();
 QString ClqPath();
 QString ProbePath();
+// Input for a Wayland session (see WaylandInput.cpp).
+QString WaylandInputPath();

@@ -409,6 +409,23 @@ TEST_F(TraceDesktopTest, StatusNotifierItemButtonsWhereTheDesktopOffersThem)
         return code == 0;
     };
 
+    // The icon's own menu for hosts that show it themselves: the trace menu.
+    const auto send = [&](const QString& path, const QString& method, const QStringList& args) {
+        return ::RunCommand(QStringLiteral("dbus-send"),
+                            QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                        QStringLiteral("--type=method_call"), QStringLiteral("--dest=") + item, path, method} +
+                                args);
+    };
+    const std::string menuPath = send(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                                      {QStringLiteral("string:org.kde.StatusNotifierItem"), QStringLiteral("string:Menu")});
+    const QRegularExpressionMatch path = QRegularExpression(QStringLiteral("object path \"([^\"]+)\"")).match(QString::fromStdString(menuPath));
+    ASSERT_TRUE(path.hasMatch()) << menuPath;
+    EXPECT_NE(path.captured(1), QStringLiteral("/NO_DBUSMENU"));
+    const std::string layout = send(path.captured(1), QStringLiteral("com.canonical.dbusmenu.GetLayout"),
+                                    {QStringLiteral("int32:0"), QStringLiteral("int32:-1"), QStringLiteral("array:string:")});
+    for (const char* label : {"レイアウト編集(", "不透明度(", "40%", "無効(", "終了("}) // the mnemonics written the bus menu's way
+        EXPECT_NE(layout.find(label), std::string::npos) << label << "\n" << layout;
+
     // The right button: the host has its answer while the menu is open.
     Xdotool({QStringLiteral("mousemove"), QString::number(kMenuPoint.x()), QString::number(kMenuPoint.y())});
     ASSERT_TRUE(press("ContextMenu"));

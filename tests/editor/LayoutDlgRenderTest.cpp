@@ -4,6 +4,7 @@
 #include "document/EditGeometry.h"
 #include "editor/LayoutRenderer.h"
 #include "platform/Matrix.h"
+#include "support/WindowPixels.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -125,7 +126,23 @@ TEST_F(LayoutDlgRenderTest, DragsUndoSelectionAndZoomShowWhatAPlainRedrawShows)
     layout->OnDeleteObjects();
     ExpectPlain("delete");
 
-    // The window paints the sheet's pixels as they are.
-    const QImage shown = layout->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, layout->Surface().Image().convertToFormat(QImage::Format_RGB32));
+    // The window paints the sheet's pixels at the edit opacity, premultiplied.
+    QImage expected = layout->Surface().Image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            expected.setPixel(x, y, AtOpacity(expected.pixel(x, y), 204));
+    // Through a copy into another device, and into the window's own buffer.
+    const QImage grabbed = layout->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage window = WindowPixels(*layout);
+    for (const QImage& shown : {grabbed, window}) {
+        ASSERT_EQ(shown.size(), expected.size());
+        int differing = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (ColourOf(shown.pixel(x, y)) != ColourOf(expected.pixel(x, y)) && differing++ == 0)
+                    first = QPoint(x, y);
+        EXPECT_EQ(differing, 0) << first.x() << "," << first.y() << ": " << std::hex << shown.pixel(first) << " "
+                                << expected.pixel(first);
+    }
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -22,6 +23,9 @@ protected:
     void SetUp() override
     {
         EnsureWidgetApplication();
+        // An X11 session, whatever session the tests run in.
+        qunsetenv("WAYLAND_DISPLAY");
+        qunsetenv("XDG_SESSION_TYPE");
         monitors.m_arrMonitors.Add({u"デフォルト", Rect{0, 0, 1280, 688}});
         monitors.m_arrMonitors.Add({u"1: 1280 x 720", Rect{0, 0, 1280, 688}});
         monitors.m_arrMonitors.Add({u"2: 1024 x 768", Rect{1280, 0, 2304, 768}});
@@ -212,3 +216,30 @@ TEST_F(ConfigDlgTest, ZeroHotKeyShowsEmptyText)
 }
 
 } // namespace
+
+TEST_F(ConfigDlgTest, AWaylandSessionAddsOneLineUnderTheHotKeyAboutTheDesktopShortcut)
+{
+    const auto note = [](CConfigDlg& dialog) { return dialog.findChild<QLabel*>(QStringLiteral("waylandHotKeyNote")); };
+    CConfigDlg x11(nullptr, monitors, nCurMonitor, wMenuHotKey);
+    EXPECT_EQ(note(x11), nullptr);
+
+    for (const auto& [name, value] : {std::pair{"WAYLAND_DISPLAY", "wayland-1"}, std::pair{"XDG_SESSION_TYPE", "wayland"}}) {
+        SCOPED_TRACE(name);
+        qputenv(name, value);
+        CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
+        qunsetenv(name);
+        QLabel* line = note(dialog);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), QString::fromUtf16(u"Wayland のネイティブ ウィンドウ上では、calquemaker --trace-menu "
+                                                   u"をデスクトップのショートカットに登録してください。"));
+        // Below the hotkey's controls, inside the dialog, on one line that
+        // shows whole; everything else where it was.
+        EXPECT_GT(line->y(), Button(dialog, u"登録...")->geometry().bottom());
+        EXPECT_TRUE(QRect(QPoint(0, 0), dialog.size()).contains(line->geometry()));
+        EXPECT_GE(line->width(), line->sizeHint().width());
+        EXPECT_GE(line->height(), line->sizeHint().height());
+        EXPECT_EQ(Button(dialog, u"登録...")->geometry(), Button(x11, u"登録...")->geometry());
+        EXPECT_GE(dialog.width(), x11.width());
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    }
+}

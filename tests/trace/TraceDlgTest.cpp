@@ -5,11 +5,13 @@
 
 #include "editor/LayoutDlg.h"
 #include "platform/AppName.h"
+#include "platform/OverlaySurface.h"
 #include "resources/Icons.h"
 #include "settings/SettingsPaths.h"
 #include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
+#include "support/WindowPixels.h"
 #include "trace/TraceDBusService.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,23 @@ QMenu* ActiveMenu()
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 
+// A native overlay surface that writes down what it is asked.
+class FakeOverlaySurface : public IOverlaySurface {
+public:
+    explicit FakeOverlaySurface(QStringList& log) : m_log(log) {}
+    void Present(int alpha) override { m_log << QStringLiteral("present %1").arg(alpha); }
+    void SetShown(bool shown) override
+    {
+        m_shown = shown;
+        m_log << (shown ? QStringLiteral("show") : QStringLiteral("hide"));
+    }
+    bool IsShown() const override { return m_shown; }
+
+private:
+    QStringList& m_log;
+    bool m_shown = true;
+};
+
 // A layout window with one 100 x 100 picture at the layout origin, which
 // lies at window point (400, 400) on the 800 x 800 offscreen screen. The
 // picture's left half is opaque red, its right half blue at alpha 128.
@@ -93,7 +112,18 @@ protected:
     {
         CLayoutDlg::Parts parts;
         parts.makeTrace = [this](CLayoutDlg& window) {
-            return std::make_unique<CTraceDlg>(window, [this] { return compositor; });
+            CTraceDlg::Desktop desktop{[this] { return compositor; }, [this] { return statusNotifierHost; }, {}};
+            if (nativeOverlay) {
+                desktop.makeOverlaySurface = [this](const QImage& pixels, const Rect& rect) {
+                    auto surface = std::make_unique<FakeOverlaySurface>(surfaceLog);
+                    surfaceLog.push_back(QStringLiteral("made %1x%2 at %3,%4, first pixel %5")
+                                             .arg(rect.Width()).arg(rect.Height()).arg(rect.left).arg(rect.top)
+                                             .arg(pixels.pixel(0, 0), 8, 16, QChar('0')));
+                    surfaceBits = pixels.constBits();
+                    return surface;
+                };
+            }
+            return std::make_unique<CTraceDlg>(window, desktop);
         };
         layout = std::make_unique<CLayoutDlg>(parts);
         if (create)
@@ -114,6 +144,17 @@ protected:
     {
         layout->SetTraceMode(true);
         return Overlay();
+    }
+
+    // The window's pixels carry the constant alpha: the opaque red half and
+    // the blue half at alpha 128 at that opacity, as the desktop gets them.
+    static void ExpectShownAt(CTraceDlg& overlay, int constant)
+    {
+        const QImage shown = WindowPixels(overlay);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(ColourOf(shown.pixel(360, 400)), ColourOf(AtOpacity(0xFFFF0000u, constant))) << constant;
+        EXPECT_EQ(ColourOf(shown.pixel(440, 400)), ColourOf(AtOpacity(0x80000080u, constant))) << constant;
+        EXPECT_EQ(overlay.windowOpacity(), 1.0);
     }
 
     CTraceDlg* Overlay() { return static_cast<CTraceDlg*>(layout->TraceWindow()); }
@@ -155,9 +196,29 @@ protected:
         WithMenu([&](QMenu& menu) { QTest::keyClick(&menu, mnemonic); });
     }
 
+    // The tray's own menu, which a host of StatusNotifierItems shows; chooses
+    // the item with the text (in the opacity submenu too).
+    void TriggerInTrayMenu(const QString& text)
+    {
+        QMenu* menu = Overlay()->m_pTrayIcon->contextMenu();
+        ASSERT_NE(menu, nullptr);
+        QList<QAction*> actions = menu->actions();
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            if (actions[i]->menu())
+                actions += actions[i]->menu()->actions();
+            else if (actions[i]->text() == text)
+                return actions[i]->trigger(), QCoreApplication::processEvents();
+        }
+        FAIL() << text.toStdString();
+    }
+
     TempDir dir;
     CRecordingUserInterface ui;
     bool compositor = true;
+    bool statusNotifierHost = false;
+    bool nativeOverlay = false;
+    QStringList surfaceLog;
+    const uchar* surfaceBits = nullptr;
     std::unique_ptr<CLayoutDlg> layout;
 };
 
@@ -183,7 +244,7 @@ TEST_F(TraceDlgTest, OverlayCoversTheEditorsAreaAboveAllAndTransparentToInput)
     EXPECT_EQ(overlay->windowType(), Qt::Tool);
     EXPECT_TRUE(overlay->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_TRUE(overlay->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_EQ(qRound(overlay->windowOpacity() * 255), 102);
+    ExpectShownAt(*overlay, 102);
 
     ASSERT_NE(overlay->m_pTrayIcon, nullptr);
     EXPECT_EQ(overlay->m_pTrayIcon->toolTip(), QString::fromStdU16String(AfxGetAppName().Str()));
@@ -192,16 +253,17 @@ TEST_F(TraceDlgTest, OverlayCoversTheEditorsAreaAboveAllAndTransparentToInput)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(TraceDlgTest, WindowShowsThePremultipliedPicturesOnceAsTheyAre)
+TEST_F(TraceDlgTest, WindowShowsThePremultipliedPicturesOnceAtTheTraceOpacity)
 {
     MakeLayout();
     CTraceDlg* overlay = EnterTrace();
     const QImage shown = overlay->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(shown.size(), QSize(800, 800));
-    EXPECT_EQ(shown.pixel(360, 400), 0xFFFF0000u);  // opaque half
-    EXPECT_EQ(shown.pixel(440, 400), 0x80000080u);  // blue at 128, premultiplied once
-    EXPECT_EQ(qAlpha(shown.pixel(300, 400)), 0);    // beside the picture
-    EXPECT_EQ(qAlpha(shown.pixel(400, 300)), 0);    // no cross, no frame
+    EXPECT_EQ(shown.pixel(360, 400), 0x66660000u); // opaque half at 40 %
+    EXPECT_EQ(shown.pixel(440, 400), 0x33000033u); // blue at 128, premultiplied once, at 40 %
+    EXPECT_EQ(qAlpha(shown.pixel(300, 400)), 0);   // beside the picture
+    EXPECT_EQ(qAlpha(shown.pixel(400, 300)), 0);   // no cross, no frame
+    ExpectShownAt(*overlay, 102);
 }
 
 TEST_F(TraceDlgTest, MenuTextsAndOrder)
@@ -240,7 +302,7 @@ TEST_F(TraceDlgTest, TraceOpacityFromTheSettingsFileIsUsedEvenWithoutAnItem)
     std::ofstream(GetIniFilePath().ToUtf8()) << "[General]\nTraceTrans=35\n";
     MakeLayout();
     CTraceDlg* overlay = EnterTrace();
-    EXPECT_EQ(qRound(overlay->windowOpacity() * 255), 89);
+    ExpectShownAt(*overlay, 89);
     WithMenu([&](QMenu& menu) { EXPECT_EQ(Checked(*OpacityMenu(menu)), QStringList{}); });
 }
 
@@ -251,15 +313,16 @@ TEST_F(TraceDlgTest, ChoosingAnOpacityChangesOnlyTheConstantOpacity)
     const qint64 drawn = overlay->m_image.Image().cacheKey();
     ChooseOpacity("70%");
     EXPECT_EQ(layout->TraceOpacity(), 70);
-    EXPECT_EQ(qRound(overlay->windowOpacity() * 255), 178);
+    ExpectShownAt(*overlay, 178);
     EXPECT_EQ(overlay->m_image.Image().cacheKey(), drawn);
     WithMenu([](QMenu& menu) { EXPECT_EQ(Checked(*OpacityMenu(menu)), QStringList{"70%"}); });
 
     ChooseOpacity("100%");
     EXPECT_EQ(layout->TraceOpacity(), 100);
-    EXPECT_EQ(overlay->windowOpacity(), 1.0);
+    ExpectShownAt(*overlay, 255);
     ChooseOpacity("10%");
-    EXPECT_EQ(qRound(overlay->windowOpacity() * 255), 25);
+    ExpectShownAt(*overlay, 25);
+    EXPECT_EQ(overlay->m_image.Image().cacheKey(), drawn);
     EXPECT_TRUE(layout->IsTracing());
 }
 
@@ -403,8 +466,76 @@ TEST_F(TraceDlgTest, WithoutACompositorTheUserIsToldOncePerRun)
               "picom などのコンポジット マネージャーを起動してから、もう一度トレース モードにしてください。");
     EXPECT_EQ(ui.messages[0].type, static_cast<unsigned>(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(Overlay()->isVisible()); // trace mode still works
+    // The pixels show as they are: an opaque window shows no opacity.
+    ExpectShownAt(*Overlay(), 255);
     layout->SetTraceMode(false);
     EnterTrace();
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_TRUE(layout->IsTracing());
+}
+
+TEST_F(TraceDlgTest, TrayHostsOfStatusNotifierItemsGetTheTraceMenuAsTheIconsOwn)
+{
+    MakeLayout();
+    EnterTrace();
+    // An icon in an X11 panel: the program opens its menu itself.
+    EXPECT_EQ(Overlay()->m_pTrayIcon->contextMenu(), nullptr);
+    layout->SetTraceMode(false);
+    QCoreApplication::processEvents();
+
+    statusNotifierHost = true;
+    EnterTrace();
+    QMenu* menu = Overlay()->m_pTrayIcon->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Texts(*menu), (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator,
+                                         QString::fromUtf16(u"不透明度(&T)"), kSeparator, QString::fromUtf16(u"無効(&D)"),
+                                         kSeparator, QString::fromUtf16(u"キャンセル(&C)"), kSeparator,
+                                         QString::fromUtf16(u"終了(&X)")}));
+    EXPECT_EQ(Checked(*OpacityMenu(*menu)), QStringList{"40%"});
+
+    // Its items run the trace menu's commands, and its check marks follow.
+    TriggerInTrayMenu("70%");
+    EXPECT_EQ(layout->TraceOpacity(), 70);
+    ExpectShownAt(*Overlay(), 178);
+    EXPECT_EQ(Checked(*OpacityMenu(*Overlay()->m_pTrayIcon->contextMenu())), QStringList{"70%"});
+    TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)"));
+    EXPECT_FALSE(Overlay()->isVisible());
+    EXPECT_EQ(Checked(*Overlay()->m_pTrayIcon->contextMenu()), QStringList{QString::fromUtf16(u"無効(&D)")});
+    TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)"));
+    EXPECT_TRUE(Overlay()->isVisible());
+
+    // While the program's own menu is open, the host's does nothing.
+    WithMenu([&](QMenu&) {
+        TriggerInTrayMenu(QString::fromUtf16(u"レイアウト編集(&L)"));
+        EXPECT_TRUE(layout->IsTracing());
+    });
+    TriggerInTrayMenu(QString::fromUtf16(u"レイアウト編集(&L)"));
+    EXPECT_FALSE(layout->IsTracing());
+    EXPECT_TRUE(layout->isVisible());
+}
+
+TEST_F(TraceDlgTest, ANativeOverlaySurfaceShowsThePicturesInsteadOfTheWindow)
+{
+    nativeOverlay = true;
+    compositor = false; // the native surface is composited anyway
+    MakeLayout();
+    CTraceDlg* overlay = EnterTrace();
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_TRUE(ui.messages.empty());
+    // Made for the editor's area with the surface's pixels, which are drawn
+    // and premultiplied before it first shows them at the trace opacity.
+    EXPECT_EQ(surfaceLog, (QStringList{"made 800x800 at 0,0, first pixel 00000000", "present 102"}));
+    EXPECT_EQ(surfaceBits, overlay->m_image.Image().constBits());
+    EXPECT_EQ(overlay->m_image.GetPixel(360, 400), 0xFFFF0000u);
+    EXPECT_EQ(overlay->m_image.GetPixel(440, 400), 0x80000080u);
+    surfaceLog.clear();
+
+    ChooseOpacity("70%");
+    Choose(Qt::Key_D);
+    WithMenu([](QMenu& menu) { EXPECT_EQ(Checked(menu), QStringList{QString::fromUtf16(u"無効(&D)")}); });
+    Choose(Qt::Key_D);
+    EXPECT_EQ(surfaceLog, (QStringList{"present 178", "hide", "show"}));
+    EXPECT_FALSE(overlay->isVisible());
+    layout->SetTraceMode(false);
+    EXPECT_TRUE(layout->isVisible());
 }

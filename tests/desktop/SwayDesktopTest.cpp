@@ -1,0 +1,259 @@
+// The program on a Wayland desktop (sway, the program through XWayland): the
+// editor's and the overlay's opacity on screen, clicks through the overlay
+// to a native Wayland window, and the trace menu from `calquemaker
+// --trace-menu`. Runs inside scripts/swaysession.
+#include "DesktopSession.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The output is 1280 x 720; X11 clients get no work area, so the editor
+// covers all of it and the layout origin lies at its centre.
+constexpr int kCx = 640;
+constexpr int kCy = 360;
+
+// The picture, 200 x 100 at the layout origin: its left half opaque red, its
+// right half blue at alpha 128. The native click recorder (400, 200, 220 x
+// 300) lies under the left part of the red half only, the black background
+// under the rest.
+const QRect kRecorder(400, 200, 220, 300);
+const QPoint kRedOverWhite(kCx - 80, kCy);
+const QPoint kRedOverBlack(kCx - 10, kCy);
+const QPoint kBlueOverBlack(kCx + 60, kCy);
+// Nothing of the recorder's or the picture's is drawn there.
+const QPoint kEmpty(150, 450);
+// The compositor draws the pointer into its screenshots; it rests here,
+// nearly off the screen, while they are taken.
+const QString kPointerAway = QStringLiteral("move 1279 719");
+
+int Blend(int premultiplied, int alpha, int background, int percent)
+{
+    const double opacity = (percent * 255 / 100) / 255.0;
+    return static_cast<int>(premultiplied * opacity + background * (1.0 - alpha / 255.0 * opacity) + 0.5);
+}
+
+// The rectangle of the first window of the app id in sway's tree.
+std::optional<QRect> SwayWindow(const QJsonObject& node, const QString& appId)
+{
+    if (node.value(QStringLiteral("app_id")).toString() == appId) {
+        const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
+        return QRect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(), r.value("height").toInt());
+    }
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue child : node.value(QLatin1String(children)).toArray()) {
+            if (const std::optional<QRect> found = SwayWindow(child.toObject(), appId))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QRect> SwayWindow(const QString& appId)
+{
+    const std::string tree = RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
+    return SwayWindow(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object(), appId);
+}
+
+// The session's input devices: one client for the whole run (sway 1.7 does
+// not survive a virtual pointer going away). Null when the compositor
+// offers none.
+QProcess* InputClient()
+{
+    static QProcess* client = [] {
+        auto* process = new QProcess;
+        process->start(WaylandInputPath(), {});
+        if (!process->waitForReadyRead(10000) || process->readLine().trimmed() != "ready") {
+            process->kill();
+            process->waitForFinished();
+            return static_cast<QProcess*>(nullptr);
+        }
+        return process;
+    }();
+    return client;
+}
+
+class SwayDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || !qEnvironmentVariableIsSet("SWAYSOCK"))
+            GTEST_SKIP() << "not inside a sway session (scripts/swaysession)";
+        if (!InputClient())
+            GTEST_SKIP() << "the compositor offers no virtual pointer and keyboard";
+
+        const std::string bus = RunCommand(QStringLiteral("dbus-daemon"),
+                                           {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                            QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
+        const size_t newline = bus.find('\n');
+        ASSERT_NE(newline, std::string::npos) << bus;
+        busPid = std::stoi(bus.substr(newline + 1));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus.substr(0, newline)));
+
+        const fs::path picture = home.Root() / "picture.png";
+        QImage image(200, 100, QImage::Format_ARGB32);
+        image.fill(QColor(0, 0, 255, 128));
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                image.setPixel(x, y, 0xFFFF0000);
+        ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
+        fs::create_directories(home.DefaultLayoutPath().parent_path());
+        WriteBytes(home.DefaultLayoutPath(),
+                   LayoutBytes::Layout({LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())}).bytes());
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        recorder.reset();
+        if (busPid > 0)
+            ::kill(busPid, SIGTERM);
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+    // A native Wayland window that records the clicks it gets, moved to
+    // kRecorder (a Wayland client cannot place itself).
+    void StartRecorder()
+    {
+        clicksFile = home.Root() / "clicks.txt";
+        QProcessEnvironment env = DesktopEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        recorder = std::make_unique<Program>(
+            ProbePath(),
+            QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()), QString::number(kRecorder.x()),
+                        QString::number(kRecorder.y()), QString::number(kRecorder.width()),
+                        QString::number(kRecorder.height())},
+            env);
+        const QString appId = QStringLiteral("desktop-probe");
+        ASSERT_TRUE(WaitFor([&] { return SwayWindow(appId).has_value(); })) << recorder->Errors().toStdString();
+        RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("[app_id=desktop-probe] move absolute position %1 %2")
+                                                   .arg(kRecorder.x())
+                                                   .arg(kRecorder.y())});
+        ASSERT_TRUE(WaitFor([&] { return SwayWindow(appId) == kRecorder; })) << "recorder not moved";
+        ASSERT_TRUE(WaitFor([] {
+            const QImage shot = Screenshot();
+            return !shot.isNull() && Near(shot.pixel(kRecorder.center()), 255, 255, 255, 2);
+        }));
+    }
+
+    // Starts the program and waits for the editor's sheet (80 % white).
+    void Start()
+    {
+        app = std::make_unique<Program>(CalqueMakerPath(), QStringList{}, home.Environment());
+        ASSERT_TRUE(WaitFor([] {
+            const QImage shot = Screenshot();
+            return !shot.isNull() && Near(shot.pixel(kEmpty), 204, 204, 204, 0);
+        })) << app->Errors().toStdString();
+    }
+
+    static void Input(const QStringList& steps)
+    {
+        QProcess* client = InputClient();
+        client->write((steps.join(' ') + '\n').toUtf8());
+        const bool answered = client->waitForBytesWritten(10000) && client->waitForReadyRead(10000);
+        EXPECT_TRUE(answered && client->readLine().trimmed() == "ok") << steps.join(' ').toStdString();
+    }
+
+    // A click on the editor's empty sheet gives it the focus; T enters trace
+    // mode.
+    static void EnterTrace()
+    {
+        Input({QStringLiteral("move 1100 650 click 1 key t"), kPointerAway});
+    }
+
+    static bool ShowsTraceAt(int percent)
+    {
+        const QImage shot = Screenshot();
+        if (shot.isNull())
+            return false;
+        const int red = Blend(255, 255, 255, percent), rest = Blend(0, 255, 255, percent);
+        return Near(shot.pixel(kRedOverWhite), red, rest, rest, 0) &&
+               Near(shot.pixel(kRedOverBlack), Blend(255, 255, 0, percent), 0, 0, 0) &&
+               Near(shot.pixel(kBlueOverBlack), 0, 0, Blend(128, 128, 0, percent), 0) && Near(shot.pixel(kEmpty), 0, 0, 0, 0);
+    }
+
+    // Light pixels outside the recorder and the pointer's corner: a menu
+    // (light, with dark text) where the black background showed.
+    static int LightOutsideTheRecorder()
+    {
+        const QImage shot = Screenshot();
+        int light = 0;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2)
+                light += !kRecorder.contains(x, y) && (x < 1260 || y < 700) && qGray(shot.pixel(x, y)) > 180;
+        return light;
+    }
+
+    static int RequestTraceMenu(std::string* errors = nullptr)
+    {
+        QProcess process;
+        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        process.start(CalqueMakerPath(), {QStringLiteral("--trace-menu")});
+        if (!process.waitForFinished(30000))
+            return -1;
+        if (errors)
+            *errors = process.readAllStandardError().toStdString();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    ProgramHome home;
+    int busPid = 0;
+    fs::path clicksFile;
+    std::unique_ptr<Program> recorder;
+    std::unique_ptr<Program> app;
+};
+
+} // namespace
+
+TEST_F(SwayDesktopTest, EditorSheetIsTranslucentAtTheEditOpacity)
+{
+    Start(); // 204 over the black background: white at 80 %
+    const QImage shot = Screenshot();
+    EXPECT_TRUE(Near(shot.pixel(1180, 620), 204, 204, 204, 0));
+    EXPECT_EQ(app->Terminate(), 0);
+}
+
+TEST_F(SwayDesktopTest, OverlayShowsTheTraceOpacityAndLetsClicksThroughToANativeWindow)
+{
+    StartRecorder();
+    Start();
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); })) << "editor hidden, the picture at 40 %";
+
+    // The press and the release over the picture reach the native window
+    // underneath.
+    Input({QStringLiteral("move %1 %2 click 1").arg(kRedOverWhite.x()).arg(kRedOverWhite.y()), kPointerAway});
+    const QPoint local = kRedOverWhite - kRecorder.topLeft();
+    const std::string expected = QStringLiteral("press %1 %2 1\nrelease %1 %2 1\n").arg(local.x()).arg(local.y()).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile) == expected; })) << ReadText(clicksFile);
+    EXPECT_TRUE(ShowsTraceAt(40));
+    EXPECT_EQ(app->Terminate(), 0);
+}
+
+TEST_F(SwayDesktopTest, TraceMenuCommandOpensTheMenuOfTheRunningProgram)
+{
+    // Nobody to ask: said, and a failure.
+    std::string errors;
+    EXPECT_EQ(RequestTraceMenu(&errors), 1);
+    EXPECT_NE(errors.find("calquemaker: "), std::string::npos);
+
+    StartRecorder();
+    Start();
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
+    ASSERT_EQ(LightOutsideTheRecorder(), 0);
+    EXPECT_EQ(RequestTraceMenu(), 0);
+    EXPECT_TRUE(WaitFor([] { return LightOutsideTheRecorder() > 300; })) << "no menu";
+    EXPECT_EQ(app->Terminate(), 0);
+}

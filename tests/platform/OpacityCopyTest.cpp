@@ -1,0 +1,60 @@
+// A window's constant opacity carried in its pixels: the arithmetic, and the
+// copy straight into a premultiplied buffer, limited to the region to paint.
+#include "platform/OpacityCopy.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
+namespace {
+
+// What a compositor shows the pixel as over black must be today's readings
+// with the window-opacity property: channel x alpha / 255, rounded.
+TEST(OpacityCopyTest, EveryChannelIsScaledByTheConstantAlphaRounded)
+{
+    const struct {
+        QRgb premultiplied;
+        int alpha;
+        QRgb shown;
+    } cases[] = {
+        {0xFFFFFFFF, 204, 0xCCCCCCCC}, // white sheet at 80 %: 204
+        {0xFFFF0000, 102, 0x66660000}, // opaque red at 40 %: 102
+        {0x80000080, 102, 0x33000033}, // blue at alpha 128, at 40 %: 51
+        {0x80000080, 89, 0x2D00002D},  // 35 %: 128 x 89 / 255 = 44.7
+        {0xFFFF0000, 255, 0xFFFF0000}, // opaque: as it is
+        {0x7F3F1F0F, 0, 0x00000000},
+    };
+    for (const auto& c : cases) {
+        QImage source(1, 1, QImage::Format_ARGB32_Premultiplied);
+        source.setPixel(0, 0, c.premultiplied);
+        QImage target(1, 1, QImage::Format_ARGB32_Premultiplied);
+        CopyAtOpacity(source, target, target.rect(), c.alpha);
+        EXPECT_EQ(target.pixel(0, 0), c.shown) << std::hex << c.premultiplied << ' ' << std::dec << c.alpha;
+    }
+}
+
+TEST(OpacityCopyTest, PaintingCopiesOnlyTheRegionOnToThePaintersBuffer)
+{
+    QImage source(40, 30, QImage::Format_ARGB32_Premultiplied);
+    source.fill(0xFFFFFFFF);
+    QImage buffer(60, 50, QImage::Format_ARGB32_Premultiplied);
+    buffer.fill(0x11223344);
+    {
+        QPainter painter(&buffer);
+        // The window lies at 10, 5 of the buffer, as a child's paint would.
+        painter.translate(10, 5);
+        PaintAtOpacity(painter, source, 204, QRegion(QRect(0, 0, 4, 3)) + QRegion(QRect(35, 25, 20, 20)));
+    }
+    const auto at = [&](int x, int y) { return buffer.pixel(x, y); };
+    EXPECT_EQ(at(10, 5), 0xCCCCCCCCu);
+    EXPECT_EQ(at(13, 7), 0xCCCCCCCCu);
+    EXPECT_EQ(at(14, 7), 0x11223344u);  // outside the first rectangle
+    EXPECT_EQ(at(45, 30), 0xCCCCCCCCu);
+    EXPECT_EQ(at(49, 34), 0xCCCCCCCCu); // the source's last pixel
+    EXPECT_EQ(at(50, 35), 0x11223344u); // beyond the source: untouched
+    EXPECT_EQ(at(9, 5), 0x11223344u);
+}
+
+} // namespace
