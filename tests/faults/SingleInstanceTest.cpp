@@ -143,10 +143,13 @@ TEST_P(SingleInstanceTest, TwoStartsAtOnceGiveOneEditor)
     Home home;
     const std::unique_ptr<QProcess> a = Start(home.Environment(Bus()));
     const std::unique_ptr<QProcess> b = Start(home.Environment(Bus()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning; }, 15000));
-    QProcess& ended = a->state() == QProcess::NotRunning ? *a : *b;
+    // Waited for through the processes themselves: no event loop runs here
+    // to tell a QProcess that its child ended.
+    const auto ended = [&] { return a->waitForFinished(50) || b->waitForFinished(50); };
+    ASSERT_TRUE(QTest::qWaitFor(ended, 15000));
+    QProcess& second = a->state() == QProcess::NotRunning ? *a : *b;
     QProcess& running = a->state() == QProcess::NotRunning ? *b : *a;
-    EXPECT_EQ(ended.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(Running(home, running));
     EXPECT_EQ(End(running), 0);
 }
