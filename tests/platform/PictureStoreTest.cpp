@@ -57,5 +57,5 @@ TEST(PictureStoreTest, NothingWhenTheFolderCannotBeMade)
     QImage image(2, 2, QImage::Format_ARGB32);
     image.fill(Qt::red);
     EXPECT_FALSE(WritePictureFile(image, PathString(dir / "file" / "sub"), u"a"));
-    EXPECT_FALSE(WritePictureFile(QImage(), PathString(dir), u"a"));
+    EXPECT_FALSE(WritePictureFile(QImage(), PathString(dir.path()), u"a"));
 }
