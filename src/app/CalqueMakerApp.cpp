@@ -99,7 +99,7 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     SetHotKeyService(hotkeys.get());
     {
         CCalqueMakerDlg host;
-        host.m_strLayoutFile = CString(line.layoutFile.toStdU16String());
+        host.m_strLayoutFile = FromQString(line.layoutFile);
         CExitSignals exitSignals([&host] { host.RequestExit(); });
         instance.SetActivateHandler([&host] { host.BringToFront(); });
         host.DoModal();

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/Version.h"
+#include "platform/QtBridge.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -9,7 +10,7 @@ QString VersionText(const QString& executable)
 {
     CVersion version;
     version.LoadVersionInfo({});
-    return executable + QLatin1Char(' ') + QString::fromStdU16String(version.GetFileVersion().Str()) + QLatin1Char('\n');
+    return executable + QLatin1Char(' ') + ToQString(version.GetFileVersion()) + QLatin1Char('\n');
 }
 
 CCommandLine ParseCommandLine(const QStringList& arguments)

@@ -1,6 +1,7 @@
 #include "editor/DroppedItems.h"
 
 #include "layoutfile/LayoutFileExt.h"
+#include "platform/QtBridge.h"
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -10,7 +11,7 @@ namespace {
 
 bool IsLayoutFile(const QString& path)
 {
-    return path.endsWith(QString::fromStdU16String(GetLayoutFileExt().Str()), Qt::CaseInsensitive);
+    return path.endsWith(ToQString(GetLayoutFileExt()), Qt::CaseInsensitive);
 }
 
 // The picture of the first image/* type that decodes, Qt's own image type
@@ -58,15 +59,15 @@ CDroppedItems ReadDroppedItems(const QMimeData& data)
         const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
         if (IsLayoutFile(path)) {
             if (items.layout.IsEmpty())
-                items.layout = CString(path.toStdU16String());
+                items.layout = FromQString(path);
         } else {
-            items.files.emplace_back(path.toStdU16String());
+            items.files.push_back(FromQString(path));
         }
     }
     if (!items.layout.IsEmpty() || !items.files.empty())
         return items;
     items.image = ReadImage(data);
     if (!items.image.isNull())
-        items.imageName = CString(remoteName.toStdU16String());
+        items.imageName = FromQString(remoteName);
     return items;
 }

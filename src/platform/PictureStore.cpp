@@ -1,38 +1,31 @@
 #include "platform/PictureStore.h"
 
+#include "platform/QtBridge.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
-namespace {
-
-QString ToQt(const CString& text)
-{
-    return QString::fromStdU16String(text.Str());
-}
-
-} // namespace
-
 CString PictureBaseName(const CString& sourceFileName, const QDateTime& when)
 {
-    QString base = QFileInfo(ToQt(sourceFileName)).completeBaseName();
+    QString base = QFileInfo(ToQString(sourceFileName)).completeBaseName();
     for (QChar& c : base) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
             c = QLatin1Char('_');
     }
     if (base.isEmpty() || base.startsWith(QLatin1Char('.')))
         base = QStringLiteral("picture-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    return CString(base.toStdU16String());
+    return FromQString(base);
 }
 
 std::optional<CString> WritePictureFile(const QImage& image, const CString& folder, const CString& baseName)
 {
-    const QDir dir(ToQt(folder));
+    const QDir dir(ToQString(folder));
     if (image.isNull() || !dir.mkpath(QStringLiteral(".")))
         return std::nullopt;
-    const QString base = ToQt(baseName);
+    const QString base = ToQString(baseName);
     for (int number = 1; number < 10000; ++number) {
         const QString name = number == 1 ? base : QStringLiteral("%1-%2").arg(base).arg(number);
         QFile file(dir.absoluteFilePath(name + QStringLiteral(".png")));
@@ -46,7 +39,7 @@ std::optional<CString> WritePictureFile(const QImage& image, const CString& fold
             file.remove();
             return std::nullopt;
         }
-        return CString(QFileInfo(file).absoluteFilePath().toStdU16String());
+        return FromQString(QFileInfo(file).absoluteFilePath());
     }
     return std::nullopt;
 }

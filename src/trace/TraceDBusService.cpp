@@ -1,6 +1,7 @@
 #include "trace/TraceDBusService.h"
 
 #include "editor/LayoutDlg.h"
+#include "platform/QtBridge.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -43,7 +44,7 @@ void CTraceDBusService::OnOpenLayoutMessage(const QString& path)
             m_layout.SetTraceMode(false);
             m_layout.raise();
             m_layout.activateWindow();
-            m_layout.OpenLayoutPath(CString(path.toStdU16String()));
+            m_layout.OpenLayoutPath(FromQString(path));
         },
         Qt::QueuedConnection);
 }

@@ -1,7 +1,7 @@
 #include "commands/CommandAddImages.h"
 #include "commands/CommandManager.h"
 #include "document/Project.h"
-#include "platform/RecordingUserInterface.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 
 #include "NumberedLayout.h"

@@ -1,7 +1,7 @@
 #include "document/MovedPicture.h"
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
-#include "platform/RecordingUserInterface.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
