@@ -74,7 +74,15 @@ protected:
         data->setUrls(urls);
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
+        // Tells the test that the drag has begun and the pointer may move,
+        // and whether the window under it takes the data.
+        setWindowTitle(QStringLiteral("desktop-probe dragging"));
+        connect(drag, &QDrag::actionChanged, this, [this](Qt::DropAction action) {
+            setWindowTitle(action == Qt::IgnoreAction ? QStringLiteral("desktop-probe dragging")
+                                                      : QStringLiteral("desktop-probe accepted"));
+        });
         drag->exec(Qt::CopyAction);
+        setWindowTitle(QStringLiteral("desktop-probe drag"));
     }
 
 private:

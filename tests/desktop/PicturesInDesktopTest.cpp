@@ -130,20 +130,30 @@ TEST_F(PicturesInDesktopTest, TwoFilesDraggedInLandCascadedAtTheDropPointAndOneU
     const int x0 = 120, y0 = 540, x1 = 800, y1 = 300;
     Xdotool({"mousemove", Arg(x0), Arg(y0)});
     Xdotool({"mousedown", "1"});
+    ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe dragging") != 0; }));
     for (int i = 1; i <= 20; ++i)
         Xdotool({"mousemove", Arg(x0 + (x1 - x0) * i / 20), Arg(y0 + (y1 - y0) * i / 20)});
-    Xdotool({"mousemove", Arg(x1), Arg(y1)});
+    // Released once the editor has said it takes the files; until then
+    // the pointer keeps moving, as the protocol answers moves.
+    ASSERT_TRUE(WaitFor([&] {
+        Xdotool({"mousemove", Arg(x1 + 1), Arg(y1)});
+        Xdotool({"mousemove", Arg(x1), Arg(y1)});
+        return FindWindow("desktop-probe accepted") != 0;
+    }));
     Xdotool({"mouseup", "1"});
 
-    // Red centred at the drop point, green 24 pixels right and down, on top.
+    // Red centred at the drop point, green 24 pixels right and down, on top
+    // (the points keep clear of the handles and of the axes through the
+    // layout origin).
     ASSERT_TRUE(WaitFor([] { return ShowsColour(x1 - 40, y1 - 20, kShown, 0, 0); })) << app->Errors().toStdString();
-    EXPECT_TRUE(ShowsColour(x1 + 24 + 40, y1 + 24 + 20, 0, kShown, 0));
+    EXPECT_TRUE(ShowsColour(x1 + 24 + 30, y1 + 24 + 10, 0, kShown, 0));
     EXPECT_TRUE(ShowsColour(x1 + 10, y1 + 10, 0, kShown, 0));
 
     ActivateEditor();
     Xdotool({"key", "ctrl+z"});
     ASSERT_TRUE(WaitFor([] { return ShowsColour(x1 - 40, y1 - 20, kShown, kShown, kShown); }));
-    EXPECT_TRUE(ShowsColour(x1 + 24 + 40, y1 + 24 + 20, kShown, kShown, kShown));
+    EXPECT_TRUE(ShowsColour(x1 + 24 + 30, y1 + 24 + 10, kShown, kShown, kShown));
+
     Xdotool({"key", "ctrl+shift+z"});
     ASSERT_TRUE(WaitFor([] { return ShowsColour(x1 - 40, y1 - 20, kShown, 0, 0); }));
 
