@@ -1,6 +1,7 @@
 #include "app/CalqueMakerApp.h"
 
 #include "app/CalqueMakerDlg.h"
+#include "app/CommandLine.h"
 #include "app/ExitSignals.h"
 #include "platform/AppName.h"
 #include "platform/HotKeyService.h"
@@ -34,6 +35,14 @@ std::string SettingsLocation()
     return canonical(GetIniFilePath()) + "\n" + canonical(GetDefaultLayoutPath());
 }
 
+// Prints what the command line asked to print; the exit status to end with.
+int Finish(const CCommandLine& line)
+{
+    std::fputs(line.output.toLocal8Bit().constData(), stdout);
+    std::fputs(line.errors.toLocal8Bit().constData(), stderr);
+    return line.exitCode.value_or(0);
+}
+
 } // namespace
 
 int CCalqueMakerApp::InitInstance(int argc, char** argv)
@@ -48,6 +57,13 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         std::fprintf(stderr, "calquemaker: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
+    // Help and version need no display.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const CCommandLine early = ParseCommandLine(rawArguments); early.exitCode == 0)
+        return Finish(early);
+
     ChooseQtPlatform();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -55,13 +71,19 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     // The desktop (a portal, a tray host) names the program by its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("calquemaker"));
     QApplication::setWindowIcon(LoadIconResource(IDR_MAINFRAME));
+    // Qt has taken its own options out by now.
+    const CCommandLine line = ParseCommandLine(QApplication::arguments());
+    if (line.exitCode)
+        return Finish(line);
     std::setlocale(LC_CTYPE, "");
 
     // A second start for the same settings brings the running editor to the
-    // front instead of racing it for the same files.
+    // front instead of racing it for the same files; a layout it was given
+    // goes to that editor, which opens it as Open does.
     CSingleInstance instance(SettingsLocation(), GetInstanceLockPath());
     if (!instance.IsFirst()) {
-        instance.ActivateFirst();
+        if (line.layoutFile.isEmpty() || !CTraceDBusService::HandToRunningCopy(line.layoutFile))
+            instance.ActivateFirst();
         return 0;
     }
 
@@ -77,6 +99,7 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     SetHotKeyService(hotkeys.get());
     {
         CCalqueMakerDlg host;
+        host.m_strLayoutFile = FromQString(line.layoutFile);
         CExitSignals exitSignals([&host] { host.RequestExit(); });
         instance.SetActivateHandler([&host] { host.BringToFront(); });
         host.DoModal();

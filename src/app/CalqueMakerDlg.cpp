@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMetaObject>
 #include <QWidget>
 
 int CCalqueMakerDlg::DoModal()
@@ -22,6 +23,10 @@ int CCalqueMakerDlg::DoModal()
     const CX11DisplayLossGuard displayLoss([&layout] { layout.WriteStateQuietly(); });
     m_pLayoutDlg = &layout;
     GetHotKeyService().SetHandler([this](int) { OnHotKey(); });
+    // After the Default layout is restored, so that it is never lost: the
+    // save question comes first, as for Open.
+    if (!m_strLayoutFile.IsEmpty())
+        QMetaObject::invokeMethod(&layout, [&layout, path = m_strLayoutFile] { layout.OpenLayoutPath(path); }, Qt::QueuedConnection);
     layout.DoModal();
     GetHotKeyService().SetHandler({});
     m_pLayoutDlg = nullptr;

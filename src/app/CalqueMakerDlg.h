@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/String.h"
+
 class CLayoutDlg;
 
 // The invisible host: it owns the layout window's run, and it is the window
@@ -18,4 +20,6 @@ public:
 
     // The running layout window; null while none runs.
     CLayoutDlg* m_pLayoutDlg = nullptr;
+    // A layout to open once the layout window runs (the command line's).
+    CString m_strLayoutFile;
 };

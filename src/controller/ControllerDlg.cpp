@@ -1,6 +1,7 @@
 #include "controller/ControllerDlg.h"
 
 #include "controller/ControllerTemplate.h"
+#include "document/PlacementGeometry.h"
 #include "platform/DialogUnits.h"
 #include "platform/QtBridge.h"
 #include "platform/UserInterface.h"
@@ -11,14 +12,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <initializer_list>
+#include <array>
+#include <span>
 
 namespace {
 
-const std::initializer_list<int> kEditTransValues = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
-const std::initializer_list<int> kZoomValues = {50, 60, 70, 80, 90, 100, 120, 140, 160, 180, 200, 300};
+const std::array<int, 10> kEditTransValues = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
 
-void FillByValue(QComboBox& combo, std::initializer_list<int> values)
+void FillByValue(QComboBox& combo, std::span<const int> values)
 {
     for (int value : values)
         combo.addItem(ToQString(CString::Format(u"%d %%", value)), value);
@@ -102,7 +103,7 @@ void CControllerDlg::Create()
     m_cbEditTrans = static_cast<QComboBox*>(GetDlgItem(IDC_EDIT_TRANS));
     m_cbZoom = static_cast<QComboBox*>(GetDlgItem(IDC_ZOOM));
     FillByValue(*m_cbEditTrans, kEditTransValues);
-    FillByValue(*m_cbZoom, kZoomValues);
+    FillByValue(*m_cbZoom, kZoomSteps);
     // Only the user's choices count; the selections that UpdateControls
     // makes change nothing.
     connect(m_cbEditTrans, &QComboBox::activated, this, [this] { OnEditTransChanged(); });

@@ -1,5 +1,6 @@
 #include "document/ImageObject.h"
 
+#include "document/MovedPicture.h"
 #include "layoutfile/ChunkFile.h"
 #include "platform/UserInterface.h"
 
@@ -26,7 +27,7 @@ void CImageObject::Write(CChunkFile& file)
     file.WriteChunk(kCenter, m_ptCenter);
     file.WriteChunk(kSize, m_size);
     file.WriteChunk(kAngle, m_fAngle);
-    file.WriteStringChunk(m_strPath);
+    file.WriteStringChunk(m_strFoundPath.IsEmpty() ? m_strPath : m_strFoundPath);
 }
 
 void CImageObject::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
@@ -39,6 +40,7 @@ void CImageObject::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
         // The picture is decoded once the whole layout is read, with the
         // others (see CImageObjects::ReadChunk).
         file.ReadString(size, m_strPath);
+        m_strFoundPath = FindMovedPicture(m_strPath, file.m_pFile ? file.m_pFile->GetFilePath() : CString());
         break;
     default: break;
     }

@@ -42,6 +42,9 @@ public:
     float m_fAngle = 0.0f;
     CString m_strPath;
     std::unique_ptr<CPicture> m_pImage;
+    // The picture found beside the layout when m_strPath named no file
+    // (see FindMovedPicture): decoded, and written in m_strPath's place.
+    CString m_strFoundPath;
 
 private:
     // The placeholder's path, drawn once for the size and resolution it was

@@ -28,6 +28,6 @@ void CImageObjects::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
     Add(object.get());
     CImageObject* kept = object.release();
     // Only an object that is kept gets its picture, decoded from the last
-    // path its run holds.
-    file.DecodeAfterReading(kept->m_strPath, kept->m_pImage);
+    // path its run holds, or from the picture found beside the layout.
+    file.DecodeAfterReading(kept->m_strFoundPath.IsEmpty() ? kept->m_strPath : kept->m_strFoundPath, kept->m_pImage);
 }

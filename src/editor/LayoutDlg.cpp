@@ -29,6 +29,8 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
         setAttribute(Qt::WA_TranslucentBackground);
     // Moves without a button show what a press would grab.
     setMouseTracking(true);
+    // Pictures and layouts dropped from file managers and browsers.
+    setAcceptDrops(true);
     m_pProject = std::make_unique<CProject>();
     m_pCommandManager = std::make_unique<CCommandManager>();
     if (parts.makeController)

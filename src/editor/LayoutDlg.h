@@ -19,6 +19,7 @@
 class CCommand;
 class CMatrix;
 class QEventLoop;
+struct CDroppedItems;
 
 // The file-dialog filter of layout files.
 CString GetLayoutFileFilter();
@@ -36,7 +37,8 @@ enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRA
 // Its members are split by concern: LayoutDlg.cpp (the window's life),
 // LayoutDlg_Render.cpp (drawing), LayoutDlg_Mouse.cpp (pointing and
 // dragging), LayoutDlg_Edit.cpp (commands and shortcuts), LayoutDlg_File.cpp
-// (new, open, save), LayoutDlg_Trace.cpp (trace mode and preferences).
+// (new, open, save), LayoutDlg_Drop.cpp (drag and drop, paste),
+// LayoutDlg_Trace.cpp (trace mode and preferences).
 class CLayoutDlg : public QWidget {
 public:
     using ControllerFactory = std::function<std::unique_ptr<IControllerWindow>(CLayoutDlg&)>;
@@ -89,6 +91,18 @@ public:
     void OnBringToFront();
     void OnSendToBack();
     void AddImage();
+    // "画面に合わせる" and "元のサイズに戻す" of the context menu, on the
+    // selected pictures, as one position command each.
+    void OnFitToWindow();
+    void OnResetSize();
+    // Pictures or a layout from a drop or the clipboard; pictures land
+    // centred at the window point (surface pixels), cascaded, in one step.
+    void AddDroppedItems(const CDroppedItems& items, PointF windowPoint);
+    // Ctrl+V: the clipboard's pictures at the mouse when it is over the
+    // window, else at the window's centre.
+    void Paste();
+    // Ctrl+mouse wheel: one zoom step per notch about the window point.
+    void ZoomByWheel(int notches, PointF windowPoint);
     // Runs the editor's shortcut for a key press; true when it was one.
     // Key is the Windows virtual-key code, modifiers the MOD_ flags held.
     bool ProcessShortcutKey(unsigned key, unsigned modifiers);
@@ -97,6 +111,9 @@ public:
     void NewLayout();
     void OpenLayout();
     bool OpenLayoutFile(const CString& path);
+    // Opens a layout given from outside (the command line, the session bus, a
+    // drop) as Open does once its dialog is answered: save question first.
+    bool OpenLayoutPath(const CString& path);
     bool SaveLayout();
     bool SaveLayoutAs();
     bool QuerySaveChanges();
@@ -143,6 +160,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Keeps the toolbar disabled while a dialog of the layout window is
@@ -211,6 +232,8 @@ private:
     CLayoutRenderCache m_renderCache;
     bool m_bCapture = false;
     int m_nShownAlpha = -1;
+    // Wheel turns short of a notch, as high-resolution wheels send them.
+    int m_nWheelRemainder = 0;
     QEventLoop* m_pLoop = nullptr;
     int m_nResult = 0;
     // EndDialog came before the loop ran (a signal during the start-up).

@@ -1,8 +1,11 @@
 #include "editor/LayoutDlg.h"
 
 #include "commands/CommandAddImage.h"
+#include "commands/CommandAddImages.h"
 #include "commands/CommandObjectDelete.h"
 #include "commands/CommandObjectOrder.h"
+#include "commands/CommandObjectPosition.h"
+#include "document/PlacementGeometry.h"
 #include "platform/FileDialog.h"
 #include "platform/UserInterface.h"
 #include "platform/VirtualKeys.h"
@@ -74,21 +77,47 @@ void CLayoutDlg::OnSendToBack()
 void CLayoutDlg::AddImage()
 {
     const ToolbarDisabled disabled(*this);
-    CFileDialog dialog(true, {}, {}, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+    CFileDialog dialog(true, {}, {}, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT,
                        u"画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||");
-    if (dialog.DoModal() == IDOK)
-        ExecuteCommand(new CCommandAddImage(m_pProject.get(), dialog.GetPathName()));
+    if (dialog.DoModal() != IDOK)
+        return;
+    const std::vector<CString>& paths = dialog.GetPathNames();
+    if (paths.size() == 1)
+        ExecuteCommand(new CCommandAddImage(m_pProject.get(), paths.front()));
+    else
+        ExecuteCommand(new CCommandAddImages(m_pProject.get(), paths, {0.0f, 0.0f}));
+}
+
+void CLayoutDlg::OnFitToWindow()
+{
+    if (m_pProject->m_pSelection->IsEmpty())
+        return;
+    CObjectPositions before;
+    m_pProject->m_pSelection->GetPositions(before);
+    FitSelectedToWindow(*m_pProject, m_image.GetWidth(), m_image.GetHeight());
+    ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), before));
+}
+
+void CLayoutDlg::OnResetSize()
+{
+    if (m_pProject->m_pSelection->IsEmpty())
+        return;
+    CObjectPositions before;
+    m_pProject->m_pSelection->GetPositions(before);
+    ResetSelectedSize(*m_pProject);
+    ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), before));
 }
 
 bool CLayoutDlg::ProcessShortcutKey(unsigned key, unsigned modifiers)
 {
-    // Exact matches only: Ctrl+Shift+Z, Shift+Delete or Ctrl+Alt+Z pass on.
+    // Exact matches only: Shift+Delete or Ctrl+Alt+Z pass on.
     if (modifiers == MOD_CONTROL) {
         switch (key) {
         case 'A': OnSelectAll(); return true;
         case 'N': NewLayout(); return true;
         case 'O': OpenLayout(); return true;
         case 'S': SaveLayout(); return true;
+        case 'V': Paste(); return true;
         case 'Y': RedoCommand(); return true;
         case 'Z': UndoCommand(); return true;
         default: return false;
@@ -96,6 +125,11 @@ bool CLayoutDlg::ProcessShortcutKey(unsigned key, unsigned modifiers)
     }
     if (modifiers == (MOD_CONTROL | MOD_SHIFT) && key == 'S') {
         SaveLayoutAs();
+        return true;
+    }
+    // The desktop's second Redo.
+    if (modifiers == (MOD_CONTROL | MOD_SHIFT) && key == 'Z') {
+        RedoCommand();
         return true;
     }
     if (modifiers == 0 && key == VK_DELETE) {

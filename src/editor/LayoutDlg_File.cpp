@@ -90,6 +90,11 @@ bool CLayoutDlg::OpenLayoutFile(const CString& path)
     return true;
 }
 
+bool CLayoutDlg::OpenLayoutPath(const CString& path)
+{
+    return QuerySaveChanges() && OpenLayoutFile(path);
+}
+
 void CLayoutDlg::SetProject(CProject* project)
 {
     m_pProject.reset(project);

@@ -2,16 +2,20 @@
 
 #include "commands/CommandObjectPosition.h"
 #include "document/EditGeometry.h"
+#include "document/PlacementGeometry.h"
 #include "platform/Matrix.h"
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <cmath>
 
 namespace {
 
 enum : unsigned { ID_LAYOUT_TOFRONT = 32774, ID_LAYOUT_TOBACK = 32775, ID_LAYOUT_SELECTALL = 32777, ID_LAYOUT_DELETE = 32778 };
+// Added after the menu's own items.
+enum : unsigned { ID_LAYOUT_FIT = 32779, ID_LAYOUT_ORIGINAL_SIZE = 32780 };
 
 } // namespace
 
@@ -223,14 +227,21 @@ void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
     menu.addSeparator();
     QAction* front = menu.addAction(QString::fromUtf16(u"最前面へ移動(&F)"));
     QAction* back = menu.addAction(QString::fromUtf16(u"最背面へ移動(&B)"));
+    menu.addSeparator();
+    QAction* fit = menu.addAction(QString::fromUtf16(u"画面に合わせる"));
+    QAction* original = menu.addAction(QString::fromUtf16(u"元のサイズに戻す"));
     remove->setData(ID_LAYOUT_DELETE);
     all->setData(ID_LAYOUT_SELECTALL);
     front->setData(ID_LAYOUT_TOFRONT);
     back->setData(ID_LAYOUT_TOBACK);
+    fit->setData(ID_LAYOUT_FIT);
+    original->setData(ID_LAYOUT_ORIGINAL_SIZE);
     const bool single = selection.GetSize() == 1;
     remove->setEnabled(!selection.IsEmpty());
     front->setEnabled(single && selection[0] + 1 < m_pProject->m_objects.GetSize());
     back->setEnabled(single && selection[0] > 0);
+    fit->setEnabled(!selection.IsEmpty());
+    original->setEnabled(!selection.IsEmpty());
 
     const QAction* chosen = menu.exec(globalPosition);
     if (!chosen)
@@ -240,6 +251,36 @@ void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
     case ID_LAYOUT_SELECTALL: OnSelectAll(); break;
     case ID_LAYOUT_TOFRONT: OnBringToFront(); break;
     case ID_LAYOUT_TOBACK: OnSendToBack(); break;
+    case ID_LAYOUT_FIT: OnFitToWindow(); break;
+    case ID_LAYOUT_ORIGINAL_SIZE: OnResetSize(); break;
     default: break;
     }
+}
+
+void CLayoutDlg::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() != Qt::ControlModifier || HasCapture()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_nWheelRemainder += event->angleDelta().y();
+    const int notches = m_nWheelRemainder / QWheelEvent::DefaultDeltasPerStep;
+    m_nWheelRemainder -= notches * QWheelEvent::DefaultDeltasPerStep;
+    const Point point = ToSurfacePoint(event->position());
+    ZoomByWheel(notches, {static_cast<float>(point.X), static_cast<float>(point.Y)});
+}
+
+void CLayoutDlg::ZoomByWheel(int notches, PointF windowPoint)
+{
+    int zoom = m_pProject->m_nZoom;
+    for (int i = 0; i < std::abs(notches); ++i)
+        zoom = NextZoomStep(zoom, notches > 0 ? 1 : -1);
+    if (zoom == m_pProject->m_nZoom)
+        return;
+    ZoomAround(*m_pProject, m_image.GetWidth(), m_image.GetHeight(), windowPoint, zoom);
+    RenderLayout();
+    // The toolbar's zoom box shows the new value.
+    if (m_pControllerDlg)
+        m_pControllerDlg->UpdateControls();
 }

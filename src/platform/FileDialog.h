@@ -10,12 +10,15 @@ public:
     {
     }
 
-    // IDOK when a file was chosen, IDCANCEL otherwise.
+    // IDOK when a file was chosen, IDCANCEL otherwise. With
+    // OFN_ALLOWMULTISELECT several files can be chosen.
     int DoModal();
-    // The chosen file's full path.
-    CString GetPathName() const { return m_strPathName; }
+    // The (first) chosen file's full path.
+    CString GetPathName() const { return m_pathNames.empty() ? CString() : m_pathNames.front(); }
+    // Every chosen file's full path, in the dialog's order.
+    const std::vector<CString>& GetPathNames() const { return m_pathNames; }
 
 private:
     CFileDialogRequest m_request;
-    CString m_strPathName;
+    std::vector<CString> m_pathNames;
 };

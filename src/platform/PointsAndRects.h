@@ -6,11 +6,13 @@
 struct PointF {
     float X = 0.0f;
     float Y = 0.0f;
+    bool operator==(const PointF&) const = default;
 };
 
 struct SizeF {
     float Width = 0.0f;
     float Height = 0.0f;
+    bool operator==(const SizeF&) const = default;
 };
 
 // A rectangle of floats: left, top, width, height. Shared by the geometry

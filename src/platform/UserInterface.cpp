@@ -20,6 +20,7 @@ public:
         }
     }
     std::optional<CString> FileDialog(const CFileDialogRequest&) override { return std::nullopt; }
+    std::vector<CString> FileDialogMultiple(const CFileDialogRequest&) override { return {}; }
 };
 
 CConsoleUserInterface g_console;

@@ -3,6 +3,7 @@
 #include "platform/String.h"
 
 #include <optional>
+#include <vector>
 
 // Message-box styles and answers, with the values the program's texts and
 // files are written against.
@@ -21,7 +22,7 @@ enum : unsigned {
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 // File-dialog flags that the program passes.
-enum : unsigned { OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4 };
+enum : unsigned { OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4, OFN_ALLOWMULTISELECT = 0x200 };
 
 struct CFileDialogRequest {
     bool bOpen = true;
@@ -41,6 +42,9 @@ public:
     virtual int MessageBox(const CString& text, const CString& caption, unsigned type) = 0;
     // Returns the chosen full path, or nothing when the dialog was cancelled.
     virtual std::optional<CString> FileDialog(const CFileDialogRequest& request) = 0;
+    // An open dialog in which several files can be chosen; returns their full
+    // paths, none when it was cancelled.
+    virtual std::vector<CString> FileDialogMultiple(const CFileDialogRequest& request) = 0;
 };
 
 // The installed implementation (never null once one was set). Returns the

@@ -21,6 +21,35 @@ QMessageBox::Icon IconOf(unsigned type)
     }
 }
 
+// Shows the dialog; the chosen files' full paths, none when it was cancelled.
+QStringList RunFileDialog(const CFileDialogRequest& request, QFileDialog::FileMode mode)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAcceptMode(request.bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(mode);
+    dialog.setNameFilters(ToQtNameFilters(request.filter));
+    if (!request.defaultExt.IsEmpty()) {
+        QString suffix = ToQString(request.defaultExt);
+        if (suffix.startsWith(QLatin1Char('.')))
+            suffix.remove(0, 1);
+        dialog.setDefaultSuffix(suffix);
+    }
+    if (!(request.flags & OFN_OVERWRITEPROMPT))
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!request.fileName.IsEmpty()) {
+        const QFileInfo initial(ToQString(request.fileName));
+        dialog.setDirectory(initial.absolutePath());
+        dialog.selectFile(initial.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QStringList paths;
+    for (const QString& file : dialog.selectedFiles())
+        paths.append(QFileInfo(file).absoluteFilePath());
+    return paths;
+}
+
 } // namespace
 
 int CWidgetUserInterface::MessageBox(const CString& text, const CString& caption, unsigned type)
@@ -49,25 +78,16 @@ int CWidgetUserInterface::MessageBox(const CString& text, const CString& caption
 
 std::optional<CString> CWidgetUserInterface::FileDialog(const CFileDialogRequest& request)
 {
-    QFileDialog dialog(QApplication::activeWindow());
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setAcceptMode(request.bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(request.bOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters(ToQtNameFilters(request.filter));
-    if (!request.defaultExt.IsEmpty()) {
-        QString suffix = ToQString(request.defaultExt);
-        if (suffix.startsWith(QLatin1Char('.')))
-            suffix.remove(0, 1);
-        dialog.setDefaultSuffix(suffix);
-    }
-    if (!(request.flags & OFN_OVERWRITEPROMPT))
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!request.fileName.IsEmpty()) {
-        const QFileInfo initial(ToQString(request.fileName));
-        dialog.setDirectory(initial.absolutePath());
-        dialog.selectFile(initial.fileName());
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QStringList paths = RunFileDialog(request, request.bOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (paths.isEmpty())
         return std::nullopt;
-    return FromQString(QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath());
+    return FromQString(paths.constFirst());
+}
+
+std::vector<CString> CWidgetUserInterface::FileDialogMultiple(const CFileDialogRequest& request)
+{
+    std::vector<CString> out;
+    for (const QString& path : RunFileDialog(request, QFileDialog::ExistingFiles))
+        out.push_back(FromQString(path));
+    return out;
 }

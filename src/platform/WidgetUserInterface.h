@@ -7,4 +7,5 @@ class CWidgetUserInterface : public IUserInterface {
 public:
     int MessageBox(const CString& text, const CString& caption, unsigned type) override;
     std::optional<CString> FileDialog(const CFileDialogRequest& request) override;
+    std::vector<CString> FileDialogMultiple(const CFileDialogRequest& request) override;
 };

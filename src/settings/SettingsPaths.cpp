@@ -59,10 +59,14 @@ fs::path CreatedFolder(const fs::path& folder)
     return folder;
 }
 
+fs::path Folder(const char* baseVariable, const char* defaultBelowHome)
+{
+    return IsPortable() ? ExecutableFolder() : CreatedFolder(BaseFolder(baseVariable, defaultBelowHome) / kFolderName);
+}
+
 CString FilePath(const char* baseVariable, const char* defaultBelowHome, const std::string& fileName)
 {
-    const fs::path folder = IsPortable() ? ExecutableFolder() : CreatedFolder(BaseFolder(baseVariable, defaultBelowHome) / kFolderName);
-    return CString::FromUtf8((folder / fileName).string());
+    return CString::FromUtf8((Folder(baseVariable, defaultBelowHome) / fileName).string());
 }
 
 } // namespace
@@ -85,4 +89,9 @@ CString GetDamagedLayoutPath()
 CString GetInstanceLockPath()
 {
     return FilePath("XDG_STATE_HOME", ".local/state", "CalqueMaker.lock");
+}
+
+CString GetPicturesFolder()
+{
+    return FilePath("XDG_DATA_HOME", ".local/share", "pictures");
 }

@@ -20,3 +20,8 @@ CString GetDamagedLayoutPath();
 // "CalqueMaker.lock" beside the Default layout: held by the running copy
 // of the program that uses these settings.
 CString GetInstanceLockPath();
+// "pictures", the folder of picture data that came without a file (pasted
+// or dropped from a web browser): beside the executable or in
+// $XDG_DATA_HOME/CalqueMaker/ (default ~/.local/share/CalqueMaker/). Only
+// the folders above it are created here.
+CString GetPicturesFolder();

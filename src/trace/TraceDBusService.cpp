@@ -1,6 +1,7 @@
 #include "trace/TraceDBusService.h"
 
 #include "editor/LayoutDlg.h"
+#include "platform/QtBridge.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -34,19 +35,53 @@ void CTraceDBusService::OnShowMenuMessage()
     QMetaObject::invokeMethod(this, [this] { m_layout.ShowTraceMenu(); }, Qt::QueuedConnection);
 }
 
+void CTraceDBusService::OnOpenLayoutMessage(const QString& path)
+{
+    // The save question runs a loop of its own.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            m_layout.SetTraceMode(false);
+            m_layout.raise();
+            m_layout.activateWindow();
+            m_layout.OpenLayoutPath(FromQString(path));
+        },
+        Qt::QueuedConnection);
+}
+
+bool CTraceDBusService::HandToRunningCopy(const QString& layoutPath)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
+                                                       QString::fromLatin1(kInterface), QStringLiteral("OpenLayoutFile"));
+    call.setAutoStartService(false);
+    call << layoutPath;
+    return bus.call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+}
+
 QString CTraceDBusService::introspect(const QString&) const
 {
-    return QStringLiteral("<interface name=\"%1\"><method name=\"ShowTraceMenu\"/></interface>")
+    return QStringLiteral("<interface name=\"%1\"><method name=\"ShowTraceMenu\"/>"
+                          "<method name=\"OpenLayoutFile\"><arg name=\"path\" type=\"s\" direction=\"in\"/></method>"
+                          "</interface>")
         .arg(QString::fromLatin1(kInterface));
 }
 
 bool CTraceDBusService::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
 {
     const bool ours = message.interface().isEmpty() || message.interface() == QLatin1String(kInterface);
-    if (message.type() != QDBusMessage::MethodCallMessage || !ours || message.member() != QLatin1String("ShowTraceMenu") ||
-        !message.arguments().isEmpty())
+    if (message.type() != QDBusMessage::MethodCallMessage || !ours)
         return false;
-    OnShowMenuMessage();
+    const QList<QVariant> arguments = message.arguments();
+    if (message.member() == QLatin1String("ShowTraceMenu") && arguments.isEmpty())
+        OnShowMenuMessage();
+    else if (message.member() == QLatin1String("OpenLayoutFile") && arguments.size() == 1 &&
+             arguments.constFirst().typeId() == QMetaType::QString && !arguments.constFirst().toString().isEmpty())
+        OnOpenLayoutMessage(arguments.constFirst().toString());
+    else
+        return false;
     connection.send(message.createReply());
     return true;
 }

@@ -2,11 +2,16 @@
 //   desktop-probe background RRGGBB      a full-screen window of one colour, kept below all others
 //   desktop-probe clicks FILE X Y W H    a window at that place that writes each mouse press,
 //                                        release and wheel turn it receives to FILE
+//   desktop-probe drag X Y W H FILE...   a window at that place from which a press drags the
+//                                        files (text/uri-list), as a file manager does
 #include <QApplication>
+#include <QDrag>
 #include <QFile>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTextStream>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -48,6 +53,42 @@ private:
     QFile m_file;
 };
 
+class DragSource : public QWidget {
+public:
+    explicit DragSource(QStringList files) : m_files(std::move(files))
+    {
+        setWindowTitle(QStringLiteral("desktop-probe drag"));
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::yellow);
+        setPalette(p);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& file : m_files)
+            urls.append(QUrl::fromLocalFile(file));
+        data->setUrls(urls);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        // Tells the test that the drag has begun and the pointer may move,
+        // and whether the window under it takes the data.
+        setWindowTitle(QStringLiteral("desktop-probe dragging"));
+        connect(drag, &QDrag::actionChanged, this, [this](Qt::DropAction action) {
+            setWindowTitle(action == Qt::IgnoreAction ? QStringLiteral("desktop-probe dragging")
+                                                      : QStringLiteral("desktop-probe accepted"));
+        });
+        drag->exec(Qt::CopyAction);
+        setWindowTitle(QStringLiteral("desktop-probe drag"));
+    }
+
+private:
+    QStringList m_files;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,6 +109,12 @@ int main(int argc, char** argv)
     if (args.size() == 7 && args[1] == QLatin1String("clicks")) {
         ClickRecorder window(args[2]);
         window.setGeometry(args[3].toInt(), args[4].toInt(), args[5].toInt(), args[6].toInt());
+        window.show();
+        return QApplication::exec();
+    }
+    if (args.size() >= 7 && args[1] == QLatin1String("drag")) {
+        DragSource window(args.mid(6));
+        window.setGeometry(args[2].toInt(), args[3].toInt(), args[4].toInt(), args[5].toInt());
         window.show();
         return QApplication::exec();
     }

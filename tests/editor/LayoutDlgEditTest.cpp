@@ -23,7 +23,8 @@ TEST_F(EditTest, ShortcutTableMatchesModifiersExactly)
         bool consumed;
     };
     const Case passOn[] = {
-        {'Z', kCtrl | kShift, false}, {0x2E, kShift, false}, {'Z', kCtrl | kAlt, false}, {'A', 0, false},
+        {'Y', kCtrl | kShift, false}, {0x2E, kShift, false}, {'Z', kCtrl | kAlt, false}, {'A', 0, false},
+        {'V', kCtrl | kShift, false}, {'Z', kCtrl | kShift | kAlt, false},
         {'A', kCtrl | kShift, false}, {'S', kCtrl | kAlt, false}, {'T', kShift, false}, {'Q', kCtrl, false},
     };
     for (const Case& c : passOn)
@@ -45,6 +46,11 @@ TEST_F(EditTest, ShortcutTableMatchesModifiersExactly)
     EXPECT_EQ(Project().m_objects.GetSize(), 2);
     EXPECT_TRUE(layout->ProcessShortcutKey('Y', kCtrl));
     EXPECT_EQ(Project().m_objects.GetSize(), 0);
+    // Ctrl+Shift+Z is the desktop's second Redo.
+    EXPECT_TRUE(layout->ProcessShortcutKey('Z', kCtrl));
+    EXPECT_TRUE(layout->ProcessShortcutKey('Z', kCtrl | kShift));
+    EXPECT_EQ(Project().m_objects.GetSize(), 0);
+    EXPECT_TRUE(layout->ProcessShortcutKey('Z', kCtrl | kShift)); // nothing to redo: still consumed
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -98,7 +104,7 @@ TEST_F(EditTest, AddImageUsesTheImageFilterAndDisablesTheToolbarMeanwhile)
     const CFileDialogRequest& r = watching.fileDialogs[0];
     EXPECT_TRUE(r.bOpen);
     EXPECT_TRUE(r.defaultExt.IsEmpty());
-    EXPECT_EQ(r.flags, 6u);
+    EXPECT_EQ(r.flags, 6u | OFN_ALLOWMULTISELECT);
     EXPECT_EQ(r.filter, CString(u"画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||"));
     EXPECT_FALSE(enabledDuring);
     EXPECT_TRUE(controller->window.isEnabled());

@@ -29,6 +29,18 @@ std::optional<CString> CRecordingUserInterface::FileDialog(const CFileDialogRequ
     return answer;
 }
 
+std::vector<CString> CRecordingUserInterface::FileDialogMultiple(const CFileDialogRequest& request)
+{
+    if (multiFileAnswers.empty()) {
+        const std::optional<CString> one = FileDialog(request);
+        return one ? std::vector<CString>{*one} : std::vector<CString>{};
+    }
+    fileDialogs.push_back(request);
+    auto answer = multiFileAnswers.front();
+    multiFileAnswers.pop_front();
+    return answer;
+}
+
 std::vector<std::string> CRecordingUserInterface::Texts() const
 {
     std::vector<std::string> out;

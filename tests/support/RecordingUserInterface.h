@@ -21,6 +21,9 @@ public:
 
     int MessageBox(const CString& text, const CString& caption, unsigned type) override;
     std::optional<CString> FileDialog(const CFileDialogRequest& request) override;
+    // Answers from multiFileAnswers; when that is empty, as FileDialog does
+    // (one file or none).
+    std::vector<CString> FileDialogMultiple(const CFileDialogRequest& request) override;
 
     // Texts of the messages shown so far, as UTF-8, in order.
     std::vector<std::string> Texts() const;
@@ -29,6 +32,7 @@ public:
     std::vector<CFileDialogRequest> fileDialogs;
     std::deque<int> answers;                        // empty: IDOK, or IDYES for questions
     std::deque<std::optional<CString>> fileAnswers; // empty: cancelled
+    std::deque<std::vector<CString>> multiFileAnswers;
 
 private:
     IUserInterface* m_previous;

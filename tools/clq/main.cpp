@@ -2,6 +2,8 @@
 #include "DumpLayout.h"
 #include "RenderPng.h"
 
+#include "app/CommandLine.h"
+
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
 #include "platform/UserInterface.h"
@@ -26,12 +28,15 @@ public:
         return IDOK;
     }
     std::optional<CString> FileDialog(const CFileDialogRequest&) override { return std::nullopt; }
+    std::vector<CString> FileDialogMultiple(const CFileDialogRequest&) override { return {}; }
     bool failed = false;
 };
 
+const char* const kUsage = "usage: calquemaker-clq dump FILE | resave IN OUT | render FILE OUT.png --size WxH [--trace]\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: calquemaker-clq dump FILE | resave IN OUT | render FILE OUT.png --size WxH [--trace]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -88,6 +93,14 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return Usage();
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0)) {
+        std::fputs(VersionText(QStringLiteral("calquemaker-clq")).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     const bool dump = std::strcmp(argv[1], "dump") == 0 && argc == 3;
     const bool resave = std::strcmp(argv[1], "resave") == 0 && argc == 4;
     const bool render = std::strcmp(argv[1], "render") == 0 && argc >= 4;

@@ -21,6 +21,7 @@ class SilentUserInterface : public IUserInterface {
 public:
     int MessageBox(const CString&, const CString&, unsigned) override { return IDOK; }
     std::optional<CString> FileDialog(const CFileDialogRequest&) override { return std::nullopt; }
+    std::vector<CString> FileDialogMultiple(const CFileDialogRequest&) override { return {}; }
 };
 
 std::vector<unsigned char> Written(CProject& project)

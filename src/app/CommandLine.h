@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the program's command line asks for:
+//   calquemaker [FILE.clq]    start, then open the layout as Open does
+//   calquemaker --help | --version
+struct CCommandLine {
+    // Set when the program is to print output and errors and end with it:
+    // 0 after --help or --version, 2 after wrong usage.
+    std::optional<int> exitCode;
+    QString output;
+    QString errors;
+    // The layout to open, as an absolute path; empty when none was given.
+    QString layoutFile;
+};
+
+// Parses the arguments, the program's name first. Qt's own options
+// (-platform, -display...) are to be taken out first, as QApplication does;
+// --help and --version can be read before, since they need no display.
+CCommandLine ParseCommandLine(const QStringList& arguments);
+
+// The text --version prints for the named executable.
+QString VersionText(const QString& executable);

@@ -1,0 +1,73 @@
+#include "editor/DroppedItems.h"
+
+#include "layoutfile/LayoutFileExt.h"
+#include "platform/QtBridge.h"
+
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+bool IsLayoutFile(const QString& path)
+{
+    return path.endsWith(ToQString(GetLayoutFileExt()), Qt::CaseInsensitive);
+}
+
+// The picture of the first image/* type that decodes, Qt's own image type
+// first.
+QImage ReadImage(const QMimeData& data)
+{
+    if (data.hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data.imageData());
+        if (!image.isNull())
+            return image;
+    }
+    for (const QString& format : data.formats()) {
+        if (!format.startsWith(QLatin1String("image/")))
+            continue;
+        const QImage image = QImage::fromData(data.data(format));
+        if (!image.isNull())
+            return image;
+    }
+    return {};
+}
+
+} // namespace
+
+bool MayHoldDroppedItems(const QMimeData& data)
+{
+    if (data.hasUrls() || data.hasImage())
+        return true;
+    for (const QString& format : data.formats()) {
+        if (format.startsWith(QLatin1String("image/")))
+            return true;
+    }
+    return false;
+}
+
+CDroppedItems ReadDroppedItems(const QMimeData& data)
+{
+    CDroppedItems items;
+    QString remoteName;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile()) {
+            if (remoteName.isEmpty())
+                remoteName = url.fileName();
+            continue;
+        }
+        const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
+        if (IsLayoutFile(path)) {
+            if (items.layout.IsEmpty())
+                items.layout = FromQString(path);
+        } else {
+            items.files.push_back(FromQString(path));
+        }
+    }
+    if (!items.layout.IsEmpty() || !items.files.empty())
+        return items;
+    items.image = ReadImage(data);
+    if (!items.image.isNull())
+        items.imageName = FromQString(remoteName);
+    return items;
+}

@@ -1,0 +1,86 @@
+#include "editor/LayoutDlg.h"
+
+#include "commands/CommandAddImages.h"
+#include "document/PlacementGeometry.h"
+#include "editor/DroppedItems.h"
+#include "layoutfile/ReportFileError.h"
+#include "platform/PictureStore.h"
+#include "settings/SettingsPaths.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QDateTime>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QMimeData>
+
+void CLayoutDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (MayHoldDroppedItems(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void CLayoutDlg::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (MayHoldDroppedItems(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void CLayoutDlg::dropEvent(QDropEvent* event)
+{
+    CDroppedItems items = ReadDroppedItems(*event->mimeData());
+    if (items.IsEmpty())
+        return;
+    event->acceptProposedAction();
+    const Point point = ToSurfacePoint(event->position());
+    // The drag source waits until the drop returns: questions and messages
+    // come after that.
+    QMetaObject::invokeMethod(
+        this,
+        [this, items = std::move(items), point] {
+            AddDroppedItems(items, {static_cast<float>(point.X), static_cast<float>(point.Y)});
+        },
+        Qt::QueuedConnection);
+}
+
+void CLayoutDlg::Paste()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return;
+    const CDroppedItems items = ReadDroppedItems(*data);
+    const QPoint mouse = mapFromGlobal(QCursor::pos());
+    PointF point{static_cast<float>(m_image.GetWidth() / 2), static_cast<float>(m_image.GetHeight() / 2)};
+    if (rect().contains(mouse)) {
+        const Point surface = ToSurfacePoint(mouse);
+        point = {static_cast<float>(surface.X), static_cast<float>(surface.Y)};
+    }
+    AddDroppedItems(items, point);
+}
+
+void CLayoutDlg::AddDroppedItems(const CDroppedItems& items, PointF windowPoint)
+{
+    if (m_bTracing)
+        return;
+    if (!items.layout.IsEmpty()) {
+        // A layout replaces everything: pictures beside it are not added.
+        OpenLayoutPath(items.layout);
+        return;
+    }
+    std::vector<CString> paths = items.files;
+    if (!items.image.isNull()) {
+        const CString folder = GetPicturesFolder();
+        const std::optional<CString> written =
+            WritePictureFile(items.image, folder, PictureBaseName(items.imageName, QDateTime::currentDateTime()));
+        if (!written) {
+            ReportFileError(u"ファイルのオープンに失敗しました。", folder);
+            return;
+        }
+        paths.push_back(*written);
+    }
+    if (paths.empty())
+        return;
+    const PointF first = WindowToLayout(*m_pProject, m_image.GetWidth(), m_image.GetHeight(), windowPoint);
+    ExecuteCommand(new CCommandAddImages(m_pProject.get(), std::move(paths), first));
+}

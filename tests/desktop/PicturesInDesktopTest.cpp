@@ -1,0 +1,241 @@
+// Pictures and layouts brought in from outside on a real desktop: two files
+// dragged from a drag source over XDND, a PNG pasted from the real clipboard,
+// a layout handed to the running copy by a second `calquemaker FILE`, and the
+// command-line options of both executables.
+#include "DesktopSession.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The work area of the session (1280 x 720 less the panel) and its centre,
+// where the layout origin lies.
+constexpr int kCx = 1280 / 2;
+constexpr int kCy = 688 / 2;
+// A picture colour and the white sheet, at the edit opacity of 80 % over the
+// black background.
+constexpr int kShown = 255 * 8 / 10;
+
+QString Arg(int value)
+{
+    return QString::number(value);
+}
+
+QString Str(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+void Xdotool(const QStringList& args)
+{
+    int code = 0;
+    RunCommand(QStringLiteral("xdotool"), args, &code);
+    ASSERT_EQ(code, 0) << args.join(' ').toStdString();
+}
+
+std::string Dump(const fs::path& layout)
+{
+    return RunCommand(ClqPath(), {"dump", Str(layout)});
+}
+
+bool ShowsColour(int x, int y, int r, int g, int b)
+{
+    return Near(Screenshot().pixel(x, y), r, g, b, 6);
+}
+
+void WritePng(const fs::path& path, int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(Str(path), "PNG"));
+}
+
+} // namespace
+
+class PicturesInDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        background = std::make_unique<Program>(ProbePath(), QStringList{"background", "000000"}, DesktopEnvironment());
+        ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe background") != 0; }));
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        background.reset();
+        if (busPid > 0)
+            ::kill(busPid, SIGTERM);
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+    // A session bus of the test's own, for both copies of the program.
+    void StartBus()
+    {
+        const std::string bus = RunCommand(QStringLiteral("dbus-daemon"),
+                                           {"--session", "--fork", "--print-address=1", "--print-pid=1"});
+        const size_t newline = bus.find('\n');
+        ASSERT_NE(newline, std::string::npos) << bus;
+        busPid = std::stoi(bus.substr(newline + 1));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus.substr(0, newline)));
+    }
+
+    void StartEditor()
+    {
+        app = std::make_unique<Program>(CalqueMakerPath(), QStringList{}, home.Environment());
+        ASSERT_TRUE(WaitFor([&] { return ToolbarShows("無題") && FindWindow("calquemaker") != 0; })) << app->Errors().toStdString();
+    }
+
+    static bool ToolbarShows(const std::string& title)
+    {
+        return !RunCommand(QStringLiteral("xdotool"),
+                           {"search", "--onlyvisible", "--name", QString::fromStdString("^" + title + " - calquemaker      Ver\\.")})
+                    .empty();
+    }
+
+    static void ActivateEditor()
+    {
+        Xdotool({"windowactivate", "--sync", QString::number(FindWindow("calquemaker"))});
+    }
+
+    // Ends the program as a logout does; the Default layout is written.
+    std::string DefaultLayoutAfterExit()
+    {
+        EXPECT_EQ(app->Terminate(), 0);
+        return Dump(home.DefaultLayoutPath());
+    }
+
+    ProgramHome home;
+    std::unique_ptr<Program> background;
+    std::unique_ptr<Program> app;
+    int busPid = 0;
+};
+
+TEST_F(PicturesInDesktopTest, TwoFilesDraggedInLandCascadedAtTheDropPointAndOneUndoRemovesBoth)
+{
+    StartEditor();
+    const fs::path red = home.Root() / "red.png", green = home.Root() / "green.png";
+    WritePng(red, 100, 60, 0xFFFF0000);
+    WritePng(green, 100, 60, 0xFF00FF00);
+    Program source(ProbePath(), {"drag", "20", "480", "200", "120", Str(red), Str(green)}, DesktopEnvironment());
+    ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe drag") != 0; }));
+    Xdotool({"windowactivate", "--sync", QString::number(FindWindow("desktop-probe drag"))});
+
+    // Pressed in the source, carried in small steps to (800, 300), released.
+    const int x0 = 120, y0 = 540, x1 = 800, y1 = 300;
+    Xdotool({"mousemove", Arg(x0), Arg(y0)});
+    Xdotool({"mousedown", "1"});
+    ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe dragging") != 0; }));
+    for (int i = 1; i <= 20; ++i)
+        Xdotool({"mousemove", Arg(x0 + (x1 - x0) * i / 20), Arg(y0 + (y1 - y0) * i / 20)});
+    // Released once the editor has said it takes the files; until then
+    // the pointer keeps moving, as the protocol answers moves.
+    ASSERT_TRUE(WaitFor([&] {
+        Xdotool({"mousemove", Arg(x1 + 1), Arg(y1)});
+        Xdotool({"mousemove", Arg(x1), Arg(y1)});
+        return FindWindow("desktop-probe accepted") != 0;
+    }));
+    Xdotool({"mouseup", "1"});
+
+    // Red centred at the drop point, green 24 pixels right and down, on top
+    // (the points keep clear of the handles and of the axes through the
+    // layout origin).
+    ASSERT_TRUE(WaitFor([] { return ShowsColour(x1 - 40, y1 - 20, kShown, 0, 0); })) << app->Errors().toStdString();
+    EXPECT_TRUE(ShowsColour(x1 + 24 + 30, y1 + 24 + 10, 0, kShown, 0));
+    EXPECT_TRUE(ShowsColour(x1 + 10, y1 + 10, 0, kShown, 0));
+
+    ActivateEditor();
+    Xdotool({"key", "ctrl+z"});
+    ASSERT_TRUE(WaitFor([] { return ShowsColour(x1 - 40, y1 - 20, kShown, kShown, kShown); }));
+    EXPECT_TRUE(ShowsColour(x1 + 24 + 30, y1 + 24 + 10, kShown, kShown, kShown));
+
+    Xdotool({"key", "ctrl+shift+z"});
+    ASSERT_TRUE(WaitFor([] { return ShowsColour(x1 - 40, y1 - 20, kShown, 0, 0); }));
+
+    const std::string layout = DefaultLayoutAfterExit();
+    const std::string centre0 = "\"center\":[" + std::to_string(x1 - kCx) + "," + std::to_string(y1 - kCy) + "]";
+    const std::string centre1 = "\"center\":[" + std::to_string(x1 - kCx + 24) + "," + std::to_string(y1 - kCy + 24) + "]";
+    EXPECT_NE(layout.find(centre0 + ",\"size\":[100,60],\"angle\":0,\"path\":\"" + red.string()), std::string::npos) << layout;
+    EXPECT_NE(layout.find(centre1 + ",\"size\":[100,60],\"angle\":0,\"path\":\"" + green.string()), std::string::npos) << layout;
+}
+
+TEST_F(PicturesInDesktopTest, PngFromTheClipboardIsPastedAtThePointerAndKeptInThePicturesFolder)
+{
+    StartEditor();
+    const fs::path blue = home.Root() / "blue.png";
+    WritePng(blue, 80, 40, 0xFF0000FF);
+    Program clipboard(QStringLiteral("xclip"), {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", Str(blue)},
+                      DesktopEnvironment());
+    ASSERT_TRUE(WaitFor([] {
+        return RunCommand(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "TARGETS", "-o"}).find("image/png") !=
+               std::string::npos;
+    }));
+
+    ActivateEditor();
+    const int x = 700, y = 200;
+    Xdotool({"mousemove", Arg(x), Arg(y)});
+    Xdotool({"key", "ctrl+v"});
+    ASSERT_TRUE(WaitFor([] { return ShowsColour(x - 30, y - 15, 0, 0, kShown); })) << app->Errors().toStdString();
+
+    const fs::path folder = home.Root() / "data" / "CalqueMaker" / "pictures";
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".png");
+    const QImage kept(Str(files[0]));
+    EXPECT_EQ(kept.size(), QSize(80, 40));
+    EXPECT_EQ(kept.pixel(5, 5), 0xFF0000FFu);
+
+    const std::string layout = DefaultLayoutAfterExit();
+    EXPECT_NE(layout.find("\"center\":[" + std::to_string(x - kCx) + "," + std::to_string(y - kCy) +
+                          "],\"size\":[80,40],\"angle\":0,\"path\":\"" + files[0].string() + "\""),
+              std::string::npos)
+        << layout;
+}
+
+TEST_F(PicturesInDesktopTest, SecondCopyHandsItsLayoutFileToTheRunningOneAndEnds)
+{
+    StartBus();
+    const fs::path picture = home.Root() / "p.png";
+    WritePng(picture, 50, 50, 0xFFFF00FF);
+    const fs::path plan = home.Root() / "plan.clq";
+    WriteBytes(plan, LayoutBytes::Layout({LayoutBytes::Picture(-100, 0, 50, 50, 0, PathString(picture).Str())}).bytes());
+    StartEditor();
+
+    Program second(CalqueMakerPath(), {Str(plan)}, home.Environment());
+    ASSERT_TRUE(second.WaitForExit());
+    EXPECT_EQ(second.ExitCode(), 0) << second.Errors().toStdString();
+    ASSERT_TRUE(WaitFor([] { return ToolbarShows("plan\\.clq"); })) << app->Errors().toStdString();
+    EXPECT_TRUE(WaitFor([] { return ShowsColour(kCx - 100, kCy, kShown, 0, kShown); }));
+    EXPECT_TRUE(app->Running());
+
+    const std::string layout = DefaultLayoutAfterExit();
+    EXPECT_NE(layout.find("\"path\":\"" + plan.string() + "\""), std::string::npos) << layout;
+}
+
+TEST(CommandLineDesktopTest, HelpAndVersionPrintAndEndWellWrongOptionsEndWithUsage)
+{
+    for (const QString& program : {CalqueMakerPath(), ClqPath()}) {
+        SCOPED_TRACE(program.toStdString());
+        const std::string name = fs::path(program.toStdString()).filename().string();
+        int code = -1;
+        const std::string help = RunCommand(program, {"--help"}, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(help.find(name == "calquemaker" ? "[FILE.clq]" : "dump FILE"), std::string::npos) << help;
+        const std::string version = RunCommand(program, {"--version"}, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(version, name + " " + CALQUE_PROJECT_VERSION);
+        RunCommand(program, {"--no-such-option"}, &code);
+        EXPECT_EQ(code, 2);
+    }
+    // Two layouts are one too many.
+    int code = -1;
+    RunCommand(CalqueMakerPath(), {"a.clq", "b.clq"}, &code);
+    EXPECT_EQ(code, 2);
+}
