@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/PictureAids.h"
 #include "layoutfile/ChunkSerializer.h"
 #include "platform/PointsAndRects.h"
 #include "platform/Picture.h"
@@ -31,8 +32,17 @@ public:
     // the rotate handle) in window space for the given view.
     void GetHandlePoints(const CMatrix& view, PointF points[9]) const;
     // Draws the picture, or its grey placeholder with the path, through the
-    // view; leaves the object's transform as the world transform.
+    // view, with its aids (mirrored, at its opacity, in its view, under its
+    // grid); leaves the object's transform as the world transform. A grey
+    // or line view not computed yet for the level shown is stood in for
+    // (see CGraphics::DrawImage); PrepareViewLevel computes it.
     void Draw(CGraphics& graphics, const CMatrix& view) const;
+    // The level of the picture that Draw shows through the view; -1 when
+    // there is no picture.
+    int GetDrawLevel(const CMatrix& view) const;
+    // Whether Draw shows the picture in its view as it is meant to: true
+    // unless a grey or line level still has to be computed.
+    bool IsViewLevelReady(const CMatrix& view) const;
 
     void Write(CChunkFile& file) override;
     void ReadChunk(CChunkFile& file, uint16_t id, uint32_t size) override;
@@ -42,6 +52,7 @@ public:
     float m_fAngle = 0.0f;
     CString m_strPath;
     std::unique_ptr<CPicture> m_pImage;
+    CPictureAids m_aids;
 
 private:
     // The placeholder's path, drawn once for the size and resolution it was

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/CommandManager.h"
+#include "commands/CommandObjectAids.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
 #include "editor/Autosave.h"
@@ -13,12 +14,16 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <future>
+#include <vector>
 
 class CCommand;
 class CMatrix;
 class QEventLoop;
+class QMenu;
 
 // The file-dialog filter of layout files.
 CString GetLayoutFileFilter();
@@ -92,6 +97,20 @@ public:
     // Runs the editor's shortcut for a key press; true when it was one.
     // Key is the Windows virtual-key code, modifiers the MOD_ flags held.
     bool ProcessShortcutKey(unsigned key, unsigned modifiers);
+
+    // Tracing aids of the selected pictures, each change one command.
+    // Sets the aid of every selected picture to the value.
+    void SetSelectedAid(PictureAid aid, int32_t value);
+    // Takes the aid back to its default when every selected picture has it at
+    // the value, else sets it there for all.
+    void ToggleSelectedAid(PictureAid aid, int32_t value);
+    // Whether there is a selection and every selected picture has the aid at
+    // the value.
+    bool AllSelectedHave(PictureAid aid, int32_t value) const;
+    void UnlockObject(int index);
+    // Moves the selection by dx, dy layout units. A press less than a second
+    // after the last one, on the same selection, joins its undo step.
+    void NudgeSelection(float dx, float dy, std::chrono::steady_clock::time_point when);
 
     // File operations.
     void NewLayout();
@@ -172,6 +191,10 @@ private:
     void SelectInBand();
     // Redraw and toolbar refresh after the history changed the layout.
     void RefreshAfterChange(bool wasModified);
+    // Computes the grey and line levels the sheet lacks on the workers and
+    // redraws when each is there.
+    void StartViewLevels(const CMatrix& view);
+    void AddAidsMenu(QMenu& menu, Point point);
 
     // The constant alpha of the sheet's pixels on screen: the edit opacity
     // where the desktop blends windows, opaque where it does not.
@@ -212,6 +235,12 @@ private:
     bool m_bCapture = false;
     int m_nShownAlpha = -1;
     QEventLoop* m_pLoop = nullptr;
+    std::vector<std::future<void>> m_viewLevelTasks;
+    // The last nudge: its command while it may still grow, when and what it
+    // moved.
+    const CCommand* m_pLastNudge = nullptr;
+    std::chrono::steady_clock::time_point m_lastNudgeTime;
+    std::vector<int> m_lastNudgeSelection;
     int m_nResult = 0;
     // EndDialog came before the loop ran (a signal during the start-up).
     bool m_bEnded = false;

@@ -199,7 +199,7 @@ void CLayoutDlg::SelectInBand()
     for (int i = 0; i < m_pProject->m_objects.GetSize(); ++i) {
         PointF points[kHandleCount];
         m_pProject->m_objects[i]->GetHandlePoints(view, points);
-        bool inside = true;
+        bool inside = !m_pProject->m_objects[i]->m_aids.bLocked;
         for (int corner : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft}) {
             const PointF p = points[corner];
             inside = inside && left <= p.X && p.X < left + width && top <= p.Y && p.Y < top + height;
@@ -231,6 +231,7 @@ void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
     remove->setEnabled(!selection.IsEmpty());
     front->setEnabled(single && selection[0] + 1 < m_pProject->m_objects.GetSize());
     back->setEnabled(single && selection[0] > 0);
+    AddAidsMenu(menu, point);
 
     const QAction* chosen = menu.exec(globalPosition);
     if (!chosen)

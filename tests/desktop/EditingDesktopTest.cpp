@@ -116,7 +116,7 @@ TEST(EditingDesktopTest, AddDragUndoSaveAsAndExit)
     EXPECT_EQ(app.ExitCode(), 0);
 
     const std::string object = "{\"center\":[60,30],\"size\":[200,100],\"angle\":0,\"path\":\"" + picture.string() +
-                               "\",\"image\":true,\"pixels\":[200,100]}";
+                               "\",\"image\":true,\"pixels\":[200,100],\"flip\":[false,false],\"locked\":false,\"opacity\":100,\"view\":\"normal\",\"grid\":0}";
     const std::string expected = "{\"offset\":[0,0],\"zoom\":100,\"path\":\"" + savedWithExtension.string() + "\",\"objects\":[" + object + "]}";
     EXPECT_EQ(Dump(savedWithExtension), expected);
     EXPECT_EQ(Dump(home.DefaultLayoutPath()), expected);
