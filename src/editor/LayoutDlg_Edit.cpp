@@ -34,6 +34,8 @@ void CLayoutDlg::RefreshAfterChange(bool wasModified)
 
 void CLayoutDlg::ExecuteCommand(CCommand* command)
 {
+    // Any other step closes the nudging one.
+    m_pLastNudge = nullptr;
     const bool wasModified = m_pCommandManager->IsModified();
     if (!m_pCommandManager->Execute(command))
         return;
@@ -45,6 +47,7 @@ void CLayoutDlg::UndoCommand()
     if (!m_pCommandManager->CanUndo())
         return;
     const bool wasModified = m_pCommandManager->IsModified();
+    m_pLastNudge = nullptr;
     m_pCommandManager->Undo();
     RefreshAfterChange(wasModified);
 }
@@ -54,6 +57,7 @@ void CLayoutDlg::RedoCommand()
     if (!m_pCommandManager->CanRedo())
         return;
     const bool wasModified = m_pCommandManager->IsModified();
+    m_pLastNudge = nullptr;
     m_pCommandManager->Redo();
     RefreshAfterChange(wasModified);
 }

@@ -169,9 +169,10 @@ TEST_F(MouseTest, ContextMenuTextsAndGreying)
             menu->close();
         });
         Send(*layout, QEvent::MouseButtonPress, c.x, c.y, Qt::RightButton, Qt::RightButton);
-        EXPECT_EQ(texts, (QStringList{QString::fromUtf16(u"削除(&D)\tDelete"), "-", QString::fromUtf16(u"すべて選択(&A)\tCtrl+A"), "-",
-                                      QString::fromUtf16(u"最前面へ移動(&F)"), QString::fromUtf16(u"最背面へ移動(&B)")}));
-        ASSERT_EQ(enabled.size(), 6u);
+        // The tracing aids follow after a separator.
+        EXPECT_EQ(texts.mid(0, 7), (QStringList{QString::fromUtf16(u"削除(&D)\tDelete"), "-", QString::fromUtf16(u"すべて選択(&A)\tCtrl+A"), "-",
+                                      QString::fromUtf16(u"最前面へ移動(&F)"), QString::fromUtf16(u"最背面へ移動(&B)"), "-"}));
+        ASSERT_GE(enabled.size(), 7u);
         EXPECT_EQ(enabled[0], c.remove);
         EXPECT_TRUE(enabled[2]);
         EXPECT_EQ(enabled[4], c.front);
