@@ -115,13 +115,13 @@ void CLayoutDlg::AddAidsMenu(QMenu& menu, Point point)
     addToggle(menu, u"左右反転", PictureAid::FlipH, 1);
     addToggle(menu, u"上下反転", PictureAid::FlipV, 1);
     QMenu* opacity = menu.addMenu(QString::fromUtf16(u"画像の不透明度"));
-    opacity->setEnabled(any);
+    opacity->menuAction()->setEnabled(any);
     for (int32_t percent = 10; percent <= 100; percent += 10)
         addChoice(*opacity, QString::number(percent) + u'%', PictureAid::Opacity, percent);
     addToggle(menu, u"グレー表示", PictureAid::View, static_cast<int32_t>(PictureView::Grey));
     addToggle(menu, u"線画表示", PictureAid::View, static_cast<int32_t>(PictureView::Lines));
     QMenu* grid = menu.addMenu(QString::fromUtf16(u"グリッド"));
-    grid->setEnabled(any);
+    grid->menuAction()->setEnabled(any);
     for (int32_t cells : kGridChoices)
         addChoice(*grid, GridText(cells), PictureAid::Grid, cells);
     addToggle(menu, u"ロック", PictureAid::Locked, 1);

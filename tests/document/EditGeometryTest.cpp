@@ -729,7 +729,7 @@ TEST(DegenerateGeometryTest, SnappingAHugeOrNonFiniteAngleTerminates)
 // fills is the same, so handles, hit test and resize keep their places.
 TEST(FlippedGeometryTest, HandlesHitTestAndResizeOfATurnedPictureIgnoreTheFlip)
 {
-    for (const auto& [flipH, flipV] : {std::pair{true, false}, {false, true}, {true, true}}) {
+    for (const auto& [flipH, flipV] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
         SCOPED_TRACE(testing::Message() << "flip " << flipH << " " << flipV);
         CProject plain;
         CProject flipped;

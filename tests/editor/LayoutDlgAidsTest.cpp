@@ -147,8 +147,9 @@ TEST_F(LayoutAidsTest, MenuMarksAndSetsTheAidOfTheWholeSelection)
     // With nothing selected the aids are greyed, the unlock item aside.
     menu = ContextMenu(50, 50);
     for (const MenuItem& item : menu) {
-        if (!item.text.isEmpty() && item.text != QString::fromUtf16(u"ロック解除"))
+        if (!item.text.isEmpty() && item.text != QString::fromUtf16(u"ロック解除")) {
             EXPECT_FALSE(item.enabled) << item.text.toStdString();
+        }
     }
 }
 

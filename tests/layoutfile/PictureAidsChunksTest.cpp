@@ -7,13 +7,14 @@
 
 #include <ostream>
 
-namespace {
-
-std::ostream& operator<<(std::ostream& out, const CPictureAids& a)
+// Found by the test framework through the type's namespace.
+static std::ostream& operator<<(std::ostream& out, const CPictureAids& a)
 {
     return out << "flip " << a.bFlipH << a.bFlipV << " locked " << a.bLocked << " opacity " << a.nOpacity << " view "
                << static_cast<uint32_t>(a.view) << " grid " << a.nGrid;
 }
+
+namespace {
 
 LayoutBytes PlainPicture()
 {

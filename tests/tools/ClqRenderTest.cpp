@@ -242,8 +242,9 @@ TEST_F(ClqRenderTest, EachAidChunkShowsInTheEditorAndTheOverlay)
         // Lines at the square's edges, nothing inside it.
         EXPECT_EQ(image.pixel(84, 160), 0xFF000000u);
         EXPECT_EQ(qAlpha(image.pixel(100, 160)), trace ? 0 : 255);
-        if (!trace)
+        if (!trace) {
             EXPECT_EQ(image.pixel(100, 160), kWhite);
+        }
         // Grid lines at the cell borders, the picture in the cells.
         EXPECT_TRUE(Near(image.pixel(290, 140), 0xFF0080FFu, 2)) << std::hex << image.pixel(290, 140);
         EXPECT_TRUE(Near(image.pixel(280, 150), 0xFF0080FFu, 2)) << std::hex << image.pixel(280, 150);
