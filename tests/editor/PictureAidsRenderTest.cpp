@@ -135,10 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Table, MirrorTest,
 
 TEST_F(PictureAidsRenderTest, HalfOpacityOverWhiteBlendsHalfWay)
 {
+    // Off the origin cross, which shows through.
     Add(Plain(kBlue, 40, 40), {.nOpacity = 50});
-    EXPECT_TRUE(Near(Editor().GetPixel(100, 100), 0xFF8080FF, 2)) << std::hex << surface.GetPixel(100, 100);
+    EXPECT_TRUE(Near(Editor().GetPixel(110, 110), 0xFF8080FF, 2)) << std::hex << surface.GetPixel(110, 110);
     // In the overlay, premultiplied: blue at half alpha.
-    EXPECT_TRUE(Near(Trace().GetPixel(100, 100), 0x80000080, 2)) << std::hex << surface.GetPixel(100, 100);
+    EXPECT_TRUE(Near(Trace().GetPixel(110, 110), 0x80000080, 2)) << std::hex << surface.GetPixel(110, 110);
 }
 
 TEST_F(PictureAidsRenderTest, GreyOfPureRedIs54)
@@ -159,9 +160,10 @@ TEST_F(PictureAidsRenderTest, LinesOfABlackSquareOnWhiteFollowItsEdges)
         SCOPED_TRACE(trace ? "trace" : "editor");
         const CSurface& sheet = trace ? Trace() : Editor();
         const uint32_t empty = trace ? 0x00000000u : kWhite;
-        for (const Point& edge : {Point{84, 100}, Point{115, 100}, Point{100, 84}, Point{100, 115}, Point{83, 90}})
+        // Off the origin cross, which shows through the transparent parts.
+        for (const Point& edge : {Point{84, 105}, Point{115, 105}, Point{105, 84}, Point{105, 115}, Point{83, 90}})
             EXPECT_EQ(sheet.GetPixel(edge.X, edge.Y), 0xFF000000u) << edge.X << ", " << edge.Y;
-        for (const Point& away : {Point{100, 100}, Point{90, 90}, Point{72, 72}, Point{128, 100}, Point{100, 110}})
+        for (const Point& away : {Point{105, 105}, Point{90, 90}, Point{72, 72}, Point{128, 105}, Point{105, 110}})
             EXPECT_EQ(sheet.GetPixel(away.X, away.Y), empty) << away.X << ", " << away.Y;
     }
 }
