@@ -205,7 +205,7 @@ TEST_F(LayoutAidsTest, NudgesCloseTogetherAreOneUndoStep)
     EXPECT_EQ(a.m_ptCenter.X, 0.0f);
     EXPECT_EQ(a.m_ptCenter.Y, 0.0f);
     EXPECT_EQ(b.m_ptCenter.X, 100.0f);
-    EXPECT_FALSE(layout->m_pCommandManager->IsModified());
+    EXPECT_FALSE(layout->History().IsModified());
     layout->RedoCommand();
     EXPECT_EQ(a.m_ptCenter.X, 2.0f);
     EXPECT_EQ(a.m_ptCenter.Y, 10.0f);
@@ -217,10 +217,10 @@ TEST_F(LayoutAidsTest, NudgesCloseTogetherAreOneUndoStep)
     Project().m_pSelection->Add(0);
     layout->NudgeSelection(1, 0, t + 3100ms);
     EXPECT_EQ(UndoDepth(), 3);
-    layout->m_pCommandManager->ResetModifyCount(); // saved
+    layout->History().ResetModifyCount(); // saved
     layout->NudgeSelection(1, 0, t + 3200ms);
     EXPECT_EQ(UndoDepth(), 4);
-    EXPECT_TRUE(layout->m_pCommandManager->IsModified());
+    EXPECT_TRUE(layout->History().IsModified());
 }
 
 TEST_F(LayoutAidsTest, ArrowKeysNudgeByOneOrTenWithShift)
