@@ -1,6 +1,6 @@
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
-#include "platform/RecordingUserInterface.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
