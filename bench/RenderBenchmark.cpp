@@ -8,12 +8,17 @@
 // 20 degrees, zoom 100. Picture 14, turned and in the middle of the stack
 // and of the sheet, is selected and dragged.
 //
+// The figures marked with aids draw the same scene with every third picture
+// in the line view, or with all pictures at 50 % opacity; the line levels
+// are computed before the timing starts, as the editor computes them once.
+//
 // Every figure includes what the window does to show the result: copying
 // the changed pixels onto a window-sized image as its paint event does.
 #include "BenchPictures.h"
 #include "document/EditGeometry.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
+#include "document/ViewLevels.h"
 #include "editor/LayoutRenderCache.h"
 #include "editor/LayoutRenderer.h"
 #include "platform/Matrix.h"
@@ -68,7 +73,18 @@ const std::vector<QImage>& Pixels()
     return pixels;
 }
 
-std::unique_ptr<CProject> MakeScene(int width, int height)
+enum SceneAids { kPlainScene, kEveryThirdInLines, kAllAtHalfOpacity };
+
+const char* AidsSuffix(SceneAids aids)
+{
+    switch (aids) {
+    case kEveryThirdInLines: return " (every 3rd in lines)";
+    case kAllAtHalfOpacity: return " (all at 50 %)";
+    default: return "";
+    }
+}
+
+std::unique_ptr<CProject> MakeScene(int width, int height, SceneAids aids = kPlainScene)
 {
     std::vector<std::unique_ptr<CPicture>> pictures(kPictures);
     ParallelFor(kPictures, [&](int i) {
@@ -85,6 +101,10 @@ std::unique_ptr<CProject> MakeScene(int width, int height)
         object->m_fAngle = i % 3 == 2 ? 20.0f : 0.0f;
         object->m_strPath = u"picture.jpg";
         object->m_pImage = std::move(pictures[static_cast<size_t>(i)]);
+        if (aids == kEveryThirdInLines && i % 3 == 0)
+            object->m_aids.view = PictureView::Lines;
+        if (aids == kAllAtHalfOpacity)
+            object->m_aids.nOpacity = 50;
         project->m_objects.Add(object);
     }
     project->m_pSelection->Add(kDragged);
@@ -170,9 +190,11 @@ private:
 
 // The editor at the start of the benchmark: the scene drawn and shown.
 struct CEditor {
-    CEditor(int width, int height) : project(MakeScene(width, height)), window(width, height)
+    CEditor(int width, int height, SceneAids aids = kPlainScene)
+        : project(MakeScene(width, height, aids)), window(width, height)
     {
         surface.Create(width, height);
+        PrepareViewLevels(*project, View());
         Redraw();
     }
     CMatrix View() const
@@ -203,7 +225,8 @@ void BM_DragStep(benchmark::State& state)
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const auto kind = static_cast<DragKind>(state.range(2));
-    CEditor editor(width, height);
+    const auto aids = static_cast<SceneAids>(state.range(3));
+    CEditor editor(width, height, aids);
     CProject& project = *editor.project;
     CObjectPositions start;
     project.m_pSelection->GetPositions(start);
@@ -242,13 +265,18 @@ void BM_DragStep(benchmark::State& state)
         seconds.push_back(Since(begin));
     }
     static const char* const names[] = {"drag step: move", "drag step: resize", "drag step: rotate"};
-    Record(state, names[kind], 3.0, std::move(seconds), firstSeconds);
+    Record(state, names[kind] + std::string(AidsSuffix(aids)), 3.0, std::move(seconds), firstSeconds);
 }
 
 // A zoom change redraws everything; the zoom goes between 100 and 99.
 void BM_ZoomChange(benchmark::State& state)
 {
-    CEditor editor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto aids = static_cast<SceneAids>(state.range(2));
+    CEditor editor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), aids);
+    // Both zooms' levels, as the editor has them after the first change.
+    editor.project->m_nZoom = 99;
+    PrepareViewLevels(*editor.project, editor.View());
+    editor.project->m_nZoom = 100;
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto begin = Clock::now();
@@ -256,7 +284,8 @@ void BM_ZoomChange(benchmark::State& state)
         editor.Redraw();
         seconds.push_back(Since(begin));
     }
-    Record(state, "full redraw: zoom change", state.range(0) > 2000 ? 6.0 : 10.0, std::move(seconds));
+    Record(state, "full redraw: zoom change" + std::string(AidsSuffix(aids)), state.range(0) > 2000 ? 6.0 : 10.0,
+           std::move(seconds));
 }
 
 // A click on another picture: the selection goes between pictures 14 and
@@ -280,15 +309,17 @@ void BM_SelectionChange(benchmark::State& state)
 // Times one whole drawing of the benchmark scene onto a fresh surface per
 // call of draw.
 template <class Draw>
-void TimeSceneDrawing(benchmark::State& state, const std::string& name, double limit, Draw draw)
+void TimeSceneDrawing(benchmark::State& state, const std::string& name, double limit, Draw draw,
+                      SceneAids aids = kPlainScene)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    const auto project = MakeScene(width, height);
+    const auto project = MakeScene(width, height, aids);
     CSurface surface;
     surface.Create(width, height);
     CMatrix view;
     ApplyLayoutView(view, *project, width, height);
+    PrepareViewLevels(*project, view);
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto begin = Clock::now();
@@ -302,8 +333,10 @@ void TimeSceneDrawing(benchmark::State& state, const std::string& name, double l
 // premultiplied.
 void BM_TraceEntry(benchmark::State& state)
 {
-    TimeSceneDrawing(state, "trace entry", state.range(0) > 2000 ? 6.0 : 10.0,
-                     [](CSurface& surface, const CProject& project, const CMatrix& view) { RenderTraceImage(surface, project, view); });
+    const auto aids = static_cast<SceneAids>(state.range(2));
+    TimeSceneDrawing(state, "trace entry" + std::string(AidsSuffix(aids)), state.range(0) > 2000 ? 6.0 : 10.0,
+                     [](CSurface& surface, const CProject& project, const CMatrix& view) { RenderTraceImage(surface, project, view); },
+                     aids);
 }
 
 // For comparison: the plain full redraw on one thread, which the cache is
@@ -330,9 +363,19 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 void DragSizes(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"w", "h", "kind"});
+    b->ArgNames({"w", "h", "kind", "aids"});
     for (int kind : {kMove, kResize, kRotate})
-        b->Args({1920, 1080, kind})->Args({3840, 2160, kind});
+        b->Args({1920, 1080, kind, kPlainScene})->Args({3840, 2160, kind, kPlainScene});
+    for (int aids : {kEveryThirdInLines, kAllAtHalfOpacity})
+        b->Args({1920, 1080, kMove, aids})->Args({3840, 2160, kMove, aids});
+}
+
+// The sizes with the plain scene and with each kind of aids.
+void AidSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"w", "h", "aids"});
+    for (int aids : {kPlainScene, kEveryThirdInLines, kAllAtHalfOpacity})
+        b->Args({1920, 1080, aids})->Args({3840, 2160, aids});
 }
 
 double Percentile(std::vector<double> values, double share)
@@ -374,8 +417,8 @@ void PrintSummary()
 BENCHMARK(BM_FillAndCopy)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStep)->Apply(DragSizes)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SelectionChange)->Apply(Sizes)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ZoomChange)->Apply(Sizes)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TraceEntry)->Apply(Sizes)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZoomChange)->Apply(AidSizes)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TraceEntry)->Apply(AidSizes)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRedraw)->Apply(Sizes)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -27,6 +27,12 @@ public:
     bool CanUndo() const { return !m_listUndo.IsEmpty(); }
     bool CanRedo() const { return !m_listRedo.IsEmpty(); }
     bool IsModified() const { return m_nModifyCount != 0; }
+    // Whether the command is the one the next undo takes back, with nothing
+    // to redo: a change may then still be added to it.
+    bool IsLastCommand(const CCommand* command) const
+    {
+        return command && m_listRedo.IsEmpty() && !m_listUndo.IsEmpty() && m_listUndo.GetTail() == command;
+    }
     // After a successful save.
     void ResetModifyCount() { m_nModifyCount = 0; }
     // For a layout restored at start, which counts as unsaved.

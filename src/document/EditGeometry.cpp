@@ -114,7 +114,7 @@ int HitTestObjects(const CProject& project, const CMatrix& view, Point point, in
         const int index = selection[i];
         const CImageObject& object = *project.m_objects[index];
         CMatrix inverse;
-        if (!WindowToLocal(view, object, inverse))
+        if (object.m_aids.bLocked || !WindowToLocal(view, object, inverse))
             continue;
         PointF points[kHandleCount];
         object.GetHandlePoints(view, points);
@@ -131,7 +131,19 @@ int HitTestObjects(const CProject& project, const CMatrix& view, Point point, in
     for (int index = project.m_objects.GetSize() - 1; index >= 0; --index) {
         const CImageObject& object = *project.m_objects[index];
         CMatrix inverse;
-        if (WindowToLocal(view, object, inverse) && InBody(object, inverse.Map(p)))
+        if (!object.m_aids.bLocked && WindowToLocal(view, object, inverse) && InBody(object, inverse.Map(p)))
+            return index;
+    }
+    return -1;
+}
+
+int HitTestLocked(const CProject& project, const CMatrix& view, Point point)
+{
+    const PointF p = ToPointF(point);
+    for (int index = project.m_objects.GetSize() - 1; index >= 0; --index) {
+        const CImageObject& object = *project.m_objects[index];
+        CMatrix inverse;
+        if (object.m_aids.bLocked && WindowToLocal(view, object, inverse) && InBody(object, inverse.Map(p)))
             return index;
     }
     return -1;

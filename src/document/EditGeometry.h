@@ -37,9 +37,13 @@ void ApplyLayoutView(CMatrix& matrix, const CProject& project, int width, int he
 
 // The index of the object under the window point, or -1. Handles of the
 // selection come first (only rotate handles when two or more are selected),
-// then bodies from the top of the z-order. handle, when given, receives the
-// handle index or kHandleBody.
+// then bodies from the top of the z-order; locked objects are passed over, so
+// that a click goes through them. handle, when given, receives the handle
+// index or kHandleBody.
 int HitTestObjects(const CProject& project, const CMatrix& view, Point point, int* handle);
+// The index of the topmost locked object whose body lies under the window
+// point, or -1.
+int HitTestLocked(const CProject& project, const CMatrix& view, Point point);
 
 // The size that resizing applies when width cx and height cy are asked of an
 // object whose drag-start rectangle is start: neither dimension below 16, or

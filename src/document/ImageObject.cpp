@@ -4,9 +4,18 @@
 #include "layoutfile/ChunkFile.h"
 #include "platform/UserInterface.h"
 
+#include <algorithm>
+
 namespace {
 
-enum : uint16_t { kCenter = 100, kSize = 101, kAngle = 102, kPath = 103 };
+enum : uint16_t { kCenter = 100, kSize = 101, kAngle = 102, kPath = 103, kFlags = 104, kOpacity = 105, kView = 106, kGrid = 107 };
+
+enum : uint32_t { kFlipHBit = 1u << 0, kFlipVBit = 1u << 1, kLockedBit = 1u << 2 };
+
+uint32_t FlagsOf(const CPictureAids& aids)
+{
+    return (aids.bFlipH ? kFlipHBit : 0u) | (aids.bFlipV ? kFlipVBit : 0u) | (aids.bLocked ? kLockedBit : 0u);
+}
 
 } // namespace
 
@@ -28,6 +37,17 @@ void CImageObject::Write(CChunkFile& file)
     file.WriteChunk(kSize, m_size);
     file.WriteChunk(kAngle, m_fAngle);
     file.WriteStringChunk(m_strFoundPath.IsEmpty() ? m_strPath : m_strFoundPath);
+    // The aids only where they differ from the default, so that a layout
+    // without them keeps its bytes.
+    const CPictureAids plain;
+    if (FlagsOf(m_aids) != 0)
+        file.WriteChunk(kFlags, FlagsOf(m_aids));
+    if (m_aids.nOpacity != plain.nOpacity)
+        file.WriteChunk(kOpacity, m_aids.nOpacity);
+    if (m_aids.view != plain.view)
+        file.WriteChunk(kView, static_cast<uint32_t>(m_aids.view));
+    if (m_aids.nGrid != plain.nGrid)
+        file.WriteChunk(kGrid, m_aids.nGrid);
 }
 
 void CImageObject::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
@@ -42,6 +62,27 @@ void CImageObject::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
         file.ReadString(size, m_strPath);
         m_strFoundPath = FindMovedPicture(m_strPath, file.m_pFile ? file.m_pFile->GetFilePath() : CString());
         break;
+    case kFlags: {
+        const uint32_t flags = file.ReadUInt32();
+        m_aids.bFlipH = (flags & kFlipHBit) != 0;
+        m_aids.bFlipV = (flags & kFlipVBit) != 0;
+        m_aids.bLocked = (flags & kLockedBit) != 0;
+        break;
+    }
+    case kOpacity:
+        m_aids.nOpacity = std::clamp(file.ReadInt32(), CPictureAids::kMinOpacity, CPictureAids::kMaxOpacity);
+        break;
+    case kView: {
+        const uint32_t view = file.ReadUInt32();
+        m_aids.view = view <= static_cast<uint32_t>(PictureView::Lines) ? static_cast<PictureView>(view)
+                                                                        : PictureView::Normal;
+        break;
+    }
+    case kGrid: {
+        const uint32_t grid = file.ReadUInt32();
+        m_aids.nGrid = grid >= CPictureAids::kMinGrid && grid <= CPictureAids::kMaxGrid ? grid : 0;
+        break;
+    }
     default: break;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/PictureAids.h"
 #include "layoutfile/ChunkSerializer.h"
 #include "platform/PointsAndRects.h"
 #include "platform/Picture.h"
@@ -31,8 +32,17 @@ public:
     // the rotate handle) in window space for the given view.
     void GetHandlePoints(const CMatrix& view, PointF points[9]) const;
     // Draws the picture, or its grey placeholder with the path, through the
-    // view; leaves the object's transform as the world transform.
+    // view, with its aids (mirrored, at its opacity, in its view, under its
+    // grid); leaves the object's transform as the world transform. A grey
+    // or line view not computed yet for the level shown is stood in for
+    // (see CGraphics::DrawImage); PrepareViewLevel computes it.
     void Draw(CGraphics& graphics, const CMatrix& view) const;
+    // The level of the picture that Draw shows through the view; -1 when
+    // there is no picture.
+    int GetDrawLevel(const CMatrix& view) const;
+    // Whether Draw shows the picture in its view as it is meant to: true
+    // unless a grey or line level still has to be computed.
+    bool IsViewLevelReady(const CMatrix& view) const;
 
     void Write(CChunkFile& file) override;
     void ReadChunk(CChunkFile& file, uint16_t id, uint32_t size) override;
@@ -45,6 +55,7 @@ public:
     // The picture found beside the layout when m_strPath named no file
     // (see FindMovedPicture): decoded, and written in m_strPath's place.
     CString m_strFoundPath;
+    CPictureAids m_aids;
 
 private:
     // The placeholder's path, drawn once for the size and resolution it was

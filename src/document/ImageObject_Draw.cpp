@@ -14,6 +14,9 @@ constexpr float kPlaceholderFontSize = 12.0f;
 // shown scale so that it stays sharp, within these bounds.
 constexpr float kLeastLabelScale = 1.0f;
 constexpr float kMostLabelScale = 16.0f;
+// Grid lines: one window pixel wide at every zoom, a blue that stands out on
+// photographs and on line drawings alike.
+constexpr uint32_t kGridColor = 0xFF0080FF;
 
 float LabelScale(const CMatrix& matrix)
 {
@@ -31,6 +34,40 @@ bool SameSize(SizeF a, SizeF b)
     return a.Width == b.Width && a.Height == b.Height;
 }
 
+// The lines between the cells, mapped into window pixels and drawn there, so
+// that they stay thin while they turn and mirror with the picture.
+void DrawGrid(CGraphics& graphics, const CMatrix& matrix, const RectF& rect, uint32_t cells)
+{
+    const CMatrix world = graphics.GetWorldTransform();
+    graphics.ResetWorldTransform();
+    const CPen pen(kGridColor);
+    for (uint32_t i = 1; i < cells; ++i) {
+        const float share = static_cast<float>(i) / static_cast<float>(cells);
+        const float x = rect.X + rect.Width * share;
+        const float y = rect.Y + rect.Height * share;
+        const PointF top = matrix.Map(PointF{x, rect.Y});
+        const PointF bottom = matrix.Map(PointF{x, rect.Y + rect.Height});
+        const PointF left = matrix.Map(PointF{rect.X, y});
+        const PointF right = matrix.Map(PointF{rect.X + rect.Width, y});
+        graphics.DrawLine(pen, top.X, top.Y, bottom.X, bottom.Y);
+        graphics.DrawLine(pen, left.X, left.Y, right.X, right.Y);
+    }
+    graphics.SetWorldTransform(world);
+}
+
+// The object transform through the view, mirrored in the object's own
+// space. The frame, handles and hit test use the transform without the
+// mirror: the rectangle is the same either way.
+CMatrix DrawMatrix(const CImageObject& object, const CMatrix& view)
+{
+    CMatrix matrix;
+    matrix.Multiply(view);
+    object.ApplyTransform(matrix);
+    if (object.m_aids.bFlipH || object.m_aids.bFlipV)
+        matrix.Scale(object.m_aids.bFlipH ? -1.0f : 1.0f, object.m_aids.bFlipV ? -1.0f : 1.0f);
+    return matrix;
+}
+
 } // namespace
 
 const CTextPicture& CImageObject::PathLabel(float scale) const
@@ -46,21 +83,45 @@ const CTextPicture& CImageObject::PathLabel(float scale) const
     return m_label.text;
 }
 
+int CImageObject::GetDrawLevel(const CMatrix& view) const
+{
+    if (!m_pImage)
+        return -1;
+    const RectF rect{-m_size.Width / 2.0f, -m_size.Height / 2.0f, m_size.Width, m_size.Height};
+    return CGraphics::ChooseDrawLevel(*m_pImage, DrawMatrix(*this, view), rect);
+}
+
+bool CImageObject::IsViewLevelReady(const CMatrix& view) const
+{
+    if (!m_pImage || m_aids.view == PictureView::Normal)
+        return true;
+    return m_pImage->GetViewLevels()->Find(m_aids.view, GetDrawLevel(view)) != nullptr;
+}
+
 void CImageObject::Draw(CGraphics& graphics, const CMatrix& view) const
 {
-    CMatrix matrix;
-    matrix.Multiply(view);
-    ApplyTransform(matrix);
+    const CMatrix matrix = DrawMatrix(*this, view);
     graphics.SetWorldTransform(matrix);
 
     const RectF rect{-m_size.Width / 2.0f, -m_size.Height / 2.0f, m_size.Width, m_size.Height};
+    const float opacity = static_cast<float>(m_aids.nOpacity) / 100.0f;
     if (m_pImage) {
-        graphics.DrawImage(*m_pImage, rect);
-        return;
+        graphics.DrawImage(*m_pImage, rect, m_aids.view, opacity);
+    } else {
+        // The path turns and scales with the object, in its local units; it
+        // is not mirrored, so that it stays readable.
+        CMatrix unmirrored;
+        unmirrored.Multiply(view);
+        ApplyTransform(unmirrored);
+        graphics.SetWorldTransform(unmirrored);
+        graphics.SetOpacity(opacity);
+        graphics.FillRectangle(CSolidBrush(kPlaceholderColor), rect.X, rect.Y, rect.Width, rect.Height);
+        const CTextPicture& label = PathLabel(LabelScale(unmirrored));
+        if (label.picture)
+            graphics.DrawImage(*label.picture, RectF{rect.X, rect.Y, label.extent.Width, label.extent.Height});
+        graphics.SetOpacity(1.0f);
+        graphics.SetWorldTransform(matrix);
     }
-    // The path turns and scales with the object, in its local units.
-    graphics.FillRectangle(CSolidBrush(kPlaceholderColor), rect.X, rect.Y, rect.Width, rect.Height);
-    const CTextPicture& label = PathLabel(LabelScale(matrix));
-    if (label.picture)
-        graphics.DrawImage(*label.picture, RectF{rect.X, rect.Y, label.extent.Width, label.extent.Height});
+    if (m_aids.nGrid >= CPictureAids::kMinGrid)
+        DrawGrid(graphics, matrix, rect, m_aids.nGrid);
 }

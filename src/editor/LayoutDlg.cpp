@@ -40,6 +40,9 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
 
 CLayoutDlg::~CLayoutDlg()
 {
+    // A finished task posts a redraw to this window, which must still be there.
+    for (std::future<void>& task : m_viewLevelTasks)
+        task.wait();
     LoadSaveSettings(true);
     m_pControllerDlg.reset();
     m_pCommandManager.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/CommandManager.h"
+#include "commands/CommandObjectAids.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
 #include "editor/Autosave.h"
@@ -13,13 +14,17 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <future>
+#include <vector>
 
 class CCommand;
 class CMatrix;
 class QEventLoop;
 struct CDroppedItems;
+class QMenu;
 
 // The file-dialog filter of layout files.
 CString GetLayoutFileFilter();
@@ -107,6 +112,20 @@ public:
     // Key is the Windows virtual-key code, modifiers the MOD_ flags held.
     bool ProcessShortcutKey(unsigned key, unsigned modifiers);
 
+    // Tracing aids of the selected pictures, each change one command.
+    // Sets the aid of every selected picture to the value.
+    void SetSelectedAid(PictureAid aid, int32_t value);
+    // Takes the aid back to its default when every selected picture has it at
+    // the value, else sets it there for all.
+    void ToggleSelectedAid(PictureAid aid, int32_t value);
+    // Whether there is a selection and every selected picture has the aid at
+    // the value.
+    bool AllSelectedHave(PictureAid aid, int32_t value) const;
+    void UnlockObject(int index);
+    // Moves the selection by dx, dy layout units. A press less than a second
+    // after the last one, on the same selection, joins its undo step.
+    void NudgeSelection(float dx, float dy, std::chrono::steady_clock::time_point when);
+
     // File operations.
     void NewLayout();
     void OpenLayout();
@@ -193,6 +212,10 @@ private:
     void SelectInBand();
     // Redraw and toolbar refresh after the history changed the layout.
     void RefreshAfterChange(bool wasModified);
+    // Computes the grey and line levels the sheet lacks on the workers and
+    // redraws when each is there.
+    void StartViewLevels(const CMatrix& view);
+    void AddAidsMenu(QMenu& menu, Point point);
 
     // The constant alpha of the sheet's pixels on screen: the edit opacity
     // where the desktop blends windows, opaque where it does not.
@@ -235,6 +258,12 @@ private:
     // Wheel turns short of a notch, as high-resolution wheels send them.
     int m_nWheelRemainder = 0;
     QEventLoop* m_pLoop = nullptr;
+    std::vector<std::future<void>> m_viewLevelTasks;
+    // The last nudge: its command while it may still grow, when and what it
+    // moved.
+    const CCommand* m_pLastNudge = nullptr;
+    std::chrono::steady_clock::time_point m_lastNudgeTime;
+    std::vector<int> m_lastNudgeSelection;
     int m_nResult = 0;
     // EndDialog came before the loop ran (a signal during the start-up).
     bool m_bEnded = false;

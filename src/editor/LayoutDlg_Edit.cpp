@@ -10,7 +10,20 @@
 #include "platform/UserInterface.h"
 #include "platform/VirtualKeys.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
+
+namespace {
+
+// Shift with an arrow key moves this many layout units.
+constexpr float kLargeNudge = 10.0f;
+
+bool IsArrowKey(unsigned key)
+{
+    return key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
+}
+
+} // namespace
 
 void CLayoutDlg::RefreshAfterChange(bool wasModified)
 {
@@ -24,6 +37,8 @@ void CLayoutDlg::RefreshAfterChange(bool wasModified)
 
 void CLayoutDlg::ExecuteCommand(CCommand* command)
 {
+    // Any other step closes the nudging one.
+    m_pLastNudge = nullptr;
     const bool wasModified = m_pCommandManager->IsModified();
     if (!m_pCommandManager->Execute(command))
         return;
@@ -35,6 +50,7 @@ void CLayoutDlg::UndoCommand()
     if (!m_pCommandManager->CanUndo())
         return;
     const bool wasModified = m_pCommandManager->IsModified();
+    m_pLastNudge = nullptr;
     m_pCommandManager->Undo();
     RefreshAfterChange(wasModified);
 }
@@ -44,6 +60,7 @@ void CLayoutDlg::RedoCommand()
     if (!m_pCommandManager->CanRedo())
         return;
     const bool wasModified = m_pCommandManager->IsModified();
+    m_pLastNudge = nullptr;
     m_pCommandManager->Redo();
     RefreshAfterChange(wasModified);
 }
@@ -53,7 +70,8 @@ void CLayoutDlg::OnSelectAll()
     CSelection& selection = *m_pProject->m_pSelection;
     selection.RemoveAll();
     for (int i = 0; i < m_pProject->m_objects.GetSize(); ++i)
-        selection.Add(i);
+        if (!m_pProject->m_objects[i]->m_aids.bLocked)
+            selection.Add(i);
     RenderLayout();
 }
 
@@ -140,6 +158,25 @@ bool CLayoutDlg::ProcessShortcutKey(unsigned key, unsigned modifiers)
         SetTraceMode(true);
         return true;
     }
+    if (modifiers == 0) {
+        switch (key) {
+        case 'H': ToggleSelectedAid(PictureAid::FlipH, 1); return true;
+        case 'V': ToggleSelectedAid(PictureAid::FlipV, 1); return true;
+        case 'G': ToggleSelectedAid(PictureAid::View, static_cast<int32_t>(PictureView::Grey)); return true;
+        case 'L': ToggleSelectedAid(PictureAid::View, static_cast<int32_t>(PictureView::Lines)); return true;
+        default: break;
+        }
+    }
+    if ((modifiers == 0 || modifiers == MOD_SHIFT) && IsArrowKey(key)) {
+        // Without a selection the arrows are left to the window.
+        if (m_pProject->m_pSelection->IsEmpty())
+            return false;
+        const float step = modifiers == MOD_SHIFT ? kLargeNudge : 1.0f;
+        const float dx = key == VK_LEFT ? -step : key == VK_RIGHT ? step : 0.0f;
+        const float dy = key == VK_UP ? -step : key == VK_DOWN ? step : 0.0f;
+        NudgeSelection(dx, dy, std::chrono::steady_clock::now());
+        return true;
+    }
     return false;
 }
 
@@ -154,5 +191,8 @@ bool CLayoutDlg::eventFilter(QObject* watched, QEvent* event)
     if (!ours)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    // A combo box of the toolbar keeps its arrow keys.
+    if (qobject_cast<const QComboBox*>(watched) && IsArrowKey(VkFromKeyEvent(*key)))
+        return false;
     return ProcessShortcutKey(VkFromKeyEvent(*key), ModifiersFromQt(key->modifiers()));
 }

@@ -203,7 +203,7 @@ void CLayoutDlg::SelectInBand()
     for (int i = 0; i < m_pProject->m_objects.GetSize(); ++i) {
         PointF points[kHandleCount];
         m_pProject->m_objects[i]->GetHandlePoints(view, points);
-        bool inside = true;
+        bool inside = !m_pProject->m_objects[i]->m_aids.bLocked;
         for (int corner : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft}) {
             const PointF p = points[corner];
             inside = inside && left <= p.X && p.X < left + width && top <= p.Y && p.Y < top + height;
@@ -242,6 +242,7 @@ void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
     back->setEnabled(single && selection[0] > 0);
     fit->setEnabled(!selection.IsEmpty());
     original->setEnabled(!selection.IsEmpty());
+    AddAidsMenu(menu, point);
 
     const QAction* chosen = menu.exec(globalPosition);
     if (!chosen)

@@ -1,8 +1,10 @@
 #include "editor/LayoutDlg.h"
 
 #include "document/EditGeometry.h"
+#include "document/ViewLevels.h"
 #include "editor/LayoutRenderer.h"
 #include "platform/Matrix.h"
+#include "platform/WorkerThreads.h"
 
 #include <QPainter>
 #include <QPaintEvent>
@@ -25,6 +27,7 @@ void CLayoutDlg::RenderLayout()
     std::optional<CRubberBand> band;
     if (HasCapture() && m_nDragMode == DRAG_SELECT)
         band = CRubberBand{m_ptDragStart, m_ptDragCurrent};
+    StartViewLevels(view);
     const Rect changed = m_renderCache.Render(m_image, *m_pProject, view, band);
     // A new opacity shows the whole sheet again.
     const int alpha = ShownAlpha();
@@ -57,6 +60,21 @@ void CLayoutDlg::SetZoom(int percent)
     RenderLayout();
     if (m_pControllerDlg)
         m_pControllerDlg->UpdateControls();
+}
+
+void CLayoutDlg::StartViewLevels(const CMatrix& view)
+{
+    std::erase_if(m_viewLevelTasks, [](const std::future<void>& task) {
+        return task.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    // Meanwhile the sheet shows a stand-in; the redraw after each level
+    // finds it there (the render cache compares whether it is).
+    for (std::function<void()>& task : ClaimViewLevelTasks(*m_pProject, view)) {
+        m_viewLevelTasks.push_back(RunOnWorker([this, task = std::move(task)] {
+            task();
+            QMetaObject::invokeMethod(this, [this] { RenderLayout(); }, Qt::QueuedConnection);
+        }));
+    }
 }
 
 int CLayoutDlg::ShownAlpha() const

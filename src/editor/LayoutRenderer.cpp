@@ -2,6 +2,7 @@
 
 #include "document/EditGeometry.h"
 #include "document/Project.h"
+#include "document/ViewLevels.h"
 #include "platform/Graphics.h"
 #include "platform/Matrix.h"
 #include "platform/OpacityCopy.h"
@@ -128,6 +129,7 @@ void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand)
 void RenderLayout(CSurface& surface, const CProject& project, const CMatrix& view,
                   const std::optional<CRubberBand>& rubberBand)
 {
+    PrepareViewLevels(project, view);
     CGraphics graphics(surface);
     graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
     DrawSheet(graphics, view, surface.GetWidth(), surface.GetHeight());

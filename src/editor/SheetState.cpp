@@ -130,6 +130,8 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
         picture.center = object->m_ptCenter;
         picture.size = object->m_size;
         picture.angle = object->m_fAngle;
+        picture.aids = object->m_aids;
+        picture.viewReady = object->IsViewLevelReady(view);
         picture.bounds = GetPictureBounds(*object, view, width, height);
         picture.frameBounds = GetFrameBounds(*object, view, width, height);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/PictureAids.h"
 #include "editor/LayoutRenderer.h"
 #include "platform/PointsAndRects.h"
 #include "platform/String.h"
@@ -32,6 +33,9 @@ struct CPictureState {
     PointF center;
     SizeF size;
     float angle = 0.0f;
+    CPictureAids aids;
+    // Whether its grey or line level was there to be drawn.
+    bool viewReady = true;
     // Derived from the fields above, kept for finding what changed.
     Rect bounds;
     Rect frameBounds;
@@ -39,7 +43,10 @@ struct CPictureState {
     // The same pixels in the same place; floats compared bit for bit, so
     // that NaN equals NaN.
     bool SameGeometry(const CPictureState& other) const;
-    bool SameContent(const CPictureState& other) const { return picture == other.picture && path == other.path; }
+    bool SameContent(const CPictureState& other) const
+    {
+        return picture == other.picture && path == other.path && aids == other.aids && viewReady == other.viewReady;
+    }
     // A missing picture shows its path.
     bool HasText() const { return picture == 0 && !path.IsEmpty(); }
     bool operator==(const CPictureState& other) const { return SameContent(other) && SameGeometry(other); }

@@ -95,6 +95,13 @@ void CChunkFile::WriteChunk(uint16_t id, int32_t value)
     WriteU32(static_cast<uint32_t>(value));
 }
 
+void CChunkFile::WriteChunk(uint16_t id, uint32_t value)
+{
+    WriteU16(id);
+    WriteU32(4);
+    WriteU32(value);
+}
+
 PointF CChunkFile::ReadPoint()
 {
     const float x = ReadFloat();

@@ -37,6 +37,7 @@ public:
     void WriteChunk(uint16_t id, SizeF value);
     void WriteChunk(uint16_t id, float value);
     void WriteChunk(uint16_t id, int32_t value);
+    void WriteChunk(uint16_t id, uint32_t value);
 
     // Reads a run of chunks occupying exactly length bytes into the target.
     void ReadChunks(CChunkSerializer& target, uint32_t length);
@@ -45,6 +46,7 @@ public:
     SizeF ReadSize();
     float ReadFloat();
     int32_t ReadInt32();
+    uint32_t ReadUInt32() { return ReadU32(); }
 
     // The type-tag check and the chunk run of a whole file; false on a wrong
     // tag. The pictures named are only listed for Load to decode.

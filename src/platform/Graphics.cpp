@@ -102,6 +102,11 @@ void CGraphics::SetSmoothingMode(SmoothingMode mode)
     m_painter.setRenderHint(QPainter::Antialiasing, mode == SmoothingMode::AntiAlias);
 }
 
+void CGraphics::SetOpacity(float opacity)
+{
+    m_painter.setOpacity(std::clamp(static_cast<qreal>(opacity), 0.0, 1.0));
+}
+
 void CGraphics::SetClip(const Rect& rect)
 {
     SetClip(QRegion(rect.left, rect.top, rect.Width(), rect.Height()));
@@ -204,21 +209,67 @@ void CGraphics::FillEllipse(const CSolidBrush& brush, float x, float y, float wi
     m_painter.drawEllipse(ToQt(x, y, width, height));
 }
 
+namespace {
+
+int ChooseLevel(const CPicture& picture, const QTransform& world, const RectF& destination)
+{
+    const QImage& image = picture.Image();
+    // Surface pixels per picture pixel along each axis of the picture.
+    const double across = std::hypot(world.m11(), world.m12()) * std::abs(destination.Width) / image.width();
+    const double down = std::hypot(world.m21(), world.m22()) * std::abs(destination.Height) / image.height();
+    return picture.ChooseLevel(std::max(across, down));
+}
+
+// The computed view level nearest to the one wanted, or else the picture's
+// own level; level becomes the one taken.
+const QImage& ViewLevelOrStandIn(const CPicture& picture, PictureView view, int& level)
+{
+    if (view == PictureView::Normal)
+        return picture.GetLevel(level);
+    const CPictureViewLevels& views = *picture.GetViewLevels();
+    for (int distance = 0; distance < picture.GetLevelCount(); ++distance) {
+        for (int candidate : {level - distance, level + distance}) {
+            if (const QImage* image = views.Find(view, candidate)) {
+                level = candidate;
+                return *image;
+            }
+        }
+    }
+    return picture.GetLevel(level);
+}
+
+} // namespace
+
+int CGraphics::ChooseDrawLevel(const CPicture& picture, const CMatrix& world, const RectF& destination)
+{
+    const float* m = world.Elements();
+    return ChooseLevel(picture, QTransform(m[0], m[1], m[2], m[3], m[4], m[5]), destination);
+}
+
 void CGraphics::DrawImage(const CPicture& picture, const RectF& destination)
+{
+    DrawImage(picture, destination, PictureView::Normal, 1.0f);
+}
+
+void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity)
 {
     m_painter.setTransform(m_world);
     const QImage& image = picture.Image();
-    if (image.isNull())
+    if (image.isNull() || !(opacity > 0.0f))
         return;
-    // Surface pixels per picture pixel along each axis of the picture.
-    const double across = std::hypot(m_world.m11(), m_world.m12()) * std::abs(destination.Width) / image.width();
-    const double down = std::hypot(m_world.m21(), m_world.m22()) * std::abs(destination.Height) / image.height();
-    const int level = picture.ChooseLevel(std::max(across, down));
+    int level = ChooseLevel(picture, m_world, destination);
+    const QImage& pixels = ViewLevelOrStandIn(picture, view, level);
     // A level stands for the whole picture at 2^-level of its size, also
     // where halving rounded its size up.
     const double shrink = std::ldexp(1.0, -level);
-    m_painter.drawImage(ToQt(destination.X, destination.Y, destination.Width, destination.Height),
-                        picture.GetLevel(level), QRectF(0.0, 0.0, image.width() * shrink, image.height() * shrink));
+    const qreal before = m_painter.opacity();
+    const bool translucent = opacity < 1.0f;
+    if (translucent)
+        m_painter.setOpacity(before * opacity);
+    m_painter.drawImage(ToQt(destination.X, destination.Y, destination.Width, destination.Height), pixels,
+                        QRectF(0.0, 0.0, image.width() * shrink, image.height() * shrink));
+    if (translucent)
+        m_painter.setOpacity(before);
 }
 
 void CGraphics::CopyPixels(const QImage& image)

@@ -2,6 +2,7 @@
 
 #include "platform/PointsAndRects.h"
 #include "platform/Matrix.h"
+#include "platform/PictureView.h"
 #include "platform/String.h"
 
 #include <QBrush>
@@ -70,6 +71,8 @@ public:
     ~CGraphics();
 
     void SetSmoothingMode(SmoothingMode mode);
+    // Multiplies the alpha of all later drawing, from 0 to 1.
+    void SetOpacity(float opacity);
     // Limits all later drawing, Clear included, to the pixels of the
     // rectangle or region. Inside it drawing is the same as without it but
     // for rounding (spans start elsewhere), so a surface can be drawn in
@@ -94,6 +97,13 @@ public:
     // bilinear from the smallest of its levels that is at least as large as
     // the rectangle on the surface.
     void DrawImage(const CPicture& picture, const RectF& destination);
+    // The same in a view of the picture (see CPicture::GetViewLevels) and
+    // at an opacity from 0 to 1. A view level not computed yet is stood in
+    // for by the nearest one that is, or else by the picture itself.
+    void DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity);
+    // The level DrawImage takes for the picture in the rectangle through
+    // the world transform.
+    static int ChooseDrawLevel(const CPicture& picture, const CMatrix& world, const RectF& destination);
     // Puts the pixels of an image onto the target one to one from its
     // top-left corner, whatever the transform: replacing what is there, or
     // over it by the image's alpha.

@@ -16,6 +16,7 @@ public:
     void AddHead(T value) { m_items.push_front(std::move(value)); }
     T& GetHead() { NotEmpty(); return m_items.front(); }
     T& GetTail() { NotEmpty(); return m_items.back(); }
+    const T& GetTail() const { NotEmpty(); return m_items.back(); }
     T RemoveHead()
     {
         NotEmpty();

@@ -84,8 +84,10 @@ QImage Halve(const QImage& source)
 
 CPicture::CPicture(QImage image) : m_image(std::move(image)), m_serial(g_nextSerial.fetch_add(1))
 {
-    if (m_image.isNull())
+    if (m_image.isNull()) {
+        m_views = std::make_shared<CPictureViewLevels>(std::vector<QImage>{});
         return;
+    }
     QImage level = IsLevelFormat(m_image.format()) ? m_image : m_image.convertToFormat(LevelFormat(m_image));
     while (!level.isNull() && (level.width() > 1 || level.height() > 1)) {
         level = Halve(level);
@@ -93,6 +95,9 @@ CPicture::CPicture(QImage image) : m_image(std::move(image)), m_serial(g_nextSer
             break;
         m_levels.push_back(level);
     }
+    std::vector<QImage> sources{m_image};
+    sources.insert(sources.end(), m_levels.begin(), m_levels.end());
+    m_views = std::make_shared<CPictureViewLevels>(std::move(sources));
 }
 
 int CPicture::ChooseLevel(double scale) const

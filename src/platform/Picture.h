@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PictureViewLevels.h"
 #include "platform/String.h"
 
 #include <QImage>
@@ -48,8 +49,13 @@ public:
     // cache can tell pictures apart even when one reuses another's memory.
     uint64_t GetSerial() const { return m_serial; }
 
+    // The grey and line views of the levels, computed when first needed.
+    // Shared, so that a task computing one may outlive the picture.
+    const std::shared_ptr<CPictureViewLevels>& GetViewLevels() const { return m_views; }
+
 private:
     QImage m_image;
     std::vector<QImage> m_levels;
     uint64_t m_serial;
+    std::shared_ptr<CPictureViewLevels> m_views;
 };

@@ -1,6 +1,7 @@
 #include "trace/TraceRenderer.h"
 
 #include "document/Project.h"
+#include "document/ViewLevels.h"
 #include "editor/SheetState.h"
 #include "platform/BandedDrawing.h"
 #include "platform/Graphics.h"
@@ -38,6 +39,7 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
         return;
     const int width = surface.GetWidth();
     const int height = surface.GetHeight();
+    PrepareViewLevels(project, view);
     std::vector<const CImageObject*> objects(project.m_objects.begin(), project.m_objects.end());
     std::vector<Rect> bounds;
     std::vector<Rect> text;

@@ -116,9 +116,63 @@ TEST(EditingDesktopTest, AddDragUndoSaveAsAndExit)
     EXPECT_EQ(app.ExitCode(), 0);
 
     const std::string object = "{\"center\":[60,30],\"size\":[200,100],\"angle\":0,\"path\":\"" + picture.string() +
-                               "\",\"image\":true,\"pixels\":[200,100]}";
+                               "\",\"image\":true,\"pixels\":[200,100],\"flip\":[false,false],\"locked\":false,\"opacity\":100,\"view\":\"normal\",\"grid\":0}";
     const std::string expected = "{\"offset\":[0,0],\"zoom\":100,\"path\":\"" + savedWithExtension.string() + "\",\"objects\":[" + object + "]}";
     EXPECT_EQ(Dump(savedWithExtension), expected);
     EXPECT_EQ(Dump(home.DefaultLayoutPath()), expected);
     EXPECT_FALSE(fs::exists(saved));
+}
+
+// A tracing aid through its key: H mirrors the selected picture, the saved
+// layout holds the flip, and after Ctrl+Z it no longer does.
+TEST(EditingDesktopTest, FlipKeyIsSavedAndUndone)
+{
+    ProgramHome home;
+    Program background(ProbePath(), {"background", "000000"}, DesktopEnvironment());
+    ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe background") != 0; }));
+    // Left half red, right half blue.
+    QImage halves(200, 100, QImage::Format_RGB32);
+    halves.fill(QColor(0, 0, 255));
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x)
+            halves.setPixel(x, y, qRgb(255, 0, 0));
+    }
+    const fs::path picture = home.Root() / "halves.png";
+    ASSERT_TRUE(halves.save(QString::fromStdString(picture.string())));
+    const fs::path layout = home.Root() / "aids.clq";
+    fs::create_directories(home.DefaultLayoutPath().parent_path());
+    WriteBytes(home.DefaultLayoutPath(),
+               LayoutBytes()
+                   .Tag()
+                   .PointChunk(100, 0, 0)
+                   .IntChunk(101, 100)
+                   .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
+                   .StringChunk(103, PathString(layout).Str())
+                   .bytes());
+
+    Program app(CalqueMakerPath(), {}, home.Environment());
+    // At the edit opacity of 80 % over black.
+    const auto shows = [](int x, int r, int b) {
+        return WaitFor([&] { return Near(Screenshot().pixel(x, kCy), r * 8 / 10, 0, b * 8 / 10, 6); });
+    };
+    ASSERT_TRUE(shows(kCx - 50, 255, 0)) << app.Errors().toStdString();
+    Xdotool({"mousemove", Arg(kCx), Arg(kCy)});
+    Xdotool({"click", "1"});
+    Xdotool({"key", "h"});
+    ASSERT_TRUE(shows(kCx - 50, 0, 255));
+    Xdotool({"key", "ctrl+s"});
+    ASSERT_TRUE(WaitFor([&] { return Dump(layout).find("\"flip\":[true,false]") != std::string::npos; })) << Dump(layout);
+
+    Xdotool({"key", "ctrl+z"});
+    ASSERT_TRUE(shows(kCx - 50, 255, 0));
+    Xdotool({"key", "ctrl+s"});
+    ASSERT_TRUE(WaitFor([&] { return Dump(layout).find("\"flip\":[false,false]") != std::string::npos; })) << Dump(layout);
+    EXPECT_EQ(ReadBytes(layout).size(), LayoutBytes()
+                                             .Tag()
+                                             .PointChunk(100, 0, 0)
+                                             .IntChunk(101, 100)
+                                             .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
+                                             .StringChunk(103, PathString(layout).Str())
+                                             .size());
+    app.Terminate();
 }

@@ -724,3 +724,74 @@ TEST(DegenerateGeometryTest, SnappingAHugeOrNonFiniteAngleTerminates)
             EXPECT_TRUE(std::memcmp(&angle, &c.angle, sizeof angle) == 0);
     }
 }
+
+// A flip mirrors the picture's pixels in its own space; the rectangle it
+// fills is the same, so handles, hit test and resize keep their places.
+TEST(FlippedGeometryTest, HandlesHitTestAndResizeOfATurnedPictureIgnoreTheFlip)
+{
+    for (const auto& [flipH, flipV] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "flip " << flipH << " " << flipV);
+        CProject plain;
+        CProject flipped;
+        const Shape shape{{30.0f, -20.0f}, {120.0f, 60.0f}, 35.0f};
+        Add(plain, shape);
+        Add(flipped, shape).m_aids = {.bFlipH = flipH, .bFlipV = flipV};
+        const CMatrix view = View(plain);
+
+        PointF expected[kHandleCount];
+        PointF actual[kHandleCount];
+        plain.m_objects[0]->GetHandlePoints(view, expected);
+        flipped.m_objects[0]->GetHandlePoints(view, actual);
+        for (int i = 0; i < kHandleCount; ++i) {
+            EXPECT_FLOAT_EQ(actual[i].X, expected[i].X) << "handle " << i;
+            EXPECT_FLOAT_EQ(actual[i].Y, expected[i].Y) << "handle " << i;
+        }
+
+        Select(flipped, {0});
+        const CImageObject& object = *flipped.m_objects[0];
+        for (int handle = 0; handle < kHandleRotate; ++handle) {
+            int found = -2;
+            const Point at{static_cast<int32_t>(actual[handle].X), static_cast<int32_t>(actual[handle].Y)};
+            EXPECT_EQ(HitTestObjects(flipped, view, at, &found), 0);
+            EXPECT_EQ(found, handle);
+        }
+        // A point inside near the top-left corner of the turned rectangle.
+        int found = -2;
+        EXPECT_EQ(HitTestObjects(flipped, view, ToWindow(view, object, {-50.0f, -20.0f}), &found), 0);
+        EXPECT_EQ(found, kHandleBody);
+
+        // Dragging the bottom-right corner keeps the top-left corner in place.
+        const PointF before = InLayout(object, {-60.0f, -30.0f});
+        TrackResize(flipped, view, 0, kHandleBottomRight, ToWindow(view, object, {100.0f, 50.0f}), false);
+        EXPECT_NEAR(object.m_size.Width, 160.0f, 0.5f);
+        EXPECT_NEAR(object.m_size.Height, 80.0f, 0.5f);
+        EXPECT_LT(Distance(InLayout(object, {-object.m_size.Width / 2.0f, -object.m_size.Height / 2.0f}), before),
+                  0.01f);
+    }
+}
+
+// A locked picture is not there for the pointer: clicks reach what lies
+// below it, also its own handles while it happens to be selected.
+TEST(LockedHitTestTest, ClicksFallThroughToThePictureBelowOrNothing)
+{
+    CProject project;
+    Add(project, {{0.0f, 0.0f}, {200.0f, 200.0f}, 0.0f});
+    Add(project, {{0.0f, 0.0f}, {100.0f, 100.0f}, 0.0f}).m_aids.bLocked = true;
+    Add(project, {{300.0f, 0.0f}, {100.0f, 100.0f}, 0.0f}).m_aids.bLocked = true;
+    const CMatrix view = View(project);
+    const Point centre = view.Map(Point{0, 0});
+    EXPECT_EQ(HitTestObjects(project, view, centre, nullptr), 0);
+    EXPECT_EQ(HitTestLocked(project, view, centre), 1);
+    const Point right = view.Map(Point{300, 0});
+    EXPECT_EQ(HitTestObjects(project, view, right, nullptr), -1);
+    EXPECT_EQ(HitTestLocked(project, view, right), 2);
+    EXPECT_EQ(HitTestLocked(project, view, view.Map(Point{500, 0})), -1);
+
+    Select(project, {1});
+    PointF handles[kHandleCount];
+    project.m_objects[1]->GetHandlePoints(view, handles);
+    int handle = -2;
+    const Point corner{static_cast<int32_t>(handles[kHandleTopLeft].X), static_cast<int32_t>(handles[kHandleTopLeft].Y)};
+    EXPECT_EQ(HitTestObjects(project, view, corner, &handle), 0);
+    EXPECT_EQ(handle, kHandleBody);
+}

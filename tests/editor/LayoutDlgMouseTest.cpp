@@ -169,10 +169,11 @@ TEST_F(MouseTest, ContextMenuTextsAndGreying)
             menu->close();
         });
         Send(*layout, QEvent::MouseButtonPress, c.x, c.y, Qt::RightButton, Qt::RightButton);
-        EXPECT_EQ(texts, (QStringList{QString::fromUtf16(u"削除(&D)\tDelete"), "-", QString::fromUtf16(u"すべて選択(&A)\tCtrl+A"), "-",
+        // The pictures' size items, then the tracing aids, each after a separator.
+        EXPECT_EQ(texts.mid(0, 9), (QStringList{QString::fromUtf16(u"削除(&D)\tDelete"), "-", QString::fromUtf16(u"すべて選択(&A)\tCtrl+A"), "-",
                                       QString::fromUtf16(u"最前面へ移動(&F)"), QString::fromUtf16(u"最背面へ移動(&B)"), "-",
                                       QString::fromUtf16(u"画面に合わせる"), QString::fromUtf16(u"元のサイズに戻す")}));
-        ASSERT_EQ(enabled.size(), 9u);
+        ASSERT_GE(enabled.size(), 9u);
         EXPECT_EQ(enabled[7], c.remove); // the pictures' size needs a selection, as delete does
         EXPECT_EQ(enabled[8], c.remove);
         EXPECT_EQ(enabled[0], c.remove);

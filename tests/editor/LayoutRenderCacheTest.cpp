@@ -3,6 +3,7 @@
 #include "document/EditGeometry.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
+#include "document/ViewLevels.h"
 #include "editor/LayoutRenderer.h"
 #include "platform/Matrix.h"
 #include "platform/Picture.h"
@@ -261,6 +262,31 @@ const CCase kCases[] = {
              [](CScene& s) { s.project.m_objects[2]->m_pImage = MakePicture(kGrain, 77); }},
             {"picture goes missing", [](CScene& s) { s.project.m_objects[3]->m_pImage.reset(); }},
             {"empty", [](CScene& s) { s.project.m_objects.RemoveAll(); }}}})},
+    {"tracing_aids",
+     kGrid,
+     Join({{{"flip one", [](CScene& s) { s.project.m_objects[4]->m_aids.bFlipH = true; }},
+            {"flip a missing one", [](CScene& s) { s.project.m_objects[3]->m_aids.bFlipV = true; }},
+            {"half opacity", [](CScene& s) { s.project.m_objects[1]->m_aids.nOpacity = 50; }},
+            // The window computes the levels, then redraws.
+            {"grey view",
+             [](CScene& s) {
+                 s.project.m_objects[2]->m_aids.view = PictureView::Grey;
+                 PrepareViewLevels(s.project, s.View());
+             }},
+            {"lines and a grid",
+             [](CScene& s) {
+                 s.project.m_objects[7]->m_aids.view = PictureView::Lines;
+                 s.project.m_objects[7]->m_aids.nGrid = 4;
+                 PrepareViewLevels(s.project, s.View());
+             }},
+            {"lock the top one", [](CScene& s) { s.project.m_objects[8]->m_aids.bLocked = true; }}},
+           DragSteps(4, kHandleBody, {4}, 4, 60),
+           {{"opacity during layers", [](CScene& s) { s.project.m_objects[7]->m_aids.nOpacity = 30; }},
+            {"zoom 50, other levels",
+             [](CScene& s) {
+                 s.project.m_nZoom = 50;
+                 PrepareViewLevels(s.project, s.View());
+             }}}})},
     {"surface_written_or_replaced",
      kStack,
      Join({DragSteps(2, kHandleBody, {2}, 3, 40),
@@ -330,5 +356,29 @@ TEST_P(LayoutRenderCacheTest, EveryStepLooksLikeAPlainFullRedraw)
 
 INSTANTIATE_TEST_SUITE_P(Sequences, LayoutRenderCacheTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A line view shows a stand-in until its level is computed; the next
+// render finds the level there and redraws the picture.
+TEST(LayoutRenderCacheViewLevelTest, RedrawsAPictureOnceItsLineLevelIsThere)
+{
+    EnsureGuiApplication();
+    CScene scene(kStack);
+    CLayoutRenderCache cache;
+    cache.Render(scene.surface, scene.project, scene.View());
+    scene.project.m_objects[2]->m_aids.view = PictureView::Lines;
+    EXPECT_FALSE(scene.project.m_objects[2]->IsViewLevelReady(scene.View()));
+    cache.Render(scene.surface, scene.project, scene.View());
+    const QImage standIn = scene.surface.Image().copy();
+
+    PrepareViewLevels(scene.project, scene.View());
+    EXPECT_TRUE(scene.project.m_objects[2]->IsViewLevelReady(scene.View()));
+    const Rect changed = cache.Render(scene.surface, scene.project, scene.View());
+    EXPECT_GT(changed.Width(), 0);
+    EXPECT_NE(scene.surface.Image(), standIn);
+    CSurface plain;
+    ASSERT_TRUE(plain.Create(kWidth, kHeight));
+    RenderLayout(plain, scene.project, scene.View());
+    EXPECT_TRUE(Acceptable(Compare(scene.surface, plain)));
+}
 
 } // namespace

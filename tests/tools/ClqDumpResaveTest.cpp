@@ -5,6 +5,13 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// What dump shows of a picture without tracing aids.
+const std::string kPlainAids = "\"flip\":[false,false],\"locked\":false,\"opacity\":100,\"view\":\"normal\",\"grid\":0";
+
+} // namespace
+
 class ClqToolTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -28,8 +35,8 @@ TEST_F(ClqToolTest, DumpPrintsTheLayoutAsJson)
     EXPECT_EQ(r.err, "");
     const std::string p = (dir / "p.png").string();
     EXPECT_EQ(r.out, "{\"offset\":[-3.5,2],\"zoom\":50,\"path\":\"/x/レイアウト.clq\",\"objects\":["
-                     "{\"center\":[0.100000001,9.99999994e-09],\"size\":[40,30],\"angle\":-400,\"path\":\"" + p + "\",\"image\":true,\"pixels\":[40,30]},"
-                     "{\"center\":[1,2],\"size\":[3,4],\"angle\":5,\"path\":\"写真 \\\"q\\\"\\\\\\n.jpg\",\"image\":false,\"pixels\":null}]}\n");
+                     "{\"center\":[0.100000001,9.99999994e-09],\"size\":[40,30],\"angle\":-400,\"path\":\"" + p + "\",\"image\":true,\"pixels\":[40,30]," + kPlainAids + "},"
+                     "{\"center\":[1,2],\"size\":[3,4],\"angle\":5,\"path\":\"写真 \\\"q\\\"\\\\\\n.jpg\",\"image\":false,\"pixels\":null," + kPlainAids + "}]}\n");
 }
 
 TEST_F(ClqToolTest, FailuresPrintTheProgramsMessageAndExitOne)

@@ -175,3 +175,79 @@ TEST_F(ClqRenderTest, FailuresExitOneAndWrongUsageTwo)
     EXPECT_EQ(RunTool({"render", layout, out, "--trace", "--size", "3x2"}).exitCode, 0);
     EXPECT_EQ(QImage(QString::fromStdString(out)).size(), QSize(3, 2));
 }
+
+namespace {
+
+QImage Halves()
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(0xFF0000FFu);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x)
+            image.setPixel(x, y, kRed);
+    }
+    return image;
+}
+
+QImage Square()
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(kWhite);
+    for (int y = 16; y < 48; ++y) {
+        for (int x = 16; x < 48; ++x)
+            image.setPixel(x, y, 0xFF000000u);
+    }
+    return image;
+}
+
+QImage Filled(uint32_t argb, int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(argb);
+    return image;
+}
+
+bool Near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
+
+} // namespace
+
+// One picture per aid chunk, apart on a 400 x 200 sheet (origin 200, 100).
+TEST_F(ClqRenderTest, EachAidChunkShowsInTheEditorAndTheOverlay)
+{
+    auto picture = [&](const std::string& name, const QImage& image) {
+        image.save(QString::fromStdString((dir / name).string()), "PNG");
+        return PathString(dir / name).Str();
+    };
+    WriteLayout(0, 0, 100,
+                {LayoutBytes::Picture(-150, -50, 40, 20, 0, picture("halves.png", Halves())).IntChunk(104, 1),
+                 LayoutBytes::Picture(-50, -50, 40, 40, 0, picture("blue.png", Filled(0xFF0000FFu, 40))).IntChunk(105, 50),
+                 LayoutBytes::Picture(50, -50, 40, 40, 0, picture("red.png", Filled(kRed, 40))).IntChunk(106, 1),
+                 LayoutBytes::Picture(-100, 60, 64, 64, 0, picture("square.png", Square())).IntChunk(106, 2),
+                 LayoutBytes::Picture(100, 60, 60, 60, 0, picture("red60.png", Filled(kRed, 60))).IntChunk(107, 3)});
+    for (bool trace : {false, true}) {
+        SCOPED_TRACE(trace ? "trace" : "editor");
+        const QImage image = Render("400x200", trace);
+        ASSERT_EQ(image.size(), QSize(400, 200));
+        // Mirrored: blue on the left, red on the right.
+        EXPECT_TRUE(Near(image.pixel(40, 50), 0xFF0000FFu, 2)) << std::hex << image.pixel(40, 50);
+        EXPECT_TRUE(Near(image.pixel(60, 50), kRed, 2)) << std::hex << image.pixel(60, 50);
+        // Half opacity: over white in the editor, half alpha in the overlay.
+        EXPECT_TRUE(Near(image.pixel(150, 50), trace ? 0x800000FFu : 0xFF8080FFu, 3)) << std::hex << image.pixel(150, 50);
+        // Grey of pure red.
+        EXPECT_EQ(image.pixel(250, 50), 0xFF363636u);
+        // Lines at the square's edges, nothing inside it.
+        EXPECT_EQ(image.pixel(84, 160), 0xFF000000u);
+        EXPECT_EQ(qAlpha(image.pixel(100, 160)), trace ? 0 : 255);
+        if (!trace) {
+            EXPECT_EQ(image.pixel(100, 160), kWhite);
+        }
+        // Grid lines at the cell borders, the picture in the cells.
+        EXPECT_TRUE(Near(image.pixel(290, 140), 0xFF0080FFu, 2)) << std::hex << image.pixel(290, 140);
+        EXPECT_TRUE(Near(image.pixel(280, 150), 0xFF0080FFu, 2)) << std::hex << image.pixel(280, 150);
+        EXPECT_EQ(image.pixel(280, 140), kRed);
+    }
+}

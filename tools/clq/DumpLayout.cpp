@@ -46,6 +46,15 @@ std::string Quoted(const CString& text)
     return out + "\"";
 }
 
+const char* ViewName(PictureView view)
+{
+    switch (view) {
+    case PictureView::Grey: return "grey";
+    case PictureView::Lines: return "lines";
+    default: return "normal";
+    }
+}
+
 } // namespace
 
 std::string DumpLayoutJson(const CProject& project)
@@ -68,6 +77,12 @@ std::string DumpLayoutJson(const CProject& project)
             out += "[" + std::to_string(object.m_pImage->GetWidth()) + "," + std::to_string(object.m_pImage->GetHeight()) + "]";
         else
             out += "null";
+        const CPictureAids& aids = object.m_aids;
+        out += std::string(",\"flip\":[") + (aids.bFlipH ? "true" : "false") + "," + (aids.bFlipV ? "true" : "false") + "]";
+        out += std::string(",\"locked\":") + (aids.bLocked ? "true" : "false");
+        out += ",\"opacity\":" + std::to_string(aids.nOpacity);
+        out += std::string(",\"view\":\"") + ViewName(aids.view) + "\"";
+        out += ",\"grid\":" + std::to_string(aids.nGrid);
         out += "}";
     }
     return out + "]}";

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class CMatrix;
+class CProject;
+
+// The grey and line levels that drawing the project through the view
+// needs (see CImageObject::Draw), computed before the drawing.
+
+// Computes every missing one now, spread over the cores.
+void PrepareViewLevels(const CProject& project, const CMatrix& view);
+// Tasks that compute the missing ones not yet claimed by an earlier call,
+// each safe to run on any thread, also once its picture is gone.
+std::vector<std::function<void()>> ClaimViewLevelTasks(const CProject& project, const CMatrix& view);

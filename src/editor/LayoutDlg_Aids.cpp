@@ -1,0 +1,135 @@
+#include "editor/LayoutDlg.h"
+
+#include "commands/CommandObjectAids.h"
+#include "commands/CommandObjectPosition.h"
+#include "document/EditGeometry.h"
+#include "platform/Matrix.h"
+
+#include <QMenu>
+
+#include <cmath>
+
+namespace {
+
+// Presses of the arrow keys closer together than this are one undo step.
+constexpr std::chrono::milliseconds kNudgeJoin{1000};
+
+constexpr int32_t kGridChoices[] = {0, 2, 3, 4, 6, 8};
+
+std::vector<int> SelectedIndices(const CSelection& selection)
+{
+    return std::vector<int>(selection.begin(), selection.end());
+}
+
+QString GridText(int32_t cells)
+{
+    if (cells == 0)
+        return QString::fromUtf16(u"なし");
+    return QString::number(cells) + QString::fromUtf16(u"×") + QString::number(cells);
+}
+
+} // namespace
+
+bool CLayoutDlg::AllSelectedHave(PictureAid aid, int32_t value) const
+{
+    const CSelection& selection = *m_pProject->m_pSelection;
+    if (selection.IsEmpty())
+        return false;
+    for (int index : selection) {
+        if (CCommandObjectAids::GetAid(m_pProject->m_objects[index]->m_aids, aid) != value)
+            return false;
+    }
+    return true;
+}
+
+void CLayoutDlg::SetSelectedAid(PictureAid aid, int32_t value)
+{
+    const CSelection& selection = *m_pProject->m_pSelection;
+    if (selection.IsEmpty())
+        return;
+    ExecuteCommand(new CCommandObjectAids(m_pProject.get(), SelectedIndices(selection), aid, value));
+}
+
+void CLayoutDlg::ToggleSelectedAid(PictureAid aid, int32_t value)
+{
+    CPictureAids plain;
+    const int32_t off = CCommandObjectAids::GetAid(plain, aid);
+    SetSelectedAid(aid, AllSelectedHave(aid, value) ? off : value);
+}
+
+void CLayoutDlg::UnlockObject(int index)
+{
+    if (index < 0 || index >= m_pProject->m_objects.GetSize())
+        return;
+    ExecuteCommand(new CCommandObjectAids(m_pProject.get(), {index}, PictureAid::Locked, 0));
+}
+
+void CLayoutDlg::NudgeSelection(float dx, float dy, std::chrono::steady_clock::time_point when)
+{
+    CSelection& selection = *m_pProject->m_pSelection;
+    if (selection.IsEmpty() || HasCapture())
+        return;
+    const std::vector<int> indices = SelectedIndices(selection);
+    // A save in between resets the counter: the saved layout must not
+    // change under the same undo step.
+    const bool join = m_pCommandManager->IsLastCommand(m_pLastNudge) && m_pCommandManager->IsModified() &&
+                      indices == m_lastNudgeSelection && when - m_lastNudgeTime < kNudgeJoin;
+    CObjectPositions before;
+    selection.GetPositions(before);
+    for (int index : selection) {
+        CImageObject& object = *m_pProject->m_objects[index];
+        const PointF center{object.m_ptCenter.X + dx, object.m_ptCenter.Y + dy};
+        if (std::isfinite(center.X) && std::isfinite(center.Y))
+            object.m_ptCenter = center;
+    }
+    m_lastNudgeTime = when;
+    m_lastNudgeSelection = indices;
+    if (join) {
+        // The command holds the geometry from before its first press.
+        RenderLayout();
+        return;
+    }
+    auto* command = new CCommandObjectPosition(m_pProject.get(), before);
+    ExecuteCommand(command);
+    m_pLastNudge = m_pCommandManager->IsLastCommand(command) ? command : nullptr;
+}
+
+void CLayoutDlg::AddAidsMenu(QMenu& menu, Point point)
+{
+    const bool any = !m_pProject->m_pSelection->IsEmpty();
+    auto addToggle = [&](QMenu& into, const char16_t* text, PictureAid aid, int32_t value) {
+        QAction* action = into.addAction(QString::fromUtf16(text));
+        action->setCheckable(true);
+        action->setChecked(AllSelectedHave(aid, value));
+        action->setEnabled(any);
+        connect(action, &QAction::triggered, this, [this, aid, value] { ToggleSelectedAid(aid, value); });
+    };
+    auto addChoice = [&](QMenu& into, const QString& text, PictureAid aid, int32_t value) {
+        QAction* action = into.addAction(text);
+        action->setCheckable(true);
+        action->setChecked(AllSelectedHave(aid, value));
+        connect(action, &QAction::triggered, this, [this, aid, value] { SetSelectedAid(aid, value); });
+    };
+
+    menu.addSeparator();
+    addToggle(menu, u"左右反転", PictureAid::FlipH, 1);
+    addToggle(menu, u"上下反転", PictureAid::FlipV, 1);
+    QMenu* opacity = menu.addMenu(QString::fromUtf16(u"画像の不透明度"));
+    opacity->menuAction()->setEnabled(any);
+    for (int32_t percent = 10; percent <= 100; percent += 10)
+        addChoice(*opacity, QString::number(percent) + u'%', PictureAid::Opacity, percent);
+    addToggle(menu, u"グレー表示", PictureAid::View, static_cast<int32_t>(PictureView::Grey));
+    addToggle(menu, u"線画表示", PictureAid::View, static_cast<int32_t>(PictureView::Lines));
+    QMenu* grid = menu.addMenu(QString::fromUtf16(u"グリッド"));
+    grid->menuAction()->setEnabled(any);
+    for (int32_t cells : kGridChoices)
+        addChoice(*grid, GridText(cells), PictureAid::Grid, cells);
+    addToggle(menu, u"ロック", PictureAid::Locked, 1);
+
+    CMatrix view;
+    ApplyViewTransform(view);
+    const int locked = HitTestLocked(*m_pProject, view, point);
+    QAction* unlock = menu.addAction(QString::fromUtf16(u"ロック解除"));
+    unlock->setEnabled(locked >= 0);
+    connect(unlock, &QAction::triggered, this, [this, locked] { UnlockObject(locked); });
+}

@@ -1,0 +1,50 @@
+#include "platform/PictureViewLevels.h"
+
+CPictureViewLevels::CPictureViewLevels(std::vector<QImage> sources)
+    : m_sources(std::move(sources)), m_slots(std::make_unique<CSlot[]>(2 * m_sources.size()))
+{
+}
+
+const CPictureViewLevels::CSlot* CPictureViewLevels::SlotOf(PictureView view, int level) const
+{
+    if (level < 0 || level >= GetLevelCount())
+        return nullptr;
+    switch (view) {
+    case PictureView::Grey: return &m_slots[static_cast<size_t>(level)];
+    case PictureView::Lines: return &m_slots[m_sources.size() + static_cast<size_t>(level)];
+    default: return nullptr;
+    }
+}
+
+CPictureViewLevels::CSlot* CPictureViewLevels::SlotOf(PictureView view, int level)
+{
+    return const_cast<CSlot*>(static_cast<const CPictureViewLevels*>(this)->SlotOf(view, level));
+}
+
+const QImage* CPictureViewLevels::Find(PictureView view, int level) const
+{
+    if (level < 0 || level >= GetLevelCount())
+        return nullptr;
+    if (view == PictureView::Normal)
+        return &m_sources[static_cast<size_t>(level)];
+    const CSlot* slot = SlotOf(view, level);
+    // Written once, before ready is set, and never again.
+    return slot && slot->ready.load(std::memory_order_acquire) ? &slot->image : nullptr;
+}
+
+void CPictureViewLevels::Compute(PictureView view, int level)
+{
+    CSlot* slot = SlotOf(view, level);
+    if (!slot)
+        return;
+    std::call_once(slot->once, [&] {
+        slot->image = MakeViewImage(m_sources[static_cast<size_t>(level)], view);
+        slot->ready.store(true, std::memory_order_release);
+    });
+}
+
+bool CPictureViewLevels::Claim(PictureView view, int level)
+{
+    CSlot* slot = SlotOf(view, level);
+    return slot && !slot->ready.load(std::memory_order_acquire) && !slot->claimed.exchange(true);
+}
