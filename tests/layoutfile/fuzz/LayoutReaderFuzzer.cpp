@@ -7,6 +7,7 @@
 #include "platform/MemFile.h"
 #include "platform/UserInterface.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 
@@ -40,7 +41,9 @@ void WriteFile(const std::filesystem::path& path, const QByteArray& bytes)
 QByteArray Encoded(const QImage& image, const char* format)
 {
     QByteArray bytes;
-    QImage(image).save(&bytes, format);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
     return bytes;
 }
 
