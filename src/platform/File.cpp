@@ -150,6 +150,8 @@ void CFile::Write(const void* buffer, unsigned count)
 {
     if (m_fd < 0 || !m_bWritable)
         Throw(EBADF);
+    if (count == 0)
+        return;
     if (!m_bWriting) {
         SyncBuffer();
         m_bWriting = true;

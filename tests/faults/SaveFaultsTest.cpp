@@ -174,7 +174,9 @@ TEST(SaveFaultsTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     clock.start();
     int kills = 0;
     int replaced = 0;
-    while (clock.elapsed() < 3000) {
+    // A few seconds, and a few kills also where a save is slow (a sanitizer
+    // build, a busy machine).
+    while ((clock.elapsed() < 3000 || kills < 6) && clock.elapsed() < 20000) {
         QProcess save;
         save.start(ClqPath(), {QStringLiteral("resave"), QString::fromStdString((dir / "source.clq").string()),
                                QString::fromStdString(target.string())});
