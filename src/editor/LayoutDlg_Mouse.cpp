@@ -173,6 +173,7 @@ void CLayoutDlg::OnLButtonUp()
         return;
     }
     ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), m_startPositions));
+    m_renderCache.EndDrag();
 }
 
 void CLayoutDlg::OnCaptureLost()
@@ -184,6 +185,7 @@ void CLayoutDlg::OnCaptureLost()
         RenderLayout();
     else
         ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), m_startPositions));
+    m_renderCache.EndDrag();
 }
 
 void CLayoutDlg::SelectInBand()

@@ -4,6 +4,8 @@
 #include "platform/PointsAndRects.h"
 #include "platform/String.h"
 
+#include <QRegion>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -21,6 +23,14 @@ Rect GetFrameBounds(const CImageObject& object, const CMatrix& view, int width, 
 // Small rectangles that together cover the selection frame, stem and
 // handles: the frame of a large picture touches few of its pixels.
 std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height);
+// Where the picture draws, not clipped to any sheet (but kept within a
+// range that sums of coordinates cannot overflow); empty when its corners
+// are not finite.
+Rect GetPictureExtent(const CImageObject& object, const CMatrix& view);
+// Pixels of the sheet that the picture covers whole and opaquely, so that
+// nothing below them shows: an upright rectangle inside it, clear of its
+// anti-aliased edges. Empty when the picture has transparent pixels.
+Rect GetOpaqueInterior(const CImageObject& object, const CMatrix& view, int width, int height);
 
 bool Intersects(const Rect& a, const Rect& b);
 
@@ -35,6 +45,8 @@ struct CPictureState {
     // Derived from the fields above, kept for finding what changed.
     Rect bounds;
     Rect frameBounds;
+    Rect extent;
+    Rect interior;
 
     // The same pixels in the same place; floats compared bit for bit, so
     // that NaN equals NaN.
@@ -64,4 +76,9 @@ struct CSheetState {
     bool SingleSelection() const { return selection.size() < 2; }
     // Whether a picture that shows text reaches into the rectangle.
     bool TextIn(const Rect& rect) const;
+    // Where each picture of [from, to) shows within the rectangle: its
+    // bounds less the opaque interiors of the pictures after it up to
+    // coverTo, which end up over it. Empty for pictures that do not show
+    // there. Off the sheet too when the extents are asked for.
+    std::vector<QRegion> VisibleParts(int from, int to, int coverTo, const QRect& within, bool extents = false) const;
 };

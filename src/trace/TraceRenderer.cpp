@@ -1,13 +1,20 @@
 #include "trace/TraceRenderer.h"
 
 #include "document/Project.h"
+#include "editor/LayoutRenderer.h"
+#include "editor/RegionBuilder.h"
 #include "editor/SheetState.h"
 #include "platform/BandedDrawing.h"
 #include "platform/Graphics.h"
 #include "platform/Surface.h"
 #include "platform/WorkerThreads.h"
 
+#include <QRegion>
+
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
 #include <cstdint>
 #include <vector>
 
@@ -15,11 +22,11 @@ namespace {
 
 constexpr uint32_t kTransparentWhite = 0x00FFFFFF;
 
-void PremultiplyRows(uchar* bits, qsizetype stride, int width, int top, int bottom)
+void PremultiplyRows(uchar* bits, qsizetype stride, int left, int right, int top, int bottom)
 {
     for (int y = top; y < bottom; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
-        for (int x = 0; x < width; ++x) {
+        for (int x = left; x < right; ++x) {
             const uint32_t pixel = row[x];
             const uint32_t alpha = pixel >> 24;
             const uint32_t red = ((pixel >> 16) & 0xFF) * alpha / 255;
@@ -30,7 +37,89 @@ void PremultiplyRows(uchar* bits, qsizetype stride, int width, int top, int bott
     }
 }
 
+QRect ToQt(const Rect& rect)
+{
+    return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+bool SamePictures(const CSheetState& a, const CSheetState& b)
+{
+    return a.SameView(b) && a.pictures.size() == b.pictures.size() &&
+           std::equal(a.pictures.begin(), a.pictures.end(), b.pictures.begin());
+}
+
+// What the sheet draws over its pictures.
+QRegion Decoration(const CSheetState& shown)
+{
+    CRegionBuilder decoration(shown.width, shown.height);
+    for (const std::vector<Rect>& frame : shown.frames) {
+        for (const Rect& part : frame)
+            decoration.Add(part);
+    }
+    if (shown.rubberBand) {
+        // Its outline and anti-aliasing reach a little beyond its fill.
+        const RectF r = GetRubberBandRect(*shown.rubberBand);
+        auto near = [](double value, int limit) {
+            return static_cast<int32_t>(std::clamp(value, -4.0, limit + 4.0));
+        };
+        decoration.Add(Rect{near(std::floor(static_cast<double>(r.X)) - 3, shown.width),
+                            near(std::floor(static_cast<double>(r.Y)) - 3, shown.height),
+                            near(std::ceil(static_cast<double>(r.X) + r.Width) + 4, shown.width),
+                            near(std::ceil(static_cast<double>(r.Y) + r.Height) + 4, shown.height)});
+    }
+    return decoration.Region();
+}
+
 } // namespace
+
+void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view, const CSurface& sheet,
+                      const CSheetState* shown)
+{
+    if (surface.IsNull())
+        return;
+    const int width = surface.GetWidth();
+    const int height = surface.GetHeight();
+    const CSheetState state = CSheetState::Of(project, view, width, height, std::nullopt);
+    if (!shown || sheet.IsNull() || sheet.GetWidth() != width || sheet.GetHeight() != height ||
+        !SamePictures(*shown, state)) {
+        RenderTraceImage(surface, project, view);
+        return;
+    }
+    // Under an opaque picture's interior the sheet shows that picture and
+    // what lies over it, never the white background or the cross, so the
+    // overlay's pixel there is the sheet's (opaque, so premultiplied too).
+    QRegion covered;
+    for (const CPictureState& picture : state.pictures) {
+        if (picture.interior.Width() > 0 && picture.interior.Height() > 0)
+            covered += ToQt(picture.interior);
+    }
+    const QRegion reused = covered - Decoration(*shown);
+    const QRegion drawn = QRegion(0, 0, width, height) - reused;
+    const auto visible = state.VisibleParts(0, static_cast<int>(state.pictures.size()),
+                                            static_cast<int>(state.pictures.size()), drawn.boundingRect());
+    const QImage& from = sheet.Image();
+    // Written straight into the band's own pixels, which its graphics
+    // object draws onto too (the raster engine draws at once).
+    uchar* const bits = surface.Image().bits();
+    const qsizetype stride = surface.Image().bytesPerLine();
+    DrawInBands(surface.Image(), Rect{0, 0, width, height}, [&](CGraphics& graphics, const Rect& band) {
+        const QRect rows = ToQt(band);
+        for (const QRect& rect : reused & rows) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                std::memcpy(bits + y * stride + rect.left() * 4, from.constScanLine(y) + rect.left() * 4,
+                            static_cast<size_t>(rect.width()) * 4);
+        }
+        const QRegion clip = drawn & rows;
+        if (clip.isEmpty())
+            return;
+        graphics.SetClip(clip);
+        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+        graphics.Clear(kTransparentWhite);
+        DrawVisibleParts(graphics, clip, project, view, 0, visible);
+        for (const QRect& rect : clip)
+            PremultiplyRows(bits, stride, rect.left(), rect.left() + rect.width(), rect.top(), rect.top() + rect.height());
+    }, [&](const Rect& band) { return state.TextIn(band); });
+}
 
 void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view)
 {
@@ -75,6 +164,6 @@ void PremultiplySurface(CSurface& surface)
     const qsizetype stride = surface.Image().bytesPerLine();
     ParallelFor(count, [&](int band) {
         const Rect rows = GetBand(all, band, count);
-        PremultiplyRows(bits, stride, all.right, rows.top, rows.bottom);
+        PremultiplyRows(bits, stride, 0, all.right, rows.top, rows.bottom);
     });
 }
