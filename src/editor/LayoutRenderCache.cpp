@@ -7,12 +7,14 @@
 #include "platform/Matrix.h"
 #include "platform/QtBridge.h"
 #include "platform/Surface.h"
+#include "platform/WorkerThreads.h"
 
 #include <QRegion>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -22,7 +24,7 @@ constexpr double kWholeSheetShare = 0.5;
 // The outline of a rubber band and its anti-aliasing.
 constexpr int kBandEdge = 2;
 // Layers are drawn in squares of this size as steps first need them.
-constexpr int kLayerTile = 64;
+constexpr int kLayerTile = 32;
 // The layer of moving pictures reaches this share of the sheet beyond its
 // edges, for the parts of pictures dragged in from outside.
 constexpr double kMovingReach = 0.25;
@@ -148,6 +150,53 @@ struct CLazyLayer {
         drawn.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
         return true;
     }
+    // Copies the sheet's pixels into the tiles not drawn yet that the
+    // region (in sheet coordinates) covers whole; they count as drawn from
+    // now on.
+    void Seed(const QImage& sheet, const QRegion& region)
+    {
+        const QRect all = image.rect();
+        std::vector<int> covered(drawn.size());
+        auto tileRect = [&](int column, int row) {
+            return QRect(column * kLayerTile, row * kLayerTile, kLayerTile, kLayerTile) & all;
+        };
+        // The region's rectangles do not overlap: a tile is covered whole
+        // when their parts in it add up to it.
+        for (const QRect& rect : (region & sheet.rect()).translated(-origin)) {
+            const QRect r = rect & all;
+            if (r.isEmpty())
+                continue;
+            for (int row = r.top() / kLayerTile; row <= r.bottom() / kLayerTile; ++row) {
+                for (int column = r.left() / kLayerTile; column <= r.right() / kLayerTile; ++column) {
+                    const QRect part = r & tileRect(column, row);
+                    covered[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)] +=
+                        part.width() * part.height();
+                }
+            }
+        }
+        std::vector<QRect> copies;
+        for (size_t t = 0; t < drawn.size(); ++t) {
+            const QRect tile = tileRect(static_cast<int>(t) % columns, static_cast<int>(t) / columns);
+            if (!drawn[t] && covered[t] == tile.width() * tile.height()) {
+                drawn[t] = 1;
+                copies.push_back(tile);
+            }
+        }
+        uchar* const to = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        constexpr int kTilesPerTask = 64;
+        const int tasks = static_cast<int>((copies.size() + kTilesPerTask - 1) / kTilesPerTask);
+        ParallelFor(tasks, [&](int task) {
+            const size_t end = std::min(copies.size(), static_cast<size_t>(task + 1) * kTilesPerTask);
+            for (size_t k = static_cast<size_t>(task) * kTilesPerTask; k < end; ++k) {
+                const QRect& tile = copies[k];
+                for (int y = tile.top(); y <= tile.bottom(); ++y)
+                    std::memcpy(to + y * stride + tile.left() * 4,
+                                sheet.constScanLine(y + origin.y()) + (tile.left() + origin.x()) * 4,
+                                static_cast<size_t>(tile.width()) * 4);
+            }
+        });
+    }
     // The tiles that the area (in sheet coordinates) reaches and that are
     // not drawn yet, in layer coordinates; they count as drawn from now on.
     QRegion Take(const QRegion& area)
@@ -236,30 +285,49 @@ bool CLayoutRenderCache::LayersFit(const CSheetState& state) const
     return true;
 }
 
-void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheetState& state)
+void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheetState& shown, const QImage& sheet)
 {
-    const int width = state.width;
-    const int height = state.height;
+    const int width = shown.width;
+    const int height = shown.height;
     const int first = moving.front();
     const int last = moving.back();
-    const int count = static_cast<int>(state.pictures.size());
+    const int count = static_cast<int>(shown.pictures.size());
     auto layers = std::make_unique<CDragLayers>();
     layers->moving = moving;
-    layers->state = state;
-    const QRect sheet(0, 0, width, height);
-    if (first > 0 && !layers->below.emplace().Allocate(sheet))
-        return;
-    if (last + 1 < count && !layers->above.emplace().Allocate(sheet))
-        return;
+    layers->state = shown;
+    const QRect whole(0, 0, width, height);
+    auto unite = [&](int from, int to, bool interiors) {
+        QRegion region;
+        for (int i = from; i < to; ++i)
+            region += ToQRect(interiors ? PictureOf(shown, i).interior : PictureOf(shown, i).bounds);
+        return region;
+    };
+    // Where the sheet shows a layer's pixels: no frame over them, and for
+    // the sheet below, none of the pictures above; for pictures over
+    // transparent, inside their opaque interiors.
+    const QRegion decoration = shown.Decoration();
+    const QRegion aboveBounds = unite(last + 1, count, false);
+    if (first > 0) {
+        if (!layers->below.emplace().Allocate(whole))
+            return;
+        layers->below->Seed(sheet, QRegion(whole) - unite(first, count, false) - decoration);
+    }
+    if (last + 1 < count) {
+        if (!layers->above.emplace().Allocate(whole))
+            return;
+        layers->above->Seed(sheet, unite(last + 1, count, true) - decoration);
+    }
     if (last - first + 1 == static_cast<int>(moving.size())) {
         QRect reach;
         for (int index : moving)
-            reach |= ToQRect(PictureOf(state, index).extent);
+            reach |= ToQRect(PictureOf(shown, index).extent);
         const int dx = static_cast<int>(width * kMovingReach);
         const int dy = static_cast<int>(height * kMovingReach);
-        reach &= sheet.adjusted(-dx, -dy, dx, dy);
+        reach &= whole.adjusted(-dx, -dy, dx, dy);
         if (!reach.isEmpty() && !layers->moved.emplace().Allocate(reach))
             layers->moved.reset();
+        if (layers->moved)
+            layers->moved->Seed(sheet, unite(first, last + 1, true) - aboveBounds - decoration);
     }
     m_layers = std::move(layers);
 }
@@ -429,7 +497,7 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
         m_lastMoving.clear();
     } else if (!moving.empty()) {
         if (!m_layers && moving == m_lastMoving)
-            MakeLayers(moving, state);
+            MakeLayers(moving, *m_shown, surface.Image());
         m_lastMoving = moving;
     }
 

@@ -58,7 +58,9 @@ private:
     void Compose(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
                  const CSheetState& state);
     bool LayersFit(const CSheetState& state) const;
-    void MakeLayers(const std::vector<int>& moving, const CSheetState& state);
+    // Made from what the surface shows: its pixels go into the layers
+    // wherever they show what a layer holds.
+    void MakeLayers(const std::vector<int>& moving, const CSheetState& shown, const QImage& sheet);
 
     // What the surface showed after the last call, and how to know it is
     // still the same surface with the same pixels.

@@ -2,6 +2,7 @@
 
 #include "document/EditGeometry.h"
 #include "document/Project.h"
+#include "editor/RegionBuilder.h"
 #include "platform/Matrix.h"
 #include "platform/Picture.h"
 
@@ -280,4 +281,25 @@ std::vector<QRegion> CSheetState::VisibleParts(int from, int to, int coverTo, co
         visible[static_cast<size_t>(i - from)] = part;
     }
     return visible;
+}
+
+QRegion CSheetState::Decoration() const
+{
+    CRegionBuilder decoration(width, height);
+    for (const std::vector<Rect>& frame : frames) {
+        for (const Rect& part : frame)
+            decoration.Add(part);
+    }
+    if (rubberBand) {
+        // Its outline and anti-aliasing reach a little beyond its fill.
+        const RectF r = GetRubberBandRect(*rubberBand);
+        auto near = [](double value, int limit) {
+            return static_cast<int32_t>(std::clamp(value, -4.0, limit + 4.0));
+        };
+        decoration.Add(Rect{near(std::floor(static_cast<double>(r.X)) - 3, width),
+                            near(std::floor(static_cast<double>(r.Y)) - 3, height),
+                            near(std::ceil(static_cast<double>(r.X) + r.Width) + 4, width),
+                            near(std::ceil(static_cast<double>(r.Y) + r.Height) + 4, height)});
+    }
+    return decoration.Region();
 }

@@ -81,4 +81,7 @@ struct CSheetState {
     // coverTo, which end up over it. Empty for pictures that do not show
     // there. Off the sheet too when the extents are asked for.
     std::vector<QRegion> VisibleParts(int from, int to, int coverTo, const QRect& within, bool extents = false) const;
+    // What the sheet draws over its pictures (selection frames, the rubber
+    // band), a little generously.
+    QRegion Decoration() const;
 };

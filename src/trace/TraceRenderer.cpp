@@ -2,7 +2,6 @@
 
 #include "document/Project.h"
 #include "editor/LayoutRenderer.h"
-#include "editor/RegionBuilder.h"
 #include "editor/SheetState.h"
 #include "platform/BandedDrawing.h"
 #include "platform/Graphics.h"
@@ -48,28 +47,6 @@ bool SamePictures(const CSheetState& a, const CSheetState& b)
            std::equal(a.pictures.begin(), a.pictures.end(), b.pictures.begin());
 }
 
-// What the sheet draws over its pictures.
-QRegion Decoration(const CSheetState& shown)
-{
-    CRegionBuilder decoration(shown.width, shown.height);
-    for (const std::vector<Rect>& frame : shown.frames) {
-        for (const Rect& part : frame)
-            decoration.Add(part);
-    }
-    if (shown.rubberBand) {
-        // Its outline and anti-aliasing reach a little beyond its fill.
-        const RectF r = GetRubberBandRect(*shown.rubberBand);
-        auto near = [](double value, int limit) {
-            return static_cast<int32_t>(std::clamp(value, -4.0, limit + 4.0));
-        };
-        decoration.Add(Rect{near(std::floor(static_cast<double>(r.X)) - 3, shown.width),
-                            near(std::floor(static_cast<double>(r.Y)) - 3, shown.height),
-                            near(std::ceil(static_cast<double>(r.X) + r.Width) + 4, shown.width),
-                            near(std::ceil(static_cast<double>(r.Y) + r.Height) + 4, shown.height)});
-    }
-    return decoration.Region();
-}
-
 } // namespace
 
 void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view, const CSurface& sheet,
@@ -93,7 +70,7 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
         if (picture.interior.Width() > 0 && picture.interior.Height() > 0)
             covered += ToQt(picture.interior);
     }
-    const QRegion reused = covered - Decoration(*shown);
+    const QRegion reused = covered - shown->Decoration();
     const QRegion drawn = QRegion(0, 0, width, height) - reused;
     const auto visible = state.VisibleParts(0, static_cast<int>(state.pictures.size()),
                                             static_cast<int>(state.pictures.size()), drawn.boundingRect());
