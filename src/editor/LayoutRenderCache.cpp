@@ -120,6 +120,28 @@ void AddFrameChange(CRegionBuilder& change, const CSheetState& before, const CSh
     }
 }
 
+// The opaque interiors of the pictures of [from, to), united pairwise:
+// adding hundreds of rectangles to one region one by one costs the square
+// of their number.
+QRegion Unite(const CSheetState& state, int from, int to)
+{
+    std::vector<QRegion> regions;
+    for (int i = from; i < to; ++i) {
+        const Rect& interior = PictureOf(state, i).interior;
+        if (interior.Width() > 0 && interior.Height() > 0)
+            regions.emplace_back(ToQt(interior));
+    }
+    while (regions.size() > 1) {
+        std::vector<QRegion> halved;
+        for (size_t k = 0; k + 1 < regions.size(); k += 2)
+            halved.push_back(regions[k] | regions[k + 1]);
+        if (regions.size() % 2 != 0)
+            halved.push_back(regions.back());
+        regions = std::move(halved);
+    }
+    return regions.empty() ? QRegion() : regions.front();
+}
+
 // The view with a shift of the window pixels after it.
 CMatrix Shifted(const CMatrix& view, QPoint by)
 {
@@ -412,24 +434,42 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     const int liveFrom = below ? first : 0;
     const int liveTo = shift ? liveFrom : above ? last + 1 : count;
     const auto visible = state.VisibleParts(liveFrom, liveTo, count, bounds);
+    // Inside the opaque interiors of a layer's pictures the layer's pixels
+    // are the result: they are copied, and nothing below them is drawn.
+    const QRegion opaqueAbove = above ? Unite(state, last + 1, count) : QRegion();
+    const QRegion opaqueMoved = shift ? Unite(state, first, last + 1) - opaqueAbove : QRegion();
     const bool single = state.SingleSelection();
     DrawInBands(target, FromQRect(bounds), [&](CGraphics& graphics, const Rect& band) {
         const QRegion clip = area & ToQRect(band);
         if (clip.isEmpty())
             return;
         const QRect reach = clip.boundingRect();
-        graphics.SetClip(clip);
         graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-        if (below)
-            graphics.CopyPixels(layers->below->image, layers->below->origin);
-        else
-            DrawSheet(graphics, view, state.width, state.height);
-        DrawVisibleParts(graphics, clip, project, view, liveFrom, visible, {});
+        const QRegion rest = clip - opaqueAbove - opaqueMoved;
+        if (!rest.isEmpty()) {
+            graphics.SetClip(rest);
+            if (below)
+                graphics.CopyPixels(layers->below->image, layers->below->origin);
+            else
+                DrawSheet(graphics, view, state.width, state.height);
+            DrawVisibleParts(graphics, rest, project, view, liveFrom, visible, {});
+            graphics.SetClip(rest);
+            if (shift)
+                graphics.BlendPixels(layers->moved->image, layers->moved->origin + *shift);
+            if (above)
+                graphics.BlendPixels(layers->above->image, layers->above->origin);
+        }
+        if (const QRegion moved = clip & opaqueMoved; !moved.isEmpty()) {
+            graphics.SetClip(moved);
+            graphics.CopyPixels(layers->moved->image, layers->moved->origin + *shift);
+            if (above)
+                graphics.BlendPixels(layers->above->image, layers->above->origin);
+        }
+        if (const QRegion covered = clip & opaqueAbove; !covered.isEmpty()) {
+            graphics.SetClip(covered);
+            graphics.CopyPixels(layers->above->image, layers->above->origin);
+        }
         graphics.SetClip(clip);
-        if (shift)
-            graphics.BlendPixels(layers->moved->image, layers->moved->origin + *shift);
-        if (above)
-            graphics.BlendPixels(layers->above->image, layers->above->origin);
         // Frames are stroked only in the bands where a part of them is to
         // be redrawn.
         const Rect within = FromQRect(reach);
