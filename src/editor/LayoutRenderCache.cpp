@@ -129,7 +129,7 @@ QRegion Unite(const CSheetState& state, int from, int to)
     for (int i = from; i < to; ++i) {
         const Rect& interior = PictureOf(state, i).interior;
         if (interior.Width() > 0 && interior.Height() > 0)
-            regions.emplace_back(ToQt(interior));
+            regions.emplace_back(ToQRect(interior));
     }
     while (regions.size() > 1) {
         std::vector<QRegion> halved;

@@ -5,6 +5,7 @@
 #include "editor/SheetState.h"
 #include "platform/BandedDrawing.h"
 #include "platform/Graphics.h"
+#include "platform/QtBridge.h"
 #include "platform/Surface.h"
 #include "platform/WorkerThreads.h"
 
@@ -36,11 +37,6 @@ void PremultiplyRows(uchar* bits, qsizetype stride, int left, int right, int top
     }
 }
 
-QRect ToQt(const Rect& rect)
-{
-    return QRect(rect.left, rect.top, rect.Width(), rect.Height());
-}
-
 bool SamePictures(const CSheetState& a, const CSheetState& b)
 {
     return a.SameView(b) && a.pictures.size() == b.pictures.size() &&
@@ -68,7 +64,7 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
     QRegion covered;
     for (const CPictureState& picture : state.pictures) {
         if (picture.interior.Width() > 0 && picture.interior.Height() > 0)
-            covered += ToQt(picture.interior);
+            covered += ToQRect(picture.interior);
     }
     const QRegion reused = covered - shown->Decoration();
     const QRegion drawn = QRegion(0, 0, width, height) - reused;
@@ -80,7 +76,7 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
     uchar* const bits = surface.Image().bits();
     const qsizetype stride = surface.Image().bytesPerLine();
     DrawInBands(surface.Image(), Rect{0, 0, width, height}, [&](CGraphics& graphics, const Rect& band) {
-        const QRect rows = ToQt(band);
+        const QRect rows = ToQRect(band);
         for (const QRect& rect : reused & rows) {
             for (int y = rect.top(); y <= rect.bottom(); ++y)
                 std::memcpy(bits + y * stride + rect.left() * 4, from.constScanLine(y) + rect.left() * 4,
