@@ -142,6 +142,25 @@ QRegion Unite(const CSheetState& state, int from, int to)
     return regions.empty() ? QRegion() : regions.front();
 }
 
+// The selection frames that reach into the rectangle and the rubber band.
+// Frames are stroked only in the bands where a part of them is to be
+// redrawn (near enough: testing the parts against the clip itself costs
+// more than stroking a few frames in vain).
+void DrawDecoration(CGraphics& graphics, const CProject& project, const CMatrix& view, const CSheetState& state,
+                    const Rect& within, bool single)
+{
+    for (size_t k = 0; k < state.selection.size(); ++k) {
+        const int index = state.selection[k];
+        if (!ValidIndex(state, index) || !Intersects(PictureOf(state, index).frameBounds, within))
+            continue;
+        const std::vector<Rect>& parts = state.frames[k];
+        if (std::any_of(parts.begin(), parts.end(), [&](const Rect& part) { return Intersects(part, within); }))
+            DrawSelectionFrame(graphics, *project.m_objects[index], view, single);
+    }
+    if (state.rubberBand)
+        DrawRubberBand(graphics, *state.rubberBand);
+}
+
 // The view with a shift of the window pixels after it.
 CMatrix Shifted(const CMatrix& view, QPoint by)
 {
@@ -291,6 +310,11 @@ struct CLayoutRenderCache::CDragLayers {
     }
 };
 
+struct CLayoutRenderCache::CBareSheet {
+    CSheetState state;
+    CLazyLayer layer;
+};
+
 CLayoutRenderCache::CLayoutRenderCache() = default;
 CLayoutRenderCache::~CLayoutRenderCache() = default;
 
@@ -354,6 +378,35 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
     m_layers = std::move(layers);
 }
 
+void CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CProject& project,
+                                  const CMatrix& view, const CSheetState& state)
+{
+    CLazyLayer& bare = m_bare->layer;
+    const int count = static_cast<int>(state.pictures.size());
+    const auto textIn = [&](const Rect& band) { return state.TextIn(band); };
+    const QRegion tiles = bare.Take(area);
+    const auto visible = state.VisibleParts(0, count, count, tiles.boundingRect());
+    DrawInBands(bare.image, FromQRect(tiles.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
+        const QRegion clip = tiles & ToQRect(band);
+        if (clip.isEmpty())
+            return;
+        graphics.SetClip(clip);
+        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+        DrawSheet(graphics, view, state.width, state.height);
+        DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
+    }, textIn);
+    const bool single = state.SingleSelection();
+    DrawInBands(target, FromQRect(area.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
+        const QRegion clip = area & ToQRect(band);
+        if (clip.isEmpty())
+            return;
+        graphics.SetClip(clip);
+        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+        graphics.CopyPixels(bare.image);
+        DrawDecoration(graphics, project, view, state, FromQRect(clip.boundingRect()), single);
+    }, textIn);
+}
+
 void CLayoutRenderCache::EndDrag()
 {
     m_layers.reset();
@@ -371,8 +424,7 @@ const CSheetState* CLayoutRenderCache::Shown(const CSurface& surface) const
 void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
                                  const CSheetState& state)
 {
-    std::vector<const CImageObject*> objects(project.m_objects.begin(), project.m_objects.end());
-    const int count = static_cast<int>(objects.size());
+    const int count = project.m_objects.GetSize();
     CDragLayers* layers = m_layers.get();
     const bool below = layers && layers->below;
     const bool above = layers && layers->above;
@@ -470,20 +522,7 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
             graphics.CopyPixels(layers->above->image, layers->above->origin);
         }
         graphics.SetClip(clip);
-        // Frames are stroked only in the bands where a part of them is to
-        // be redrawn.
-        const Rect within = FromQRect(reach);
-        for (size_t k = 0; k < state.selection.size(); ++k) {
-            const int index = state.selection[k];
-            if (!ValidIndex(state, index) || !Intersects(PictureOf(state, index).frameBounds, within))
-                continue;
-            const std::vector<Rect>& parts = state.frames[k];
-            if (std::any_of(parts.begin(), parts.end(),
-                            [&](const Rect& part) { return Intersects(part, within) && clip.intersects(ToQRect(part)); }))
-                DrawSelectionFrame(graphics, *objects[static_cast<size_t>(index)], view, single);
-        }
-        if (state.rubberBand)
-            DrawRubberBand(graphics, *state.rubberBand);
+        DrawDecoration(graphics, project, view, state, FromQRect(reach), single);
     }, textIn);
 }
 
@@ -533,6 +572,19 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
 
     if (m_layers && !LayersFit(state))
         m_layers.reset();
+    // The bare sheet pays while the pictures stay; it starts from what the
+    // surface shows wherever no decoration lies.
+    const bool decorationOnly = shown && moving.empty() && !reordered;
+    if (m_bare && (!decorationOnly || !m_bare->state.SamePictures(state)))
+        m_bare.reset();
+    if (decorationOnly && !m_bare) {
+        auto bare = std::make_unique<CBareSheet>();
+        if (bare->layer.Allocate(sheet)) {
+            bare->layer.Seed(surface.Image(), QRegion(sheet) - m_shown->Decoration());
+            bare->state = state;
+            m_bare = std::move(bare);
+        }
+    }
     if (reordered || !shown) {
         m_lastMoving.clear();
     } else if (!moving.empty()) {
@@ -549,12 +601,14 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
     for (const QRect& rect : change)
         changed += static_cast<int64_t>(rect.width()) * rect.height();
     Rect result{0, 0, width, height};
-    if (!shown || changed > kWholeSheetShare * width * height) {
-        Compose(target, QRegion(sheet), project, view, state);
-    } else {
-        Compose(target, change, project, view, state);
+    const bool whole = !shown || changed > kWholeSheetShare * width * height;
+    const QRegion area = whole ? QRegion(sheet) : change;
+    if (m_bare)
+        Decorate(target, area, project, view, state);
+    else
+        Compose(target, area, project, view, state);
+    if (!whole)
         result = FromQRect(change.boundingRect());
-    }
     m_shown = std::move(state);
     m_pixels = surface.Image().constBits();
     m_pixelsKey = surface.Image().cacheKey();

@@ -54,9 +54,14 @@ public:
 
 private:
     struct CDragLayers;
+    struct CBareSheet;
 
     void Compose(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
                  const CSheetState& state);
+    // Only the decoration changed: the bare sheet is copied and the
+    // decoration drawn over it.
+    void Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
+                  const CSheetState& state);
     bool LayersFit(const CSheetState& state) const;
     // Made from what the surface shows: its pixels go into the layers
     // wherever they show what a layer holds.
@@ -68,6 +73,9 @@ private:
     const uchar* m_pixels = nullptr;
     int64_t m_pixelsKey = 0;
     std::unique_ptr<CDragLayers> m_layers;
+    // The sheet without its decoration, while only the decoration changes
+    // (selection, rubber band).
+    std::unique_ptr<CBareSheet> m_bare;
     // The pictures that changed in the last call: when the same ones change
     // again, a drag is under way and the layers pay.
     std::vector<int> m_lastMoving;

@@ -253,6 +253,12 @@ bool CSheetState::SameView(const CSheetState& other) const
     return true;
 }
 
+bool CSheetState::SamePictures(const CSheetState& other) const
+{
+    return SameView(other) && pictures.size() == other.pictures.size() &&
+           std::equal(pictures.begin(), pictures.end(), other.pictures.begin());
+}
+
 bool CSheetState::TextIn(const Rect& rect) const
 {
     for (const CPictureState& picture : pictures) {

@@ -72,6 +72,9 @@ struct CSheetState {
     static CSheetState Of(const CProject& project, const CMatrix& view, int width, int height,
                           const std::optional<CRubberBand>& rubberBand);
     bool SameView(const CSheetState& other) const;
+    // The same pictures in the same places through the same view: the
+    // sheet but for its decoration is the same.
+    bool SamePictures(const CSheetState& other) const;
     // Selection frames show handles only while one picture is selected.
     bool SingleSelection() const { return selection.size() < 2; }
     // Whether a picture that shows text reaches into the rectangle.

@@ -37,12 +37,6 @@ void PremultiplyRows(uchar* bits, qsizetype stride, int left, int right, int top
     }
 }
 
-bool SamePictures(const CSheetState& a, const CSheetState& b)
-{
-    return a.SameView(b) && a.pictures.size() == b.pictures.size() &&
-           std::equal(a.pictures.begin(), a.pictures.end(), b.pictures.begin());
-}
-
 } // namespace
 
 void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view, const CSurface& sheet,
@@ -54,7 +48,7 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
     const int height = surface.GetHeight();
     const CSheetState state = CSheetState::Of(project, view, width, height, std::nullopt);
     if (!shown || sheet.IsNull() || sheet.GetWidth() != width || sheet.GetHeight() != height ||
-        !SamePictures(*shown, state)) {
+        !shown->SamePictures(state)) {
         RenderTraceImage(surface, project, view);
         return;
     }
