@@ -5,16 +5,31 @@
 // - time: reading a layout of 20 of them with the pictures decoded in
 //   parallel (CChunkFile::Load), against decoding them one after another on
 //   the reading thread, as before. Both must give the same layout.
-// Prints a table; run it under taskset to see fewer cores.
+// - start-up: from reading a layout of the 30 photos laid out as the
+//   render benchmark's scene at 3840 x 2160 to its first complete sheet
+//   drawn and shown (target 1 s);
+// - memory of the editor: the resident growth from before reading that
+//   layout to after drawing it at 1080p, 4K and 8K and dragging a picture
+//   (the drag ended), against the bytes of the decoded pixels (target 1.5).
+// Prints a table, and for bench/run-all one line per figure:
+//   FIGURE <tab> name <tab> size <tab> scene <tab> floor ms (0: none) <tab> value <tab> target
+// Run it under taskset to see fewer cores.
 #include "BenchPictures.h"
+#include "document/EditGeometry.h"
+#include "document/ObjectPositions.h"
 #include "document/Project.h"
+#include "editor/LayoutRenderCache.h"
+#include "editor/LayoutRenderer.h"
 #include "layoutfile/ChunkFile.h"
 #include "platform/File.h"
+#include "platform/Matrix.h"
 #include "platform/Picture.h"
+#include "platform/Surface.h"
 #include "platform/WorkerThreads.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <chrono>
@@ -80,6 +95,56 @@ fs::path WriteLayout(const fs::path& folder, int count)
     const fs::path path = Numbered(folder, "layout", count, ".clq");
     CChunkFile::Save(project, PathString(path));
     return path;
+}
+
+// The 30 photos as the render benchmark lays them out on a sheet of width x
+// height: a 6 x 5 grid, each shown at a quarter of the width and a third of
+// the height, every third turned.
+fs::path WriteSceneLayout(const fs::path& folder, int width, int height)
+{
+    CProject project;
+    for (int i = 0; i < kMemoryPictures; ++i) {
+        auto* object = new CImageObject;
+        object->m_ptCenter = {static_cast<float>((i % 6 + 0.5) * width / 6 - width / 2.0),
+                              static_cast<float>((i / 6 + 0.5) * height / 5 - height / 2.0)};
+        object->m_size = {width / 4.0f, height / 3.0f};
+        object->m_fAngle = i % 3 == 2 ? 20.0f : 0.0f;
+        object->m_strPath = PathString(Numbered(folder, "photo", i, ".jpg"));
+        project.m_objects.Add(object);
+    }
+    const fs::path path = Numbered(folder, "scene", width, ".clq");
+    CChunkFile::Save(project, PathString(path));
+    return path;
+}
+
+// The editor's surface and the window's copy of it.
+struct CSheet {
+    CSheet(int width, int height) : window(width, height, QImage::Format_ARGB32_Premultiplied)
+    {
+        surface.Create(width, height);
+    }
+    void Draw(const CProject& project)
+    {
+        CMatrix view;
+        ApplyLayoutView(view, project, surface.GetWidth(), surface.GetHeight());
+        const Rect changed = cache.Render(surface, project, view);
+        QPainter painter(&window);
+        PresentSheet(painter, surface, 255, QRect(changed.left, changed.top, changed.Width(), changed.Height()));
+    }
+
+    CSurface surface;
+    QImage window;
+    CLayoutRenderCache cache;
+};
+
+double DecodedBytes(const CProject& project)
+{
+    double decoded = 0.0;
+    for (const CImageObject* object : project.m_objects) {
+        if (object->m_pImage)
+            decoded += static_cast<double>(object->m_pImage->Image().sizeInBytes());
+    }
+    return decoded;
 }
 
 // Reads as before: every picture decoded on the reading thread, one after
@@ -154,6 +219,53 @@ int main(int argc, char** argv)
                     after / 1e6, after / decoded, before / 1e6, (after - before) / decoded);
     }
 
+    std::vector<double> startUps;
+    const fs::path scene4k = WriteSceneLayout(folder, 3840, 2160);
+    for (int round = 0; round < kRounds; ++round) {
+        const auto start = Clock::now();
+        const auto project = ReadInParallel(scene4k);
+        CSheet sheet(3840, 2160);
+        sheet.Draw(*project);
+        startUps.push_back(Since(start));
+    }
+    std::sort(startUps.begin(), startUps.end());
+    const double startUp = startUps[startUps.size() / 2];
+    std::printf("start-up, %d photos laid out at 3840x2160, to the first sheet shown: median %.0f ms (target <= 1000)\n\n",
+                kMemoryPictures, startUp * 1e3);
+
+    struct CMemory {
+        int width;
+        int height;
+        double ratio;
+    };
+    std::vector<CMemory> memory;
+    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{3840, 2160}, std::pair{7680, 4320}}) {
+        const fs::path layout = WriteSceneLayout(folder, width, height);
+        const double before = ResidentBytes();
+        auto project = ReadInParallel(layout);
+        auto sheet = std::make_unique<CSheet>(width, height);
+        sheet->Draw(*project);
+        CObjectPositions start;
+        project->m_pSelection->Add(14);
+        project->m_pSelection->GetPositions(start);
+        CMatrix view;
+        ApplyLayoutView(view, *project, width, height);
+        const Point grab = view.Map(Point{static_cast<int32_t>(project->m_objects[14]->m_ptCenter.X),
+                                          static_cast<int32_t>(project->m_objects[14]->m_ptCenter.Y)});
+        for (int step = 1; step <= 10; ++step) {
+            project->m_pSelection->SetPositions(start);
+            TrackMove(*project, view, grab, Point{grab.X + 7 * step, grab.Y + 3 * step});
+            sheet->Draw(*project);
+        }
+        sheet->cache.EndDrag();
+        const double after = ResidentBytes();
+        const double decoded = DecodedBytes(*project);
+        memory.push_back({width, height, (after - before) / decoded});
+        std::printf("memory at %dx%d: decoded %.0f MB, resident growth %.0f MB = %.3f x decoded (target <= 1.5)\n",
+                    width, height, decoded / 1e6, (after - before) / 1e6, (after - before) / decoded);
+    }
+    std::printf("\n");
+
     std::vector<double> oneByOne;
     std::vector<double> parallel;
     bool same = true;
@@ -178,6 +290,9 @@ int main(int argc, char** argv)
     std::printf("  in parallel %7.0f .. %7.0f ms\n", *parLow * 1e3, *parHigh * 1e3);
     std::printf("  ratio per round %.3f .. %.3f, median %.3f (target <= 0.6); same layout: %s\n", ratios.front(),
                 ratios.back(), ratios[ratios.size() / 2], same ? "yes" : "NO");
+    std::printf("FIGURE\tstart-up to the first sheet (s)\t3840x2160\t30\t0\t%.4f\t1\n", startUp);
+    for (const CMemory& m : memory)
+        std::printf("FIGURE\tresident memory / decoded bytes\t%dx%d\t30\t0\t%.4f\t1.5\n", m.width, m.height, m.ratio);
     fs::remove_all(folder);
     return same ? 0 : 1;
 }

@@ -1,24 +1,26 @@
 // What the editor and the trace overlay cost on large screens, each figure
-// as a ratio to the floor: filling and copying one 32-bit surface of the
-// same size, measured in the same run.
+// as a ratio to the floor: the fastest of memset + memcpy and of
+// QImage::fill + copy of one 32-bit surface of the same size, measured in
+// the same run.
 //
-// The scene: 30 pictures of 4000 x 3000 pixels (grainy gradients, all
-// different) in a 6 x 5 grid over the sheet, each shown at a quarter of its
-// width and a third of its height (so they overlap), every third turned by
-// 20 degrees, zoom 100. Picture 14, turned and in the middle of the stack
-// and of the sheet, is selected and dragged.
-//
-// The figures marked with aids draw the same scene with every third picture
-// in the line view, or with all pictures at 50 % opacity; the line levels
-// are computed before the timing starts, as the editor computes them once.
+// Two scenes, both in a grid over the sheet with every third picture turned
+// by 20 degrees, zoom 100, the pictures overlapping as much:
+// - "30": 30 photos of 4000 x 3000 pixels (grainy gradients, all different)
+//   in a 6 x 5 grid, each shown at a quarter of the sheet's width and a
+//   third of its height;
+// - "300": 300 pictures of 1200 x 900 in a 20 x 15 grid, each shown at
+//   3/40 of the width and a ninth of the height.
+// The picture in the middle of the stack and of the sheet is the one
+// clicked, dragged and selected.
 //
 // Every figure includes what the window does to show the result: copying
 // the changed pixels onto a window-sized image as its paint event does.
+// Prints a table and, for bench/run-all, one line per figure:
+//   FIGURE <tab> name <tab> size <tab> scene <tab> floor ms <tab> ratio <tab> target
 #include "BenchPictures.h"
 #include "document/EditGeometry.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
-#include "document/ViewLevels.h"
 #include "editor/LayoutRenderCache.h"
 #include "editor/LayoutRenderer.h"
 #include "platform/Matrix.h"
@@ -34,6 +36,8 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -47,12 +51,31 @@
 
 namespace {
 
-constexpr int kPictureWidth = 4000;
-constexpr int kPictureHeight = 3000;
-constexpr int kPictures = 30;
-constexpr int kColumns = 6;
-constexpr int kRows = 5;
-constexpr int kDragged = 14;
+struct CSceneKind {
+    const char* name;
+    int pictureWidth;
+    int pictureHeight;
+    int columns;
+    int rows;
+    // The shown size as a share of the sheet's.
+    double widthShare;
+    double heightShare;
+};
+
+const CSceneKind kScenes[] = {
+    {"30", 4000, 3000, 6, 5, 1.0 / 4.0, 1.0 / 3.0},
+    {"300", 1200, 900, 20, 15, 3.0 / 40.0, 1.0 / 9.0},
+};
+
+int PictureCount(const CSceneKind& kind)
+{
+    return kind.columns * kind.rows;
+}
+
+int Middle(const CSceneKind& kind)
+{
+    return PictureCount(kind) / 2 - 1;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -61,58 +84,60 @@ double Since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The decoded pixels, made once and shared (Qt shares image data) by every
-// scene.
-const std::vector<QImage>& Pixels()
+double CpuSeconds()
 {
-    static const std::vector<QImage> pixels = [] {
-        std::vector<QImage> made(kPictures);
-        ParallelFor(kPictures, [&](int i) { made[static_cast<size_t>(i)] = MakeGrainyPicture(kPictureWidth, kPictureHeight, static_cast<uint32_t>(i)); });
-        return made;
-    }();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The decoded pictures of one scene at a time (the two together would not
+// fit every machine), shared by every project made of them.
+const std::vector<std::shared_ptr<const QImage>>& Pixels(const CSceneKind& kind)
+{
+    static const CSceneKind* held = nullptr;
+    static std::vector<std::shared_ptr<const QImage>> pixels;
+    if (held != &kind) {
+        pixels.clear();
+        pixels.resize(static_cast<size_t>(PictureCount(kind)));
+        ParallelFor(PictureCount(kind), [&](int i) {
+            pixels[static_cast<size_t>(i)] =
+                std::make_shared<QImage>(MakeGrainyPicture(kind.pictureWidth, kind.pictureHeight, static_cast<uint32_t>(i)));
+        });
+        held = &kind;
+    }
     return pixels;
 }
 
-enum SceneAids { kPlainScene, kEveryThirdInLines, kAllAtHalfOpacity };
-
-const char* AidsSuffix(SceneAids aids)
+std::unique_ptr<CProject> MakeScene(const CSceneKind& kind, int width, int height)
 {
-    switch (aids) {
-    case kEveryThirdInLines: return " (every 3rd in lines)";
-    case kAllAtHalfOpacity: return " (all at 50 %)";
-    default: return "";
-    }
-}
-
-std::unique_ptr<CProject> MakeScene(int width, int height, SceneAids aids = kPlainScene)
-{
-    std::vector<std::unique_ptr<CPicture>> pictures(kPictures);
-    ParallelFor(kPictures, [&](int i) {
-        pictures[static_cast<size_t>(i)] = std::make_unique<CPicture>(Pixels()[static_cast<size_t>(i)]);
+    const int count = PictureCount(kind);
+    const auto& pixels = Pixels(kind);
+    std::vector<std::unique_ptr<CPicture>> pictures(static_cast<size_t>(count));
+    ParallelFor(count, [&](int i) {
+        pictures[static_cast<size_t>(i)] = std::make_unique<CPicture>(*pixels[static_cast<size_t>(i)]);
     });
     auto project = std::make_unique<CProject>();
-    for (int i = 0; i < kPictures; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto* object = new CImageObject;
-        const int column = i % kColumns;
-        const int row = i / kColumns % kRows;
-        object->m_ptCenter = {(column + 0.5f) * width / kColumns - width / 2.0f,
-                              (row + 0.5f) * height / kRows - height / 2.0f};
-        object->m_size = {width / 4.0f, height / 3.0f};
+        const int column = i % kind.columns;
+        const int row = i / kind.columns % kind.rows;
+        object->m_ptCenter = {static_cast<float>((column + 0.5) * width / kind.columns - width / 2.0),
+                              static_cast<float>((row + 0.5) * height / kind.rows - height / 2.0)};
+        object->m_size = {static_cast<float>(width * kind.widthShare), static_cast<float>(height * kind.heightShare)};
         object->m_fAngle = i % 3 == 2 ? 20.0f : 0.0f;
         object->m_strPath = u"picture.jpg";
         object->m_pImage = std::move(pictures[static_cast<size_t>(i)]);
-        if (aids == kEveryThirdInLines && i % 3 == 0)
-            object->m_aids.view = PictureView::Lines;
-        if (aids == kAllAtHalfOpacity)
-            object->m_aids.nOpacity = 50;
         project->m_objects.Add(object);
     }
-    project->m_pSelection->Add(kDragged);
+    project->m_pSelection->Add(Middle(kind));
     return project;
 }
 
-// Fill plus copy of one surface: the least a full redraw and its showing
-// can cost. The best of many rounds.
+// The least a full redraw and its showing can cost: filling one surface
+// and copying it, with memset + memcpy or with QImage::fill and a copy, the
+// faster of the two, the best of many rounds.
 double FloorSeconds(int width, int height)
 {
     static std::map<std::pair<int, int>, double> measured;
@@ -122,9 +147,15 @@ double FloorSeconds(int width, int height)
     CSurface surface;
     surface.Create(width, height);
     std::vector<uint32_t> window(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const size_t bytes = window.size() * sizeof(uint32_t);
     double best = 1e9;
     for (int i = 0; i < 30; ++i) {
-        const auto start = Clock::now();
+        auto start = Clock::now();
+        std::memset(surface.Image().bits(), 0xFF, static_cast<size_t>(surface.Image().sizeInBytes()));
+        std::memcpy(window.data(), surface.Image().constBits(), bytes);
+        benchmark::DoNotOptimize(window.data());
+        best = std::min(best, Since(start));
+        start = Clock::now();
         surface.Image().fill(0xFFFFFFFFu);
         for (int y = 0; y < height; ++y)
             std::memcpy(window.data() + static_cast<size_t>(y) * static_cast<size_t>(width), surface.GetRow(y),
@@ -136,14 +167,16 @@ double FloorSeconds(int width, int height)
     return best;
 }
 
-// One figure of the summary: per-call times of its last run.
+// One figure of the summary: a ratio to the floor, or a plain ratio when
+// floor is 0.
 struct CFigure {
     std::string name;
     int width = 0;
     int height = 0;
-    double limit = 0.0;
-    std::vector<double> seconds;
-    double extra = -1.0; // the first step of a drag, which builds the layers
+    std::string scene;
+    double floor = 0.0;
+    double ratio = 0.0;
+    double target = 0.0;
 };
 
 std::vector<CFigure>& Figures()
@@ -152,23 +185,32 @@ std::vector<CFigure>& Figures()
     return figures;
 }
 
-void Record(benchmark::State& state, const std::string& name, double limit, std::vector<double> seconds,
-            double extra = -1.0)
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void Add(const std::string& name, int width, int height, const std::string& scene, double floor, double ratio,
+         double target)
+{
+    auto& figures = Figures();
+    std::erase_if(figures, [&](const CFigure& f) {
+        return f.name == name && f.width == width && f.height == height && f.scene == scene;
+    });
+    figures.push_back({name, width, height, scene, floor, ratio, target});
+}
+
+void Record(benchmark::State& state, const std::string& name, const std::string& scene, double target,
+            const std::vector<double>& seconds)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const double floor = FloorSeconds(width, height);
-    double total = 0.0;
-    for (double s : seconds)
-        total += s;
-    const double mean = total / static_cast<double>(seconds.size());
+    const double ratio = Median(seconds) / floor;
     state.counters["floor_ms"] = floor * 1e3;
-    state.counters["x_floor"] = mean / floor;
-    if (extra >= 0.0)
-        state.counters["first_x_floor"] = extra / floor;
-    auto& figures = Figures();
-    std::erase_if(figures, [&](const CFigure& f) { return f.name == name && f.width == width && f.height == height; });
-    figures.push_back({name, width, height, limit, std::move(seconds), extra});
+    state.counters["x_floor"] = ratio;
+    Add(name, width, height, scene, floor, ratio, target);
 }
 
 // The window's side of a redraw: its paint event copies the changed
@@ -190,11 +232,10 @@ private:
 
 // The editor at the start of the benchmark: the scene drawn and shown.
 struct CEditor {
-    CEditor(int width, int height, SceneAids aids = kPlainScene)
-        : project(MakeScene(width, height, aids)), window(width, height)
+    CEditor(const CSceneKind& kind, int width, int height)
+        : project(MakeScene(kind, width, height)), window(width, height)
     {
         surface.Create(width, height);
-        PrepareViewLevels(*project, View());
         Redraw();
     }
     CMatrix View() const
@@ -215,7 +256,12 @@ struct CEditor {
     CWindowStandIn window;
 };
 
-enum DragKind { kMove, kResize, kRotate };
+const CSceneKind& SceneOf(benchmark::State& state)
+{
+    return kScenes[state.range(2)];
+}
+
+enum DragKind { kMove, kResize, kRotate, kMoveAll };
 
 // A drag as the layout window runs it: each mouse move puts the drag-start
 // geometry back, applies the step and redraws. The pointer wanders a few
@@ -224,18 +270,27 @@ void BM_DragStep(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    const auto kind = static_cast<DragKind>(state.range(2));
-    const auto aids = static_cast<SceneAids>(state.range(3));
-    CEditor editor(width, height, aids);
+    const CSceneKind& kind = SceneOf(state);
+    const auto drag = static_cast<DragKind>(state.range(3));
+    CEditor editor(kind, width, height);
     CProject& project = *editor.project;
+    const int dragged = Middle(kind);
+    if (drag == kMoveAll) {
+        // Ctrl+A.
+        for (int i = 0; i < project.m_objects.GetSize(); ++i) {
+            if (i != dragged)
+                project.m_pSelection->Add(i);
+        }
+        editor.Redraw();
+    }
     CObjectPositions start;
     project.m_pSelection->GetPositions(start);
     const CMatrix view = editor.View();
     PointF handles[kHandleCount];
-    project.m_objects[kDragged]->GetHandlePoints(view, handles);
-    const PointF from = kind == kMove     ? view.Map(project.m_objects[kDragged]->m_ptCenter)
-                        : kind == kResize ? handles[kHandleBottomRight]
-                                          : handles[kHandleRotate];
+    project.m_objects[dragged]->GetHandlePoints(view, handles);
+    const PointF from = drag == kResize   ? handles[kHandleBottomRight]
+                        : drag == kRotate ? handles[kHandleRotate]
+                                          : view.Map(project.m_objects[dragged]->m_ptCenter);
     const Point grab{static_cast<int32_t>(from.X), static_cast<int32_t>(from.Y)};
     int step = 0;
     auto move = [&] {
@@ -245,38 +300,48 @@ void BM_DragStep(benchmark::State& state)
         const Point pointer{grab.X + static_cast<int32_t>(reach * std::cos(turn)),
                             grab.Y + static_cast<int32_t>(reach * std::sin(turn))};
         project.m_pSelection->SetPositions(start);
-        switch (kind) {
-        case kMove: TrackMove(project, view, grab, pointer); break;
-        case kResize: TrackResize(project, view, kDragged, kHandleBottomRight, pointer, false); break;
-        case kRotate: TrackRotate(project, view, kDragged, grab, pointer, false); break;
+        switch (drag) {
+        case kMove:
+        case kMoveAll: TrackMove(project, view, grab, pointer); break;
+        case kResize: TrackResize(project, view, dragged, kHandleBottomRight, pointer, false); break;
+        case kRotate: TrackRotate(project, view, dragged, grab, pointer, false); break;
         }
         editor.Redraw();
     };
     // The first move of a drag draws what changed; the second finds the
-    // same picture moving again and builds the layers.
+    // same pictures moving again and makes the layers.
     move();
     const auto layering = Clock::now();
     move();
     const double firstSeconds = Since(layering);
     std::vector<double> seconds;
+    double cpu = 0.0;
+    double wall = 0.0;
     for (auto _ : state) {
+        const double cpuBefore = CpuSeconds();
         const auto begin = Clock::now();
         move();
         seconds.push_back(Since(begin));
+        cpu += CpuSeconds() - cpuBefore;
+        wall += seconds.back();
     }
-    static const char* const names[] = {"drag step: move", "drag step: resize", "drag step: rotate"};
-    Record(state, names[kind] + std::string(AidsSuffix(aids)), 3.0, std::move(seconds), firstSeconds);
+    editor.cache.EndDrag();
+    static const char* const names[] = {"drag step: move one", "drag step: resize one", "drag step: rotate one",
+                                        "drag step: move all selected"};
+    Record(state, names[drag], kind.name, drag == kMoveAll ? 3.0 : 2.0, seconds);
+    const double floor = FloorSeconds(width, height);
+    if (drag == kMove || drag == kMoveAll) {
+        Add(drag == kMove ? "first drag step: move one" : "first drag step: move all selected", width, height,
+            kind.name, floor, firstSeconds / floor, 4.0);
+        Add(drag == kMove ? "drag CPU / wall: move one" : "drag CPU / wall: move all selected", width, height,
+            kind.name, 0.0, cpu / wall, 2.0);
+    }
 }
 
 // A zoom change redraws everything; the zoom goes between 100 and 99.
 void BM_ZoomChange(benchmark::State& state)
 {
-    const auto aids = static_cast<SceneAids>(state.range(2));
-    CEditor editor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), aids);
-    // Both zooms' levels, as the editor has them after the first change.
-    editor.project->m_nZoom = 99;
-    PrepareViewLevels(*editor.project, editor.View());
-    editor.project->m_nZoom = 100;
+    CEditor editor(SceneOf(state), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto begin = Clock::now();
@@ -284,142 +349,94 @@ void BM_ZoomChange(benchmark::State& state)
         editor.Redraw();
         seconds.push_back(Since(begin));
     }
-    Record(state, "full redraw: zoom change" + std::string(AidsSuffix(aids)), state.range(0) > 2000 ? 6.0 : 10.0,
-           std::move(seconds));
+    Record(state, "zoom change (full redraw)", SceneOf(state).name, state.range(0) > 2000 ? 6.0 : 10.0, seconds);
 }
 
-// A click on another picture: the selection goes between pictures 14 and
-// 15.
+// A click on another picture (the selection goes between the middle one
+// and its neighbour), or Ctrl+A and a click on one picture by turns.
 void BM_SelectionChange(benchmark::State& state)
 {
-    CEditor editor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    CEditor editor(SceneOf(state), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const bool all = state.range(3) != 0;
     CSelection& selection = *editor.project->m_pSelection;
+    const int middle = Middle(SceneOf(state));
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto begin = Clock::now();
-        const int next = selection[0] == kDragged ? kDragged + 1 : kDragged;
-        selection.RemoveAll();
-        selection.Add(next);
+        if (all) {
+            const bool one = selection.GetSize() == 1;
+            selection.RemoveAll();
+            selection.Add(middle);
+            for (int i = 0; one && i < editor.project->m_objects.GetSize(); ++i) {
+                if (i != middle)
+                    selection.Add(i);
+            }
+        } else {
+            const int next = selection[0] == middle ? middle + 1 : middle;
+            selection.RemoveAll();
+            selection.Add(next);
+        }
         editor.Redraw();
         seconds.push_back(Since(begin));
     }
-    Record(state, "full redraw: selection change", state.range(0) > 2000 ? 6.0 : 10.0, std::move(seconds));
+    Record(state, all ? "selection change: Ctrl+A and back" : "selection change: click", SceneOf(state).name, 2.0,
+           seconds);
 }
 
-// Times one whole drawing of the benchmark scene onto a fresh surface per
-// call of draw.
-template <class Draw>
-void TimeSceneDrawing(benchmark::State& state, const std::string& name, double limit, Draw draw,
-                      SceneAids aids = kPlainScene)
+// Entering trace mode after the editor has drawn the sheet: the overlay
+// takes what the sheet shows and draws the rest.
+void BM_TraceEntry(benchmark::State& state)
 {
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    const auto project = MakeScene(width, height, aids);
-    CSurface surface;
-    surface.Create(width, height);
-    CMatrix view;
-    ApplyLayoutView(view, *project, width, height);
-    PrepareViewLevels(*project, view);
+    CEditor editor(SceneOf(state), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const CMatrix view = editor.View();
+    CSurface trace;
+    trace.Create(editor.surface.GetWidth(), editor.surface.GetHeight());
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto begin = Clock::now();
-        draw(surface, *project, view);
+        RenderTraceImage(trace, *editor.project, view, editor.surface, editor.cache.Shown(editor.surface));
         seconds.push_back(Since(begin));
     }
-    Record(state, name, limit, std::move(seconds));
+    Record(state, "trace entry", SceneOf(state).name, 2.0, seconds);
 }
 
-// Entering trace mode: the pictures drawn onto a transparent surface and
-// premultiplied.
-void BM_TraceEntry(benchmark::State& state)
+void Sizes(benchmark::internal::Benchmark* b, std::initializer_list<int> scenes, std::initializer_list<int> kinds)
 {
-    const auto aids = static_cast<SceneAids>(state.range(2));
-    TimeSceneDrawing(state, "trace entry" + std::string(AidsSuffix(aids)), state.range(0) > 2000 ? 6.0 : 10.0,
-                     [](CSurface& surface, const CProject& project, const CMatrix& view) { RenderTraceImage(surface, project, view); },
-                     aids);
-}
-
-// For comparison: the plain full redraw on one thread, which the cache is
-// tested against.
-void BM_PlainRedraw(benchmark::State& state)
-{
-    TimeSceneDrawing(state, "plain redraw, one thread (no target)", 0.0,
-                     [](CSurface& surface, const CProject& project, const CMatrix& view) { RenderLayout(surface, project, view); });
-}
-
-void BM_FillAndCopy(benchmark::State& state)
-{
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FloorSeconds(width, height));
-    state.counters["floor_ms"] = FloorSeconds(width, height) * 1e3;
-}
-
-void Sizes(benchmark::internal::Benchmark* b)
-{
-    b->ArgNames({"w", "h"})->Args({1920, 1080})->Args({3840, 2160});
-}
-
-void DragSizes(benchmark::internal::Benchmark* b)
-{
-    b->ArgNames({"w", "h", "kind", "aids"});
-    for (int kind : {kMove, kResize, kRotate})
-        b->Args({1920, 1080, kind, kPlainScene})->Args({3840, 2160, kind, kPlainScene});
-    for (int aids : {kEveryThirdInLines, kAllAtHalfOpacity})
-        b->Args({1920, 1080, kMove, aids})->Args({3840, 2160, kMove, aids});
-}
-
-// The sizes with the plain scene and with each kind of aids.
-void AidSizes(benchmark::internal::Benchmark* b)
-{
-    b->ArgNames({"w", "h", "aids"});
-    for (int aids : {kPlainScene, kEveryThirdInLines, kAllAtHalfOpacity})
-        b->Args({1920, 1080, aids})->Args({3840, 2160, aids});
-}
-
-double Percentile(std::vector<double> values, double share)
-{
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())));
-    return values[at];
+    b->ArgNames({"w", "h", "scene", "kind"});
+    for (int scene : scenes) {
+        for (int kind : kinds)
+            b->Args({1920, 1080, scene, kind})->Args({3840, 2160, scene, kind});
+    }
 }
 
 void PrintSummary()
 {
-    std::printf("\n%-38s %-10s %9s %9s %8s %8s %8s %7s  %s\n", "figure", "size", "floor ms", "mean ms", "x floor",
-                "median", "p90", "target", "");
+    std::printf("\n%-38s %-10s %6s %9s %8s %7s  %s\n", "figure", "size", "scene", "floor ms", "ratio", "target",
+                "holds");
     for (const CFigure& f : Figures()) {
-        const double floor = FloorSeconds(f.width, f.height);
-        double total = 0.0;
-        for (double s : f.seconds)
-            total += s;
-        const double mean = total / static_cast<double>(f.seconds.size());
         const std::string size = std::to_string(f.width) + "x" + std::to_string(f.height);
-        char target[16] = "";
-        const char* verdict = "";
-        if (f.limit > 0.0) {
-            std::snprintf(target, sizeof target, "<= %g", f.limit);
-            verdict = mean / floor <= f.limit ? "met" : "MISSED";
-        }
-        std::printf("%-38s %-10s %9.2f %9.2f %8.2f %8.2f %8.2f %7s  %s\n", f.name.c_str(), size.c_str(), floor * 1e3,
-                    mean * 1e3, mean / floor, Percentile(f.seconds, 0.5) / floor, Percentile(f.seconds, 0.9) / floor,
-                    target, verdict);
-        if (f.extra >= 0.0)
-            std::printf("%-38s %-10s %9s %9.2f %8.2f\n", "  its second move (builds the layers)", "", "",
-                        f.extra * 1e3, f.extra / floor);
+        std::printf("%-38s %-10s %6s %9.2f %8.2f %7.1f  %s\n", f.name.c_str(), size.c_str(), f.scene.c_str(),
+                    f.floor * 1e3, f.ratio, f.target, f.ratio <= f.target ? "yes" : "NO");
     }
-    std::printf("(x floor: mean, median and 90th percentile per call; %d threads)\n", WorkerCount());
+    std::printf("(ratio: median per call over the floor; %d threads)\n", WorkerCount());
+    for (const CFigure& f : Figures()) {
+        std::printf("FIGURE\t%s\t%dx%d\t%s\t%.3f\t%.4f\t%g\n", f.name.c_str(), f.width, f.height, f.scene.c_str(),
+                    f.floor * 1e3, f.ratio, f.target);
+    }
 }
 
 } // namespace
 
-BENCHMARK(BM_FillAndCopy)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DragStep)->Apply(DragSizes)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SelectionChange)->Apply(Sizes)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ZoomChange)->Apply(AidSizes)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TraceEntry)->Apply(AidSizes)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainRedraw)->Apply(Sizes)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DragStep)
+    ->Apply([](auto* b) { Sizes(b, {0, 1}, {kMove, kResize, kRotate, kMoveAll}); })
+    ->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SelectionChange)
+    ->Apply([](auto* b) { Sizes(b, {1}, {0, 1}); })
+    ->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZoomChange)->Apply([](auto* b) { Sizes(b, {0}, {0}); })->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TraceEntry)
+    ->Apply([](auto* b) { Sizes(b, {0, 1}, {0}); })
+    ->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

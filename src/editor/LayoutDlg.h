@@ -155,6 +155,9 @@ public:
     // The overlay while tracing, else null.
     ITraceWindow* TraceWindow() const { return m_pTraceDlg.get(); }
     const CSurface& Surface() const { return m_image; }
+    // What the surface shows, while it shows what the window last drew;
+    // null otherwise.
+    const CSheetState* ShownSheet() const { return m_renderCache.Shown(m_image); }
     bool IsTracing() const { return m_bTracing; }
     int EditOpacity() const { return m_nEditTrans; }
     int TraceOpacity() const { return m_nTraceTrans; }

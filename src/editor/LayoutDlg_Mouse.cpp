@@ -177,6 +177,7 @@ void CLayoutDlg::OnLButtonUp()
         return;
     }
     ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), m_startPositions));
+    m_renderCache.EndDrag();
 }
 
 void CLayoutDlg::OnCaptureLost()
@@ -188,6 +189,7 @@ void CLayoutDlg::OnCaptureLost()
         RenderLayout();
     else
         ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), m_startPositions));
+    m_renderCache.EndDrag();
 }
 
 void CLayoutDlg::SelectInBand()

@@ -1,17 +1,20 @@
 #include "editor/LayoutRenderCache.h"
 
 #include "document/Project.h"
+#include "editor/RegionBuilder.h"
 #include "platform/BandedDrawing.h"
 #include "platform/Graphics.h"
 #include "platform/Matrix.h"
 #include "platform/QtBridge.h"
 #include "platform/Surface.h"
+#include "platform/WorkerThreads.h"
 
 #include <QRegion>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +23,13 @@ namespace {
 constexpr double kWholeSheetShare = 0.5;
 // The outline of a rubber band and its anti-aliasing.
 constexpr int kBandEdge = 2;
+// Layers are drawn in squares of this size as steps first need them.
+constexpr int kLayerTile = 32;
+// The layer of moving pictures reaches this share of the sheet beyond its
+// edges, for the parts of pictures dragged in from outside.
+constexpr double kMovingReach = 0.25;
+// How far from a whole pixel a shift may be and still be copied.
+constexpr double kWholeShift = 1e-3;
 
 int ClampNear(double value, int limit)
 {
@@ -85,33 +95,228 @@ bool ValidIndex(const CSheetState& state, int index)
     return index >= 0 && index < static_cast<int>(state.pictures.size());
 }
 
-void AddRects(QRegion& region, const std::vector<Rect>& rects)
+const CPictureState& PictureOf(const CSheetState& state, int index)
 {
-    for (const Rect& rect : rects)
-        region += ToQRect(rect);
+    return state.pictures[static_cast<size_t>(index)];
 }
 
-QRegion FrameChange(const CSheetState& before, const CSheetState& after)
+void AddFrameChange(CRegionBuilder& change, const CSheetState& before, const CSheetState& after)
 {
-    QRegion change;
     const size_t count = std::max(before.selection.size(), after.selection.size());
     for (size_t k = 0; k < count; ++k) {
         const int was = k < before.selection.size() ? before.selection[k] : -1;
         const int is = k < after.selection.size() ? after.selection[k] : -1;
         const bool same = was == is && ValidIndex(before, was) && ValidIndex(after, is) &&
                           before.SingleSelection() == after.SingleSelection() &&
-                          before.pictures[static_cast<size_t>(was)] == after.pictures[static_cast<size_t>(is)];
+                          PictureOf(before, was) == PictureOf(after, is);
         if (same)
             continue;
-        if (k < before.frames.size())
-            AddRects(change, before.frames[k]);
-        if (k < after.frames.size())
-            AddRects(change, after.frames[k]);
+        for (const auto* frames : {&before.frames, &after.frames}) {
+            if (k < frames->size()) {
+                for (const Rect& rect : (*frames)[k])
+                    change.Add(rect);
+            }
+        }
     }
-    return change;
+}
+
+// The opaque interiors of the pictures of [from, to), united pairwise:
+// adding hundreds of rectangles to one region one by one costs the square
+// of their number.
+QRegion Unite(const CSheetState& state, int from, int to)
+{
+    std::vector<QRegion> regions;
+    for (int i = from; i < to; ++i) {
+        const Rect& interior = PictureOf(state, i).interior;
+        if (interior.Width() > 0 && interior.Height() > 0)
+            regions.emplace_back(ToQRect(interior));
+    }
+    while (regions.size() > 1) {
+        std::vector<QRegion> halved;
+        for (size_t k = 0; k + 1 < regions.size(); k += 2)
+            halved.push_back(regions[k] | regions[k + 1]);
+        if (regions.size() % 2 != 0)
+            halved.push_back(regions.back());
+        regions = std::move(halved);
+    }
+    return regions.empty() ? QRegion() : regions.front();
+}
+
+// The selection frames that reach into the rectangle and the rubber band.
+// Frames are stroked only in the bands where a part of them is to be
+// redrawn (near enough: testing the parts against the clip itself costs
+// more than stroking a few frames in vain).
+void DrawDecoration(CGraphics& graphics, const CProject& project, const CMatrix& view, const CSheetState& state,
+                    const Rect& within, bool single)
+{
+    for (size_t k = 0; k < state.selection.size(); ++k) {
+        const int index = state.selection[k];
+        if (!ValidIndex(state, index) || !Intersects(PictureOf(state, index).frameBounds, within))
+            continue;
+        const std::vector<Rect>& parts = state.frames[k];
+        if (std::any_of(parts.begin(), parts.end(), [&](const Rect& part) { return Intersects(part, within); }))
+            DrawSelectionFrame(graphics, *project.m_objects[index], view, single);
+    }
+    if (state.rubberBand)
+        DrawRubberBand(graphics, *state.rubberBand);
+}
+
+// The view with a shift of the window pixels after it.
+CMatrix Shifted(const CMatrix& view, QPoint by)
+{
+    const float* m = view.Elements();
+    return CMatrix(m[0], m[1], m[2], m[3], m[4] + static_cast<float>(by.x()), m[5] + static_cast<float>(by.y()));
 }
 
 } // namespace
+
+// A layer drawn in tiles as they are first needed. Drawn straight, as the
+// sheet is, so that it blends as precisely. Pixel (0, 0) shows the sheet's
+// point origin.
+struct CLazyLayer {
+    QImage image;
+    QPoint origin;
+    int columns = 0;
+    std::vector<uint8_t> drawn;
+
+    bool Allocate(const QRect& rect)
+    {
+        // Pages are touched only where tiles are drawn.
+        image = QImage(rect.width(), rect.height(), QImage::Format_ARGB32);
+        if (image.isNull())
+            return false;
+        origin = rect.topLeft();
+        columns = (rect.width() + kLayerTile - 1) / kLayerTile;
+        const int rows = (rect.height() + kLayerTile - 1) / kLayerTile;
+        drawn.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
+        return true;
+    }
+    // Copies the sheet's pixels into the tiles not drawn yet that the
+    // region (in sheet coordinates) covers whole; they count as drawn from
+    // now on.
+    void Seed(const QImage& sheet, const QRegion& region)
+    {
+        const QRect all = image.rect();
+        std::vector<int> covered(drawn.size());
+        auto tileRect = [&](int column, int row) {
+            return QRect(column * kLayerTile, row * kLayerTile, kLayerTile, kLayerTile) & all;
+        };
+        // The region's rectangles do not overlap: a tile is covered whole
+        // when their parts in it add up to it.
+        for (const QRect& rect : (region & sheet.rect()).translated(-origin)) {
+            const QRect r = rect & all;
+            if (r.isEmpty())
+                continue;
+            for (int row = r.top() / kLayerTile; row <= r.bottom() / kLayerTile; ++row) {
+                for (int column = r.left() / kLayerTile; column <= r.right() / kLayerTile; ++column) {
+                    const QRect part = r & tileRect(column, row);
+                    covered[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)] +=
+                        part.width() * part.height();
+                }
+            }
+        }
+        std::vector<QRect> copies;
+        for (size_t t = 0; t < drawn.size(); ++t) {
+            const QRect tile = tileRect(static_cast<int>(t) % columns, static_cast<int>(t) / columns);
+            if (!drawn[t] && covered[t] == tile.width() * tile.height()) {
+                drawn[t] = 1;
+                copies.push_back(tile);
+            }
+        }
+        uchar* const to = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        constexpr int kTilesPerTask = 64;
+        const int tasks = static_cast<int>((copies.size() + kTilesPerTask - 1) / kTilesPerTask);
+        ParallelFor(tasks, [&](int task) {
+            const size_t end = std::min(copies.size(), static_cast<size_t>(task + 1) * kTilesPerTask);
+            for (size_t k = static_cast<size_t>(task) * kTilesPerTask; k < end; ++k) {
+                const QRect& tile = copies[k];
+                for (int y = tile.top(); y <= tile.bottom(); ++y)
+                    std::memcpy(to + y * stride + tile.left() * 4,
+                                sheet.constScanLine(y + origin.y()) + (tile.left() + origin.x()) * 4,
+                                static_cast<size_t>(tile.width()) * 4);
+            }
+        });
+    }
+    // The tiles that the area (in sheet coordinates) reaches and that are
+    // not drawn yet, in layer coordinates; they count as drawn from now on.
+    QRegion Take(const QRegion& area)
+    {
+        const QRect all = image.rect();
+        CRegionBuilder tiles(image.width(), image.height());
+        for (const QRect& rect : area.translated(-origin)) {
+            const QRect r = rect & all;
+            if (r.isEmpty())
+                continue;
+            for (int row = r.top() / kLayerTile; row <= r.bottom() / kLayerTile; ++row) {
+                for (int column = r.left() / kLayerTile; column <= r.right() / kLayerTile; ++column) {
+                    uint8_t& tile = drawn[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
+                    if (tile)
+                        continue;
+                    tile = 1;
+                    tiles.Add(QRect(column * kLayerTile, row * kLayerTile, kLayerTile, kLayerTile));
+                }
+            }
+        }
+        return tiles.Region();
+    }
+};
+
+struct CLayoutRenderCache::CDragLayers {
+    // Sorted indices of the pictures that move; the layers hold the ones
+    // below the first and above the last.
+    std::vector<int> moving;
+    CSheetState state;
+    // The sheet and the pictures below; none when there are none.
+    std::optional<CLazyLayer> below;
+    // The pictures above over transparent; none when there are none.
+    std::optional<CLazyLayer> above;
+    // The moving pictures over transparent where they were when the layers
+    // were made; only when nothing else lies between them in the stack.
+    std::optional<CLazyLayer> moved;
+
+    // How far the moving pictures lie from where the moving layer shows
+    // them, when it is by the same whole pixels for all and the layer holds
+    // them whole.
+    std::optional<QPoint> Shift(const CSheetState& now) const
+    {
+        if (!moved)
+            return std::nullopt;
+        const float* v = now.view;
+        std::optional<QPoint> shift;
+        const QRect held(moved->origin, moved->image.size());
+        for (int index : moving) {
+            const CPictureState& was = PictureOf(state, index);
+            const CPictureState& is = PictureOf(now, index);
+            if (!was.SameContent(is) || !(was.size.Width == is.size.Width) || !(was.size.Height == is.size.Height) ||
+                !(was.angle == is.angle))
+                return std::nullopt;
+            const double dx = static_cast<double>(is.center.X) - was.center.X;
+            const double dy = static_cast<double>(is.center.Y) - was.center.Y;
+            const double sx = dx * v[0] + dy * v[2];
+            const double sy = dx * v[1] + dy * v[3];
+            if (!(std::abs(sx - std::round(sx)) < kWholeShift && std::abs(sy - std::round(sy)) < kWholeShift) ||
+                !(std::abs(sx) < 1e6 && std::abs(sy) < 1e6))
+                return std::nullopt;
+            const QPoint by(static_cast<int>(std::round(sx)), static_cast<int>(std::round(sy)));
+            if (shift && *shift != by)
+                return std::nullopt;
+            shift = by;
+            const QRect needed = ToQRect(is.extent) & QRect(0, 0, now.width, now.height);
+            if (!needed.isEmpty() && !held.translated(by).contains(needed))
+                return std::nullopt;
+        }
+        return shift;
+    }
+};
+
+struct CLayoutRenderCache::CBareSheet {
+    CSheetState state;
+    CLazyLayer layer;
+};
+
+CLayoutRenderCache::CLayoutRenderCache() = default;
+CLayoutRenderCache::~CLayoutRenderCache() = default;
 
 bool CLayoutRenderCache::LayersFit(const CSheetState& state) const
 {
@@ -120,89 +325,205 @@ bool CLayoutRenderCache::LayersFit(const CSheetState& state) const
     const int first = m_layers->moving.front();
     const int last = m_layers->moving.back();
     for (int i = 0; i < static_cast<int>(state.pictures.size()); ++i) {
-        if ((i < first || i > last) && !(m_layers->state.pictures[static_cast<size_t>(i)] == state.pictures[static_cast<size_t>(i)]))
+        if ((i < first || i > last) && !(PictureOf(m_layers->state, i) == PictureOf(state, i)))
             return false;
     }
     return true;
 }
 
-void CLayoutRenderCache::BuildLayers(const std::vector<int>& moving, const CProject& project, const CMatrix& view,
-                                     const CSheetState& state)
+void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheetState& shown, const QImage& sheet)
 {
-    const int width = state.width;
-    const int height = state.height;
-    const Rect sheet{0, 0, width, height};
+    const int width = shown.width;
+    const int height = shown.height;
     const int first = moving.front();
     const int last = moving.back();
-    const int count = static_cast<int>(state.pictures.size());
-    std::vector<const CImageObject*> objects(project.m_objects.begin(), project.m_objects.end());
-    auto drawRange = [&](CGraphics& graphics, const Rect& band, int from, int to) {
-        for (int i = from; i < to; ++i) {
-            if (Intersects(state.pictures[static_cast<size_t>(i)].bounds, band))
-                objects[static_cast<size_t>(i)]->Draw(graphics, view);
-        }
+    const int count = static_cast<int>(shown.pictures.size());
+    auto layers = std::make_unique<CDragLayers>();
+    layers->moving = moving;
+    layers->state = shown;
+    const QRect whole(0, 0, width, height);
+    auto unite = [&](int from, int to, bool interiors) {
+        QRegion region;
+        for (int i = from; i < to; ++i)
+            region += ToQRect(interiors ? PictureOf(shown, i).interior : PictureOf(shown, i).bounds);
+        return region;
     };
-
-    const auto textIn = [&](const Rect& band) { return state.TextIn(band); };
-    CDragLayers layers{moving, state, {}, {}};
+    // Where the sheet shows a layer's pixels: no frame over them, and for
+    // the sheet below, none of the pictures above; for pictures over
+    // transparent, inside their opaque interiors.
+    const QRegion decoration = shown.Decoration();
+    const QRegion aboveBounds = unite(last + 1, count, false);
     if (first > 0) {
-        layers.below = QImage(width, height, QImage::Format_ARGB32);
-        if (layers.below.isNull())
+        if (!layers->below.emplace().Allocate(whole))
             return;
-        DrawInBands(layers.below, sheet, [&](CGraphics& graphics, const Rect& band) {
-            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-            DrawSheet(graphics, view, width, height);
-            drawRange(graphics, band, 0, first);
-        }, textIn);
+        layers->below->Seed(sheet, QRegion(whole) - unite(first, count, false) - decoration);
     }
     if (last + 1 < count) {
-        layers.above = QImage(width, height, QImage::Format_ARGB32);
-        if (layers.above.isNull())
+        if (!layers->above.emplace().Allocate(whole))
             return;
-        DrawInBands(layers.above, sheet, [&](CGraphics& graphics, const Rect& band) {
-            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-            graphics.Clear(0);
-            drawRange(graphics, band, last + 1, count);
-        }, textIn);
+        layers->above->Seed(sheet, unite(last + 1, count, true) - decoration);
+    }
+    if (last - first + 1 == static_cast<int>(moving.size())) {
+        QRect reach;
+        for (int index : moving)
+            reach |= ToQRect(PictureOf(shown, index).extent);
+        const int dx = static_cast<int>(width * kMovingReach);
+        const int dy = static_cast<int>(height * kMovingReach);
+        reach &= whole.adjusted(-dx, -dy, dx, dy);
+        if (!reach.isEmpty() && !layers->moved.emplace().Allocate(reach))
+            layers->moved.reset();
+        if (layers->moved)
+            layers->moved->Seed(sheet, unite(first, last + 1, true) - aboveBounds - decoration);
     }
     m_layers = std::move(layers);
 }
 
-void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
-                                 const CSheetState& state) const
+void CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CProject& project,
+                                  const CMatrix& view, const CSheetState& state)
 {
-    std::vector<const CImageObject*> objects(project.m_objects.begin(), project.m_objects.end());
-    const CDragLayers* layers = m_layers ? &*m_layers : nullptr;
-    const int first = layers && !layers->below.isNull() ? layers->moving.front() : 0;
-    const int end = layers && !layers->above.isNull() ? layers->moving.back() + 1 : static_cast<int>(objects.size());
+    CLazyLayer& bare = m_bare->layer;
+    const int count = static_cast<int>(state.pictures.size());
+    const auto textIn = [&](const Rect& band) { return state.TextIn(band); };
+    const QRegion tiles = bare.Take(area);
+    const auto visible = state.VisibleParts(0, count, count, tiles.boundingRect());
+    DrawInBands(bare.image, FromQRect(tiles.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
+        const QRegion clip = tiles & ToQRect(band);
+        if (clip.isEmpty())
+            return;
+        graphics.SetClip(clip);
+        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+        DrawSheet(graphics, view, state.width, state.height);
+        DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
+    }, textIn);
     const bool single = state.SingleSelection();
-    const QRect bounds = area.boundingRect();
-    const Rect all = FromQRect(bounds);
-    DrawInBands(target, all, [&](CGraphics& graphics, const Rect& band) {
+    DrawInBands(target, FromQRect(area.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
         const QRegion clip = area & ToQRect(band);
         if (clip.isEmpty())
             return;
         graphics.SetClip(clip);
-        const QRect reach = clip.boundingRect();
-        const Rect within = FromQRect(reach);
         graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-        if (first > 0)
-            graphics.CopyPixels(layers->below);
-        else
+        graphics.CopyPixels(bare.image);
+        DrawDecoration(graphics, project, view, state, FromQRect(clip.boundingRect()), single);
+    }, textIn);
+}
+
+void CLayoutRenderCache::EndDrag()
+{
+    m_layers.reset();
+    m_lastMoving.clear();
+}
+
+const CSheetState* CLayoutRenderCache::Shown(const CSurface& surface) const
+{
+    if (!m_shown || surface.IsNull() || m_pixels != surface.Image().constBits() ||
+        m_pixelsKey != surface.Image().cacheKey())
+        return nullptr;
+    return &*m_shown;
+}
+
+void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
+                                 const CSheetState& state)
+{
+    const int count = project.m_objects.GetSize();
+    CDragLayers* layers = m_layers.get();
+    const bool below = layers && layers->below;
+    const bool above = layers && layers->above;
+    const int first = layers ? layers->moving.front() : 0;
+    const int last = layers ? layers->moving.back() : count - 1;
+    const std::optional<QPoint> shift = layers ? layers->Shift(state) : std::nullopt;
+    const QRect bounds = area.boundingRect();
+    const auto textIn = [&](const Rect& band) { return state.TextIn(band); };
+
+    // The layers are drawn first where this call needs them, each only
+    // from the pictures it holds.
+    if (below) {
+        const QRegion tiles = layers->below->Take(area);
+        const auto visible = state.VisibleParts(0, first, first, tiles.boundingRect());
+        DrawInBands(layers->below->image, FromQRect(tiles.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
+            const QRegion clip = tiles & ToQRect(band);
+            if (clip.isEmpty())
+                return;
+            graphics.SetClip(clip);
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
             DrawSheet(graphics, view, state.width, state.height);
-        for (int i = first; i < end; ++i) {
-            if (Intersects(state.pictures[static_cast<size_t>(i)].bounds, within))
-                objects[static_cast<size_t>(i)]->Draw(graphics, view);
+            DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
+        }, textIn);
+    }
+    if (above) {
+        const QRegion tiles = layers->above->Take(area);
+        const auto visible = state.VisibleParts(last + 1, count, count, tiles.boundingRect());
+        DrawInBands(layers->above->image, FromQRect(tiles.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
+            const QRegion clip = tiles & ToQRect(band);
+            if (clip.isEmpty())
+                return;
+            graphics.SetClip(clip);
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            graphics.Clear(0);
+            DrawVisibleParts(graphics, clip, project, view, last + 1, visible, {});
+        }, textIn);
+    }
+    if (shift) {
+        // Drawn where the pictures are now, moved back to where the layer
+        // holds them.
+        CLazyLayer& moved = *layers->moved;
+        const QPoint offset = -*shift - moved.origin;
+        const QRegion tiles = moved.Take(area.translated(-*shift));
+        const auto visible = state.VisibleParts(first, last + 1, last + 1, tiles.boundingRect().translated(-offset), true);
+        const CMatrix layerView = Shifted(view, offset);
+        DrawInBands(moved.image, FromQRect(tiles.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
+            const QRegion clip = tiles & ToQRect(band);
+            if (clip.isEmpty())
+                return;
+            graphics.SetClip(clip);
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            graphics.Clear(0);
+            DrawVisibleParts(graphics, clip, project, layerView, first, visible, offset);
+        }, [&](const Rect& band) { return state.TextIn(FromQRect(ToQRect(band).translated(-offset))); });
+    }
+
+    // What is drawn live: everything between the layers, unless the moving
+    // layer shows it.
+    const int liveFrom = below ? first : 0;
+    const int liveTo = shift ? liveFrom : above ? last + 1 : count;
+    const auto visible = state.VisibleParts(liveFrom, liveTo, count, bounds);
+    // Inside the opaque interiors of a layer's pictures the layer's pixels
+    // are the result: they are copied, and nothing below them is drawn.
+    const QRegion opaqueAbove = above ? Unite(state, last + 1, count) : QRegion();
+    const QRegion opaqueMoved = shift ? Unite(state, first, last + 1) - opaqueAbove : QRegion();
+    const bool single = state.SingleSelection();
+    DrawInBands(target, FromQRect(bounds), [&](CGraphics& graphics, const Rect& band) {
+        const QRegion clip = area & ToQRect(band);
+        if (clip.isEmpty())
+            return;
+        const QRect reach = clip.boundingRect();
+        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+        const QRegion rest = clip - opaqueAbove - opaqueMoved;
+        if (!rest.isEmpty()) {
+            graphics.SetClip(rest);
+            if (below)
+                graphics.CopyPixels(layers->below->image, layers->below->origin);
+            else
+                DrawSheet(graphics, view, state.width, state.height);
+            DrawVisibleParts(graphics, rest, project, view, liveFrom, visible, {});
+            graphics.SetClip(rest);
+            if (shift)
+                graphics.BlendPixels(layers->moved->image, layers->moved->origin + *shift);
+            if (above)
+                graphics.BlendPixels(layers->above->image, layers->above->origin);
         }
-        if (end < static_cast<int>(objects.size()))
-            graphics.BlendPixels(layers->above);
-        for (int index : state.selection) {
-            if (ValidIndex(state, index) && Intersects(state.pictures[static_cast<size_t>(index)].frameBounds, within))
-                DrawSelectionFrame(graphics, *objects[static_cast<size_t>(index)], view, single);
+        if (const QRegion moved = clip & opaqueMoved; !moved.isEmpty()) {
+            graphics.SetClip(moved);
+            graphics.CopyPixels(layers->moved->image, layers->moved->origin + *shift);
+            if (above)
+                graphics.BlendPixels(layers->above->image, layers->above->origin);
         }
-        if (state.rubberBand)
-            DrawRubberBand(graphics, *state.rubberBand);
-    }, [&](const Rect& band) { return state.TextIn(band); });
+        if (const QRegion covered = clip & opaqueAbove; !covered.isEmpty()) {
+            graphics.SetClip(covered);
+            graphics.CopyPixels(layers->above->image, layers->above->origin);
+        }
+        graphics.SetClip(clip);
+        DrawDecoration(graphics, project, view, state, FromQRect(reach), single);
+    }, textIn);
 }
 
 Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, const CMatrix& view,
@@ -213,17 +534,17 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
     const int width = surface.GetWidth();
     const int height = surface.GetHeight();
     CSheetState state = CSheetState::Of(project, view, width, height, rubberBand);
-    const Rect sheet{0, 0, width, height};
+    const QRect sheet(0, 0, width, height);
     // The pixels are those left by the last call when nobody has written
     // to them since: writing through the image changes its key.
-    const bool shown = m_shown && m_pixels == surface.Image().constBits() &&
-                       m_pixelsKey == surface.Image().cacheKey() && m_shown->SameView(state);
+    const bool shown = Shown(surface) && m_shown->SameView(state);
 
     QRegion change;
     std::vector<int> moving;
     bool reordered = false;
     if (shown) {
         const CSheetState& before = *m_shown;
+        CRegionBuilder builder(width, height);
         const size_t count = std::max(before.pictures.size(), state.pictures.size());
         reordered = before.pictures.size() != state.pictures.size();
         for (size_t i = 0; i < count; ++i) {
@@ -232,47 +553,62 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
             if (was && is && *was == *is)
                 continue;
             if (was)
-                change += ToQRect(was->bounds);
+                builder.Add(was->bounds);
             if (is)
-                change += ToQRect(is->bounds);
+                builder.Add(is->bounds);
             if (was && is && was->SameContent(*is))
                 moving.push_back(static_cast<int>(i));
             else
                 reordered = true;
         }
-        change += FrameChange(before, state);
-        change += BandChange(before.rubberBand, state.rubberBand, width, height);
-        change &= ToQRect(sheet);
-        if (change.isEmpty()) {
+        AddFrameChange(builder, before, state);
+        builder.Add(BandChange(before.rubberBand, state.rubberBand, width, height));
+        if (builder.IsEmpty()) {
             m_shown = std::move(state);
             return {};
         }
+        change = builder.Region();
     }
 
     if (m_layers && !LayersFit(state))
         m_layers.reset();
+    // The bare sheet pays while the pictures stay; it starts from what the
+    // surface shows wherever no decoration lies.
+    const bool decorationOnly = shown && moving.empty() && !reordered;
+    if (m_bare && (!decorationOnly || !m_bare->state.SamePictures(state)))
+        m_bare.reset();
+    if (decorationOnly && !m_bare) {
+        auto bare = std::make_unique<CBareSheet>();
+        if (bare->layer.Allocate(sheet)) {
+            bare->layer.Seed(surface.Image(), QRegion(sheet) - m_shown->Decoration());
+            bare->state = state;
+            m_bare = std::move(bare);
+        }
+    }
     if (reordered || !shown) {
         m_lastMoving.clear();
     } else if (!moving.empty()) {
         if (!m_layers && moving == m_lastMoving)
-            BuildLayers(moving, project, view, state);
+            MakeLayers(moving, *m_shown, surface.Image());
         m_lastMoving = moving;
     }
 
     // Drawn straight, exactly as RenderLayout draws: the sheet is opaque,
     // so the window may read it premultiplied all the same.
     QImage& target = surface.Image();
+    
     int64_t changed = 0;
     for (const QRect& rect : change)
         changed += static_cast<int64_t>(rect.width()) * rect.height();
-    Rect result = sheet;
-    if (!shown || changed > kWholeSheetShare * width * height) {
-        Compose(target, QRegion(ToQRect(sheet)), project, view, state);
-    } else {
-        Compose(target, change, project, view, state);
-        const QRect bounds = change.boundingRect();
-        result = FromQRect(bounds);
-    }
+    Rect result{0, 0, width, height};
+    const bool whole = !shown || changed > kWholeSheetShare * width * height;
+    const QRegion area = whole ? QRegion(sheet) : change;
+    if (m_bare)
+        Decorate(target, area, project, view, state);
+    else
+        Compose(target, area, project, view, state);
+    if (!whole)
+        result = FromQRect(change.boundingRect());
     m_shown = std::move(state);
     m_pixels = surface.Image().constBits();
     m_pixelsKey = surface.Image().cacheKey();

@@ -8,6 +8,7 @@
 #include <QRegion>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,50 +21,61 @@ class CSurface;
 // - it remembers what the surface shows (a copy of everything the sheet is
 //   drawn from) and redraws only the pixels that a changed picture, frame
 //   or rubber band touches, now or before;
+// - a picture is drawn only where no opaque picture above it covers it;
 // - while the same pictures change from call to call (a drag), it keeps
-//   the sheet below them and the pictures above them as two layers, so
-//   that a step draws only the pictures that move;
+//   the sheet below them, the pictures above them and, when they lie
+//   together in the stack, the moving pictures themselves as layers, each
+//   drawn only where a step first needs it; a step that shifts the moving
+//   pictures by whole pixels copies them;
 // - it spreads every redraw over the cores in bands.
 // Nothing needs to be told: whatever changed (pictures, their order or
 // geometry, the selection, the view, the surface's size, its pixels) is
 // found by comparing, and what cannot be reused is redrawn.
 class CLayoutRenderCache {
 public:
+    CLayoutRenderCache();
+    ~CLayoutRenderCache();
+    CLayoutRenderCache(const CLayoutRenderCache&) = delete;
+    CLayoutRenderCache& operator=(const CLayoutRenderCache&) = delete;
+
     // Brings the surface to the sheet of the project through the view;
     // returns the rectangle of pixels that changed (empty when none did).
     Rect Render(CSurface& surface, const CProject& project, const CMatrix& view,
                 const std::optional<CRubberBand>& rubberBand = std::nullopt);
+    // The drag is over: the layers it used are let go. Leaving them does no
+    // harm but to memory.
+    void EndDrag();
+    // What the surface shows, when it still shows what the last call drew;
+    // null otherwise.
+    const CSheetState* Shown(const CSurface& surface) const;
 
     // For tests and measurements: whether drag layers are held now.
-    bool HoldsDragLayers() const { return m_layers.has_value(); }
+    bool HoldsDragLayers() const { return m_layers != nullptr; }
 
 private:
-    struct CDragLayers {
-        // Sorted indices of the pictures drawn live; the layers hold the
-        // ones below the first and above the last.
-        std::vector<int> moving;
-        CSheetState state;
-        // The sheet and the pictures below; null when none are.
-        QImage below;
-        // The pictures above over transparent; null when none are. Both are
-        // drawn straight, as the sheet is, so that they blend as precisely.
-        QImage above;
-    };
+    struct CDragLayers;
+    struct CBareSheet;
 
-    // Draws the pixels of the area from the layers where they fit, the rest
-    // anew.
     void Compose(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
-                 const CSheetState& state) const;
+                 const CSheetState& state);
+    // Only the decoration changed: the bare sheet is copied and the
+    // decoration drawn over it.
+    void Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
+                  const CSheetState& state);
     bool LayersFit(const CSheetState& state) const;
-    void BuildLayers(const std::vector<int>& moving, const CProject& project, const CMatrix& view,
-                     const CSheetState& state);
+    // Made from what the surface shows: its pixels go into the layers
+    // wherever they show what a layer holds.
+    void MakeLayers(const std::vector<int>& moving, const CSheetState& shown, const QImage& sheet);
 
     // What the surface showed after the last call, and how to know it is
     // still the same surface with the same pixels.
     std::optional<CSheetState> m_shown;
     const uchar* m_pixels = nullptr;
     int64_t m_pixelsKey = 0;
-    std::optional<CDragLayers> m_layers;
+    std::unique_ptr<CDragLayers> m_layers;
+    // The sheet without its decoration, while only the decoration changes
+    // (selection, rubber band).
+    std::unique_ptr<CBareSheet> m_bare;
     // The pictures that changed in the last call: when the same ones change
     // again, a drag is under way and the layers pay.
     std::vector<int> m_lastMoving;

@@ -69,6 +69,22 @@ void DrawObjects(CGraphics& graphics, const CProject& project, const CMatrix& vi
         project.m_objects[i]->Draw(graphics, view);
 }
 
+void DrawVisibleParts(CGraphics& graphics, const QRegion& clip, const CProject& project, const CMatrix& view,
+                      int from, const std::vector<QRegion>& visible, QPoint offset)
+{
+    const QRect reach = clip.boundingRect();
+    for (size_t k = 0; k < visible.size(); ++k) {
+        const QRegion& part = visible[k];
+        if (part.isEmpty() || !part.boundingRect().translated(offset).intersects(reach))
+            continue;
+        const QRegion where = clip & part.translated(offset);
+        if (where.isEmpty())
+            continue;
+        graphics.SetClip(where);
+        project.m_objects[from + static_cast<int>(k)]->Draw(graphics, view);
+    }
+}
+
 void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const CMatrix& view, bool single)
 {
     const CPen framePen(kFrameColor);

@@ -2,7 +2,10 @@
 
 #include "platform/PointsAndRects.h"
 
+#include <QRegion>
+
 #include <optional>
+#include <vector>
 
 class CGraphics;
 class CImageObject;
@@ -33,6 +36,10 @@ void RenderLayout(CSurface& surface, const CProject& project, const CMatrix& vie
 void DrawSheet(CGraphics& graphics, const CMatrix& view, int width, int height);
 // The pictures with indices first to last, in that order.
 void DrawObjects(CGraphics& graphics, const CProject& project, const CMatrix& view, int first, int last);
+// The pictures from index from on, each where the clip and its visible
+// part (CSheetState::VisibleParts, shifted by offset onto the target) meet.
+void DrawVisibleParts(CGraphics& graphics, const QRegion& clip, const CProject& project, const CMatrix& view,
+                      int from, const std::vector<QRegion>& visible, QPoint offset = {});
 // Frames, stems and handles of the selected pictures, in selection order.
 void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& view);
 // The frame, stem and handles of one selected picture; single tells whether

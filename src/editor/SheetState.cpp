@@ -2,7 +2,11 @@
 
 #include "document/EditGeometry.h"
 #include "document/Project.h"
+#include "editor/RegionBuilder.h"
 #include "platform/Matrix.h"
+#include "platform/Picture.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <bit>
@@ -20,6 +24,11 @@ constexpr double kPictureMargin = 2.0;
 constexpr double kFrameMargin = 10.0;
 // Frame lines are cut into pieces this long, each covered by its own box.
 constexpr double kLinePiece = 32.0;
+// An opaque interior keeps this far from the picture's edges, which are
+// anti-aliased and filtered.
+constexpr double kInteriorMargin = 2.0;
+// Coordinates of extents stay within this.
+constexpr double kFar = 1 << 29;
 
 bool SameBits(float a, float b)
 {
@@ -47,7 +56,97 @@ Rect BoundsOf(const PointF* points, std::initializer_list<int> which, double mar
     return rect;
 }
 
+// The largest u * v such that the upright rectangle of half sizes u, v
+// about the centre of the parallelogram with half edges e1, e2 lies inside
+// it. A corner (+-u, +-v) has the coordinates of |a u + b v| along each
+// edge, which must stay within 1: two linear bounds.
+SizeF InscribedHalfSize(PointF e1, PointF e2)
+{
+    const double det = static_cast<double>(e1.X) * e2.Y - static_cast<double>(e2.X) * e1.Y;
+    if (!(std::abs(det) > 1e-9))
+        return {0.0f, 0.0f};
+    const double a1 = std::abs(e2.Y / det), b1 = std::abs(e2.X / det);
+    const double a2 = std::abs(e1.Y / det), b2 = std::abs(e1.X / det);
+    auto fits = [&](double u, double v) {
+        return u >= 0.0 && v >= 0.0 && a1 * u + b1 * v <= 1.0 + 1e-9 && a2 * u + b2 * v <= 1.0 + 1e-9;
+    };
+    double bestU = 0.0, bestV = 0.0;
+    auto consider = [&](double u, double v) {
+        if (std::isfinite(u) && std::isfinite(v) && fits(u, v) && u * v > bestU * bestV) {
+            bestU = u;
+            bestV = v;
+        }
+    };
+    // Where both bounds meet, or the best of one bound alone.
+    const double d = a1 * b2 - a2 * b1;
+    if (std::abs(d) > 1e-18)
+        consider((b2 - b1) / d, (a1 - a2) / d);
+    if (a1 > 0.0 && b1 > 0.0)
+        consider(0.5 / a1, 0.5 / b1);
+    if (a2 > 0.0 && b2 > 0.0)
+        consider(0.5 / a2, 0.5 / b2);
+    return {static_cast<float>(bestU), static_cast<float>(bestV)};
+}
+
+bool DrawsOpaque(const CImageObject& object)
+{
+    // Its own opacity and the line view let what lies below show through.
+    if (object.m_aids.nOpacity < CPictureAids::kMaxOpacity || object.m_aids.view == PictureView::Lines)
+        return false;
+    // A missing picture shows an opaque grey box with its path over it.
+    if (!object.m_pImage)
+        return true;
+    const QImage& image = object.m_pImage->Image();
+    return !image.isNull() && !image.hasAlphaChannel();
+}
+
 } // namespace
+
+Rect GetPictureExtent(const CImageObject& object, const CMatrix& view)
+{
+    PointF p[kHandleCount];
+    object.GetHandlePoints(view, p);
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (int i : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft}) {
+        if (!std::isfinite(p[i].X) || !std::isfinite(p[i].Y))
+            return {};
+        left = std::min(left, static_cast<double>(p[i].X));
+        right = std::max(right, static_cast<double>(p[i].X));
+        top = std::min(top, static_cast<double>(p[i].Y));
+        bottom = std::max(bottom, static_cast<double>(p[i].Y));
+    }
+    auto clamp = [](double value) { return static_cast<int32_t>(std::clamp(value, -kFar, kFar)); };
+    return Rect{clamp(std::floor(left - kPictureMargin)), clamp(std::floor(top - kPictureMargin)),
+                clamp(std::ceil(right + kPictureMargin)), clamp(std::ceil(bottom + kPictureMargin))};
+}
+
+Rect GetOpaqueInterior(const CImageObject& object, const CMatrix& view, int width, int height)
+{
+    if (!DrawsOpaque(object))
+        return {};
+    PointF p[kHandleCount];
+    object.GetHandlePoints(view, p);
+    for (const PointF& point : p) {
+        if (!std::isfinite(point.X) || !std::isfinite(point.Y) || std::abs(point.X) > kFar || std::abs(point.Y) > kFar)
+            return {};
+    }
+    const PointF a = p[kHandleTopLeft];
+    const PointF e1{(p[kHandleTopRight].X - a.X) / 2.0f, (p[kHandleTopRight].Y - a.Y) / 2.0f};
+    const PointF e2{(p[kHandleBottomLeft].X - a.X) / 2.0f, (p[kHandleBottomLeft].Y - a.Y) / 2.0f};
+    const double cx = static_cast<double>(a.X) + e1.X + e2.X;
+    const double cy = static_cast<double>(a.Y) + e1.Y + e2.Y;
+    const SizeF half = InscribedHalfSize(e1, e2);
+    auto clamp = [](double value, int limit) {
+        return static_cast<int32_t>(std::clamp(value, 0.0, static_cast<double>(limit)));
+    };
+    const Rect rect{clamp(std::ceil(cx - half.Width + kInteriorMargin), width),
+                    clamp(std::ceil(cy - half.Height + kInteriorMargin), height),
+                    clamp(std::floor(cx + half.Width - kInteriorMargin), width),
+                    clamp(std::floor(cy + half.Height - kInteriorMargin), height)};
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return {};
+    return rect;
+}
 
 Rect GetPictureBounds(const CImageObject& object, const CMatrix& view, int width, int height)
 {
@@ -134,6 +233,8 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
         picture.viewReady = object->IsViewLevelReady(view);
         picture.bounds = GetPictureBounds(*object, view, width, height);
         picture.frameBounds = GetFrameBounds(*object, view, width, height);
+        picture.extent = GetPictureExtent(*object, view);
+        picture.interior = GetOpaqueInterior(*object, view, width, height);
     }
     state.selection.assign(project.m_pSelection->begin(), project.m_pSelection->end());
     for (int index : state.selection) {
@@ -157,6 +258,12 @@ bool CSheetState::SameView(const CSheetState& other) const
     return true;
 }
 
+bool CSheetState::SamePictures(const CSheetState& other) const
+{
+    return SameView(other) && pictures.size() == other.pictures.size() &&
+           std::equal(pictures.begin(), pictures.end(), other.pictures.begin());
+}
+
 bool CSheetState::TextIn(const Rect& rect) const
 {
     for (const CPictureState& picture : pictures) {
@@ -164,4 +271,46 @@ bool CSheetState::TextIn(const Rect& rect) const
             return true;
     }
     return false;
+}
+
+std::vector<QRegion> CSheetState::VisibleParts(int from, int to, int coverTo, const QRect& within, bool extents) const
+{
+    std::vector<QRegion> visible(static_cast<size_t>(std::max(0, to - from)));
+    auto toQt = [](const Rect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); };
+    for (int i = from; i < to; ++i) {
+        const CPictureState& picture = pictures[static_cast<size_t>(i)];
+        const Rect& bounds = extents ? picture.extent : picture.bounds;
+        const QRect shown = toQt(bounds) & within;
+        if (shown.isEmpty())
+            continue;
+        QRegion part(shown);
+        for (int j = i + 1; j < coverTo && !part.isEmpty(); ++j) {
+            const Rect& interior = pictures[static_cast<size_t>(j)].interior;
+            if (Intersects(interior, bounds))
+                part -= toQt(interior);
+        }
+        visible[static_cast<size_t>(i - from)] = part;
+    }
+    return visible;
+}
+
+QRegion CSheetState::Decoration() const
+{
+    CRegionBuilder decoration(width, height);
+    for (const std::vector<Rect>& frame : frames) {
+        for (const Rect& part : frame)
+            decoration.Add(part);
+    }
+    if (rubberBand) {
+        // Its outline and anti-aliasing reach a little beyond its fill.
+        const RectF r = GetRubberBandRect(*rubberBand);
+        auto near = [](double value, int limit) {
+            return static_cast<int32_t>(std::clamp(value, -4.0, limit + 4.0));
+        };
+        decoration.Add(Rect{near(std::floor(static_cast<double>(r.X)) - 3, width),
+                            near(std::floor(static_cast<double>(r.Y)) - 3, height),
+                            near(std::ceil(static_cast<double>(r.X) + r.Width) + 4, width),
+                            near(std::ceil(static_cast<double>(r.Y) + r.Height) + 4, height)});
+    }
+    return decoration.Region();
 }

@@ -5,6 +5,8 @@
 #include "platform/PointsAndRects.h"
 #include "platform/String.h"
 
+#include <QRegion>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,6 +24,14 @@ Rect GetFrameBounds(const CImageObject& object, const CMatrix& view, int width, 
 // Small rectangles that together cover the selection frame, stem and
 // handles: the frame of a large picture touches few of its pixels.
 std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height);
+// Where the picture draws, not clipped to any sheet (but kept within a
+// range that sums of coordinates cannot overflow); empty when its corners
+// are not finite.
+Rect GetPictureExtent(const CImageObject& object, const CMatrix& view);
+// Pixels of the sheet that the picture covers whole and opaquely, so that
+// nothing below them shows: an upright rectangle inside it, clear of its
+// anti-aliased edges. Empty when the picture has transparent pixels.
+Rect GetOpaqueInterior(const CImageObject& object, const CMatrix& view, int width, int height);
 
 bool Intersects(const Rect& a, const Rect& b);
 
@@ -39,6 +49,8 @@ struct CPictureState {
     // Derived from the fields above, kept for finding what changed.
     Rect bounds;
     Rect frameBounds;
+    Rect extent;
+    Rect interior;
 
     // The same pixels in the same place; floats compared bit for bit, so
     // that NaN equals NaN.
@@ -67,8 +79,19 @@ struct CSheetState {
     static CSheetState Of(const CProject& project, const CMatrix& view, int width, int height,
                           const std::optional<CRubberBand>& rubberBand);
     bool SameView(const CSheetState& other) const;
+    // The same pictures in the same places through the same view: the
+    // sheet but for its decoration is the same.
+    bool SamePictures(const CSheetState& other) const;
     // Selection frames show handles only while one picture is selected.
     bool SingleSelection() const { return selection.size() < 2; }
     // Whether a picture that shows text reaches into the rectangle.
     bool TextIn(const Rect& rect) const;
+    // Where each picture of [from, to) shows within the rectangle: its
+    // bounds less the opaque interiors of the pictures after it up to
+    // coverTo, which end up over it. Empty for pictures that do not show
+    // there. Off the sheet too when the extents are asked for.
+    std::vector<QRegion> VisibleParts(int from, int to, int coverTo, const QRect& within, bool extents = false) const;
+    // What the sheet draws over its pictures (selection frames, the rubber
+    // band), a little generously.
+    QRegion Decoration() const;
 };

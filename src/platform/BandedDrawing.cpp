@@ -8,8 +8,11 @@
 
 namespace {
 
-// Below this many pixels a band is not worth a thread's start.
-constexpr int64_t kPixelsPerBand = 1 << 14;
+// Below this many pixels a band is not worth a thread: every band draws
+// the pictures and frames that reach into it again, so that small redraws
+// (a drag step) spread over many threads cost more processor time than
+// they save waiting.
+constexpr int64_t kPixelsPerBand = 1 << 19;
 constexpr int kLeastRows = 8;
 // More bands than threads, so that one band full of pictures does not
 // hold the others up.

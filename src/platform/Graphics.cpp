@@ -272,32 +272,32 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, Pic
         m_painter.setOpacity(before);
 }
 
-void CGraphics::CopyPixels(const QImage& image)
+void CGraphics::CopyPixels(const QImage& image, QPoint at)
 {
     m_painter.resetTransform();
     m_painter.setCompositionMode(QPainter::CompositionMode_Source);
-    m_painter.drawImage(QPointF(0.0, 0.0), image);
+    m_painter.drawImage(at, image);
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void CGraphics::BlendPixels(const QImage& image)
+void CGraphics::BlendPixels(const QImage& image, QPoint at)
 {
     if (image.format() != QImage::Format_ARGB32 || m_target.format() != QImage::Format_ARGB32) {
         m_painter.resetTransform();
-        m_painter.drawImage(QPointF(0.0, 0.0), image);
+        m_painter.drawImage(at, image);
         return;
     }
     // Qt blends straight pixels over straight ones through 16 bits a
     // channel, many times slower than this; the result is the same but for
     // rounding.
-    const QRect bounds = QRect(0, 0, m_target.width(), m_target.height()) & image.rect();
+    const QRect bounds = QRect(0, 0, m_target.width(), m_target.height()) & image.rect().translated(at);
     const QRegion area = m_clip ? *m_clip & bounds : QRegion(bounds);
     for (const QRect& rect : area) {
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+            const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(y - at.y()));
             auto* to = reinterpret_cast<uint32_t*>(m_target.scanLine(y));
             for (int x = rect.left(); x <= rect.right(); ++x)
-                to[x] = BlendStraight(from[x], to[x]);
+                to[x] = BlendStraight(from[x - at.x()], to[x]);
         }
     }
 }

@@ -104,11 +104,11 @@ public:
     // The level DrawImage takes for the picture in the rectangle through
     // the world transform.
     static int ChooseDrawLevel(const CPicture& picture, const CMatrix& world, const RectF& destination);
-    // Puts the pixels of an image onto the target one to one from its
-    // top-left corner, whatever the transform: replacing what is there, or
-    // over it by the image's alpha.
-    void CopyPixels(const QImage& image);
-    void BlendPixels(const QImage& image);
+    // Puts the pixels of an image onto the target one to one with its
+    // top-left corner at the point, whatever the transform: replacing what
+    // is there, or over it by the image's alpha.
+    void CopyPixels(const QImage& image, QPoint at = {});
+    void BlendPixels(const QImage& image, QPoint at = {});
     // Lays the text out from the rectangle's top-left corner, wrapping at
     // word boundaries (inside a word when it does not fit a line) and cut
     // off at the rectangle's edges.

@@ -124,7 +124,8 @@ void CTraceDlg::RenderTrace()
         return;
     CMatrix view;
     m_pLayoutDlg->ApplyViewTransform(view);
-    RenderTraceImage(m_image, m_pLayoutDlg->Project(), view);
+    // The editor's sheet, hidden just now, still shows most of it.
+    RenderTraceImage(m_image, m_pLayoutDlg->Project(), view, m_pLayoutDlg->Surface(), m_pLayoutDlg->ShownSheet());
     update();
     UpdateLayer();
 }

@@ -2,13 +2,20 @@
 
 #include "document/Project.h"
 #include "document/ViewLevels.h"
+#include "editor/LayoutRenderer.h"
 #include "editor/SheetState.h"
 #include "platform/BandedDrawing.h"
 #include "platform/Graphics.h"
+#include "platform/QtBridge.h"
 #include "platform/Surface.h"
 #include "platform/WorkerThreads.h"
 
+#include <QRegion>
+
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
 #include <cstdint>
 #include <vector>
 
@@ -16,11 +23,11 @@ namespace {
 
 constexpr uint32_t kTransparentWhite = 0x00FFFFFF;
 
-void PremultiplyRows(uchar* bits, qsizetype stride, int width, int top, int bottom)
+void PremultiplyRows(uchar* bits, qsizetype stride, int left, int right, int top, int bottom)
 {
     for (int y = top; y < bottom; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
-        for (int x = 0; x < width; ++x) {
+        for (int x = left; x < right; ++x) {
             const uint32_t pixel = row[x];
             const uint32_t alpha = pixel >> 24;
             const uint32_t red = ((pixel >> 16) & 0xFF) * alpha / 255;
@@ -32,6 +39,55 @@ void PremultiplyRows(uchar* bits, qsizetype stride, int width, int top, int bott
 }
 
 } // namespace
+
+void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view, const CSurface& sheet,
+                      const CSheetState* shown)
+{
+    if (surface.IsNull())
+        return;
+    const int width = surface.GetWidth();
+    const int height = surface.GetHeight();
+    const CSheetState state = CSheetState::Of(project, view, width, height, std::nullopt);
+    if (!shown || sheet.IsNull() || sheet.GetWidth() != width || sheet.GetHeight() != height ||
+        !shown->SamePictures(state)) {
+        RenderTraceImage(surface, project, view);
+        return;
+    }
+    // Under an opaque picture's interior the sheet shows that picture and
+    // what lies over it, never the white background or the cross, so the
+    // overlay's pixel there is the sheet's (opaque, so premultiplied too).
+    QRegion covered;
+    for (const CPictureState& picture : state.pictures) {
+        if (picture.interior.Width() > 0 && picture.interior.Height() > 0)
+            covered += ToQRect(picture.interior);
+    }
+    const QRegion reused = covered - shown->Decoration();
+    const QRegion drawn = QRegion(0, 0, width, height) - reused;
+    const auto visible = state.VisibleParts(0, static_cast<int>(state.pictures.size()),
+                                            static_cast<int>(state.pictures.size()), drawn.boundingRect());
+    const QImage& from = sheet.Image();
+    // Written straight into the band's own pixels, which its graphics
+    // object draws onto too (the raster engine draws at once).
+    uchar* const bits = surface.Image().bits();
+    const qsizetype stride = surface.Image().bytesPerLine();
+    DrawInBands(surface.Image(), Rect{0, 0, width, height}, [&](CGraphics& graphics, const Rect& band) {
+        const QRect rows = ToQRect(band);
+        for (const QRect& rect : reused & rows) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                std::memcpy(bits + y * stride + rect.left() * 4, from.constScanLine(y) + rect.left() * 4,
+                            static_cast<size_t>(rect.width()) * 4);
+        }
+        const QRegion clip = drawn & rows;
+        if (clip.isEmpty())
+            return;
+        graphics.SetClip(clip);
+        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+        graphics.Clear(kTransparentWhite);
+        DrawVisibleParts(graphics, clip, project, view, 0, visible);
+        for (const QRect& rect : clip)
+            PremultiplyRows(bits, stride, rect.left(), rect.left() + rect.width(), rect.top(), rect.top() + rect.height());
+    }, [&](const Rect& band) { return state.TextIn(band); });
+}
 
 void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view)
 {
@@ -77,6 +133,6 @@ void PremultiplySurface(CSurface& surface)
     const qsizetype stride = surface.Image().bytesPerLine();
     ParallelFor(count, [&](int band) {
         const Rect rows = GetBand(all, band, count);
-        PremultiplyRows(bits, stride, all.right, rows.top, rows.bottom);
+        PremultiplyRows(bits, stride, 0, all.right, rows.top, rows.bottom);
     });
 }

@@ -3,12 +3,20 @@
 class CMatrix;
 class CProject;
 class CSurface;
+struct CSheetState;
 
 // Draws the pictures of the project through the view onto a fully
 // transparent surface, bottom first, and premultiplies the result for a
 // window with per-pixel alpha. Nothing else is drawn: no background, no
 // cross, no selection.
 void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view);
+// The same, taking what the editor's sheet shows where it shows the same:
+// wherever an opaque picture covers a pixel whole and no selection frame or
+// rubber band lies over it. shown tells what the sheet shows (null when
+// that is not known); when it is not this project through this view at
+// this size, everything is drawn.
+void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view, const CSurface& sheet,
+                      const CSheetState* shown);
 
 // Replaces red, green and blue of every pixel by channel x alpha / 255,
 // truncated; alpha stays.

@@ -214,6 +214,13 @@ const CCase kCases[] = {
     {"rotate_translucent_picture", kStack, DragSteps(1, kHandleRotate, {1}, 6, 150)},
     {"move_several_apart_in_the_stack", kGrid, DragSteps(5, kHandleBody, {1, 7, 5}, 5, 70)},
     {"rotate_several", kStack, DragSteps(0, kHandleRotate, {4, 0}, 5, 100)},
+    {"move_everything_selected", kGrid, DragSteps(4, kHandleBody, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 5, 90)},
+    {"move_neighbours_in_the_stack_off_the_sheet", kGrid, DragSteps(6, kHandleBody, {6, 7, 8}, 5, 230)},
+    {"move_everything_at_a_zoom_that_shifts_by_fractions",
+     kStack,
+     Join({{{"zoom 75", [](CScene& s) { s.project.m_nZoom = 75; }}},
+           DragSteps(2, kHandleBody, {0, 1, 2, 3, 4}, 5, 77)})},
+    {"rotate_everything_selected", kStack, DragSteps(3, kHandleRotate, {3, 0, 1, 2, 4}, 4, 120)},
     {"selection_changes",
      kGrid,
      {{"one", [](CScene& s) { s.Select({2}); }},
@@ -351,6 +358,68 @@ TEST_P(LayoutRenderCacheTest, EveryStepLooksLikeAPlainFullRedraw)
     for (const CStep& s : c.steps) {
         s.apply(scene);
         check(s.what, s.layered);
+    }
+}
+
+// The end of a drag lets its layers go; what follows is drawn as before.
+TEST(LayoutRenderCacheEndTest, EndingADragLetsTheLayersGo)
+{
+    EnsureGuiApplication();
+    CScene scene(kGrid);
+    CLayoutRenderCache cache;
+    auto render = [&] { cache.Render(scene.surface, scene.project, scene.View(), scene.band); };
+    render();
+    scene.Select({2, 3, 4});
+    scene.BeginDrag(4, kHandleBody);
+    for (int i = 1; i <= 3; ++i) {
+        scene.DragTo(12 * i, 5 * i);
+        render();
+    }
+    ASSERT_TRUE(cache.HoldsDragLayers());
+    cache.EndDrag();
+    EXPECT_FALSE(cache.HoldsDragLayers());
+    for (const auto& step : {std::function<void()>([&] { scene.UndoDrag(); }),
+                             std::function<void()>([&] { scene.Select({}); })}) {
+        step();
+        render();
+        EXPECT_FALSE(cache.HoldsDragLayers());
+        CSurface plain;
+        ASSERT_TRUE(plain.Create(kWidth, kHeight));
+        RenderLayout(plain, scene.project, scene.View(), scene.band);
+        EXPECT_TRUE(Acceptable(Compare(scene.surface, plain)));
+    }
+}
+
+// Hundreds of selected pictures: selecting them all and dragging them all
+// looks like the plain redraw.
+TEST(LayoutRenderCacheManyTest, EverythingSelectedAndDraggedAmongHundreds)
+{
+    EnsureGuiApplication();
+    std::vector<CPlaced> many;
+    const Content contents[] = {kGrain, kGrain, kTranslucent, kGrey, kGrain, kMissing};
+    for (int i = 0; i < 200; ++i)
+        many.push_back({-300.0f + (i % 20) * 31.0f, -220.0f + (i / 20) * 46.0f, 52, 60, i % 3 == 2 ? 20.0f : 0.0f,
+                        contents[i % 6]});
+    CScene scene(many);
+    CLayoutRenderCache cache;
+    std::vector<int> all(200);
+    for (int i = 0; i < 200; ++i)
+        all[static_cast<size_t>(i)] = i;
+    std::vector<std::function<void()>> steps = {[] {}, [&] { scene.Select(all); }, [&] { scene.BeginDrag(70, kHandleBody); }};
+    for (int i = 1; i <= 3; ++i)
+        steps.push_back([&, i] { scene.DragTo(9 * i, -4 * i); });
+    steps.push_back([&] { scene.Select({70}); });
+    int step = 0;
+    for (const auto& apply : steps) {
+        SCOPED_TRACE(step++);
+        apply();
+        cache.Render(scene.surface, scene.project, scene.View(), scene.band);
+        CSurface plain;
+        ASSERT_TRUE(plain.Create(kWidth, kHeight));
+        RenderLayout(plain, scene.project, scene.View(), scene.band);
+        const CDeviation deviation = Compare(scene.surface, plain);
+        EXPECT_TRUE(Acceptable(deviation)) << deviation.misfits << " pixels misfit, " << deviation.beyondTolerance
+                                           << " beyond the tolerance";
     }
 }
 

@@ -50,9 +50,9 @@ TEST(WorkerThreadsTest, ParallelForKeepsWorkingWhileTheWorkersAreBusy)
 
 TEST(BandedDrawingTest, BandsCoverTheRectangleExactlyOnceEachDrawingOnlyItsOwn)
 {
-    QImage image(700, 500, QImage::Format_ARGB32);
+    QImage image(1400, 1000, QImage::Format_ARGB32);
     image.fill(0u);
-    const Rect area{13, 7, 690, 493};
+    const Rect area{13, 7, 1390, 993};
     const int count = CountBands(area);
     EXPECT_GT(count, 1);
     int next = area.top;
@@ -70,14 +70,14 @@ TEST(BandedDrawingTest, BandsCoverTheRectangleExactlyOnceEachDrawingOnlyItsOwn)
         ++calls;
         // Everything, yet only the band's pixels change, each by one.
         graphics.BlendPixels([] {
-            QImage add(700, 500, QImage::Format_ARGB32_Premultiplied);
+            QImage add(1400, 1000, QImage::Format_ARGB32_Premultiplied);
             add.fill(0x01010101u);
             return add;
         }());
     });
     EXPECT_EQ(calls.load(), count);
-    for (int y = 0; y < 500; ++y) {
-        for (int x = 0; x < 700; ++x) {
+    for (int y = 0; y < 1000; ++y) {
+        for (int x = 0; x < 1400; ++x) {
             const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
             ASSERT_EQ(image.pixel(x, y) != 0u, inside) << x << "," << y;
         }

@@ -2,7 +2,9 @@
 
 #include "document/EditGeometry.h"
 #include "document/Project.h"
+#include "editor/LayoutRenderCache.h"
 #include "editor/LayoutRenderer.h"
+#include "editor/SheetComparison.h"
 #include "platform/Graphics.h"
 #include "platform/Matrix.h"
 #include "platform/Picture.h"
@@ -210,4 +212,49 @@ TEST_F(TraceRendererTest, LooksLikeDrawingInOnePieceThenPremultiplying)
     EXPECT_LT(differing, width * height / 100);
     EXPECT_GT(transparent, 1000);
     EXPECT_GT(opaque, 50000);
+}
+
+// Entering trace mode takes what the editor's sheet shows where it shows
+// the same: the overlay looks as if drawn anew, with frames and a rubber
+// band on the sheet, and also when the sheet no longer shows the layout.
+TEST_F(TraceRendererTest, TakingTheEditorsSheetLooksLikeDrawingAnew)
+{
+    const int width = 640;
+    const int height = 480;
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_Grayscale8};
+    for (int i = 0; i < 12; ++i) {
+        const float angle = i % 3 == 0 ? 0.0f : 17.0f * i;
+        if (i % 5 == 4)
+            Add(-260.0f + 50 * i, -200.0f + 35 * i, 180, 120, angle, nullptr);
+        else
+            Add(-260.0f + 50 * i, -200.0f + 35 * i, 170 + 5 * i, 130, angle, Grain(150, 110, formats[i % 3], i));
+    }
+    for (int i : {3, 0, 7})
+        project.m_pSelection->Add(i);
+    CSurface sheet;
+    ASSERT_TRUE(sheet.Create(width, height));
+    CLayoutRenderCache cache;
+    cache.Render(sheet, project, View(width, height), CRubberBand{{100, 80}, {420, 300}});
+    ASSERT_NE(cache.Shown(sheet), nullptr);
+
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        CSurface reused;
+        ASSERT_TRUE(reused.Create(width, height));
+        RenderTraceImage(reused, project, View(width, height), sheet, cache.Shown(sheet));
+        CSurface plain;
+        ASSERT_TRUE(plain.Create(width, height));
+        RenderTraceImage(plain, project, View(width, height));
+        const CDeviation deviation = Compare(reused, plain);
+        EXPECT_TRUE(Acceptable(deviation)) << deviation.misfits << " pixels misfit, " << deviation.beyondTolerance
+                                           << " beyond the tolerance";
+    };
+    check("the sheet shows the layout");
+    project.m_objects[6]->m_ptCenter.X += 40.0f;
+    check("a picture moved since");
+    cache.Render(sheet, project, View(width, height));
+    for (int y = 0; y < height; ++y)
+        sheet.GetRow(y)[300] = 0xFF00FF00u;
+    EXPECT_EQ(cache.Shown(sheet), nullptr);
+    check("the sheet written since");
 }

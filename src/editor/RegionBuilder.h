@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/PointsAndRects.h"
+
+#include <QRegion>
+
+#include <cstdint>
+#include <vector>
+
+// Gathers many small rectangles (the pieces of hundreds of selection
+// frames) into one region in time linear in their number: adding them to a
+// QRegion one by one costs the square of it. The region covers every pixel
+// of the rectangles and at most a cell more on each side.
+class CRegionBuilder {
+public:
+    CRegionBuilder(int width, int height);
+
+    // Marks the rectangle, clipped to width x height.
+    void Add(const Rect& rect);
+    void Add(const QRect& rect);
+    void Add(const QRegion& region);
+    bool IsEmpty() const { return m_empty; }
+    // The cells marked, as few rectangles as rows of equal cells allow.
+    QRegion Region() const;
+
+private:
+    int m_width;
+    int m_height;
+    int m_columns;
+    int m_rows;
+    bool m_empty = true;
+    std::vector<uint8_t> m_cells;
+};
