@@ -11,7 +11,10 @@
 // - "300": 300 pictures of 1200 x 900 in a 20 x 15 grid, each shown at
 //   3/40 of the width and a ninth of the height.
 // The picture in the middle of the stack and of the sheet is the one
-// clicked, dragged and selected.
+// clicked, dragged and selected. The scenes "30 lines" and "30 at 50%" are
+// the first with every third picture in the line view or with all at 50 %
+// opacity; the line levels are computed before the timing starts, as the
+// editor computes them once.
 //
 // Every figure includes what the window does to show the result: copying
 // the changed pixels onto a window-sized image as its paint event does.
@@ -21,6 +24,7 @@
 #include "document/EditGeometry.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
+#include "document/ViewLevels.h"
 #include "editor/LayoutRenderCache.h"
 #include "editor/LayoutRenderer.h"
 #include "platform/Matrix.h"
@@ -60,11 +64,14 @@ struct CSceneKind {
     // The shown size as a share of the sheet's.
     double widthShare;
     double heightShare;
+    enum { kPlain, kEveryThirdInLines, kAllAtHalfOpacity } aids = kPlain;
 };
 
 const CSceneKind kScenes[] = {
     {"30", 4000, 3000, 6, 5, 1.0 / 4.0, 1.0 / 3.0},
     {"300", 1200, 900, 20, 15, 3.0 / 40.0, 1.0 / 9.0},
+    {"30 lines", 4000, 3000, 6, 5, 1.0 / 4.0, 1.0 / 3.0, CSceneKind::kEveryThirdInLines},
+    {"30 at 50%", 4000, 3000, 6, 5, 1.0 / 4.0, 1.0 / 3.0, CSceneKind::kAllAtHalfOpacity},
 };
 
 int PictureCount(const CSceneKind& kind)
@@ -96,16 +103,16 @@ double CpuSeconds()
 // fit every machine), shared by every project made of them.
 const std::vector<std::shared_ptr<const QImage>>& Pixels(const CSceneKind& kind)
 {
-    static const CSceneKind* held = nullptr;
+    static int held = 0;
     static std::vector<std::shared_ptr<const QImage>> pixels;
-    if (held != &kind) {
+    if (held != kind.pictureWidth) {
         pixels.clear();
         pixels.resize(static_cast<size_t>(PictureCount(kind)));
         ParallelFor(PictureCount(kind), [&](int i) {
             pixels[static_cast<size_t>(i)] =
                 std::make_shared<QImage>(MakeGrainyPicture(kind.pictureWidth, kind.pictureHeight, static_cast<uint32_t>(i)));
         });
-        held = &kind;
+        held = kind.pictureWidth;
     }
     return pixels;
 }
@@ -129,6 +136,10 @@ std::unique_ptr<CProject> MakeScene(const CSceneKind& kind, int width, int heigh
         object->m_fAngle = i % 3 == 2 ? 20.0f : 0.0f;
         object->m_strPath = u"picture.jpg";
         object->m_pImage = std::move(pictures[static_cast<size_t>(i)]);
+        if (kind.aids == CSceneKind::kEveryThirdInLines && i % 3 == 0)
+            object->m_aids.view = PictureView::Lines;
+        if (kind.aids == CSceneKind::kAllAtHalfOpacity)
+            object->m_aids.nOpacity = 50;
         project->m_objects.Add(object);
     }
     project->m_pSelection->Add(Middle(kind));
@@ -236,6 +247,7 @@ struct CEditor {
         : project(MakeScene(kind, width, height)), window(width, height)
     {
         surface.Create(width, height);
+        PrepareViewLevels(*project, View());
         Redraw();
     }
     CMatrix View() const
@@ -342,6 +354,10 @@ void BM_DragStep(benchmark::State& state)
 void BM_ZoomChange(benchmark::State& state)
 {
     CEditor editor(SceneOf(state), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    // Both zooms' levels, as the editor has them after the first change.
+    editor.project->m_nZoom = 99;
+    PrepareViewLevels(*editor.project, editor.View());
+    editor.project->m_nZoom = 100;
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto begin = Clock::now();
@@ -428,14 +444,17 @@ void PrintSummary()
 } // namespace
 
 BENCHMARK(BM_DragStep)
-    ->Apply([](auto* b) { Sizes(b, {0, 1}, {kMove, kResize, kRotate, kMoveAll}); })
+    ->Apply([](auto* b) {
+        Sizes(b, {0, 1}, {kMove, kResize, kRotate, kMoveAll});
+        Sizes(b, {2, 3}, {kMove});
+    })
     ->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SelectionChange)
     ->Apply([](auto* b) { Sizes(b, {1}, {0, 1}); })
     ->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ZoomChange)->Apply([](auto* b) { Sizes(b, {0}, {0}); })->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZoomChange)->Apply([](auto* b) { Sizes(b, {0, 2, 3}, {0}); })->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TraceEntry)
-    ->Apply([](auto* b) { Sizes(b, {0, 1}, {0}); })
+    ->Apply([](auto* b) { Sizes(b, {0, 1, 2, 3}, {0}); })
     ->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

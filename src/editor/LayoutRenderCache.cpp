@@ -28,6 +28,9 @@ constexpr int kLayerTile = 32;
 // The layer of moving pictures reaches this share of the sheet beyond its
 // edges, for the parts of pictures dragged in from outside.
 constexpr double kMovingReach = 0.25;
+// A band's part of a redrawn area with more rectangles than this is
+// redrawn whole.
+constexpr int kMostClipRects = 64;
 // How far from a whole pixel a shift may be and still be copied.
 constexpr double kWholeShift = 1e-3;
 
@@ -397,13 +400,15 @@ void CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CPr
     }, textIn);
     const bool single = state.SingleSelection();
     DrawInBands(target, FromQRect(area.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
-        const QRegion clip = area & ToQRect(band);
+        // Copying is cheap and clipping to many rectangles is not: the
+        // band is redrawn wherever the area reaches across it.
+        const QRect clip = (area & ToQRect(band)).boundingRect();
         if (clip.isEmpty())
             return;
-        graphics.SetClip(clip);
+        graphics.SetClip(FromQRect(clip));
         graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
         graphics.CopyPixels(bare.image);
-        DrawDecoration(graphics, project, view, state, FromQRect(clip.boundingRect()), single);
+        DrawDecoration(graphics, project, view, state, FromQRect(clip), single);
     }, textIn);
 }
 
@@ -492,9 +497,13 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     const QRegion opaqueMoved = shift ? Unite(state, first, last + 1) - opaqueAbove : QRegion();
     const bool single = state.SingleSelection();
     DrawInBands(target, FromQRect(bounds), [&](CGraphics& graphics, const Rect& band) {
-        const QRegion clip = area & ToQRect(band);
+        QRegion clip = area & ToQRect(band);
         if (clip.isEmpty())
             return;
+        // Drawing through a clip of many rectangles costs more than drawing
+        // a few more pixels.
+        if (clip.rectCount() > kMostClipRects)
+            clip = clip.boundingRect();
         const QRect reach = clip.boundingRect();
         graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
         const QRegion rest = clip - opaqueAbove - opaqueMoved;

@@ -90,8 +90,8 @@ SizeF InscribedHalfSize(PointF e1, PointF e2)
 
 bool DrawsOpaque(const CImageObject& object)
 {
-    // Its own opacity and the line view let what lies below show through.
-    if (object.m_aids.nOpacity < CPictureAids::kMaxOpacity || object.m_aids.view == PictureView::Lines)
+    // Other views than the picture itself may leave pixels transparent.
+    if (object.m_aids.nOpacity < CPictureAids::kMaxOpacity || object.m_aids.view != PictureView::Normal)
         return false;
     // A missing picture shows an opaque grey box with its path over it.
     if (!object.m_pImage)
