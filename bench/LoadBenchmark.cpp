@@ -230,8 +230,9 @@ int main(int argc, char** argv)
     }
     std::sort(startUps.begin(), startUps.end());
     const double startUp = startUps[startUps.size() / 2];
-    std::printf("start-up, %d photos laid out at 3840x2160, to the first sheet shown: median %.0f ms (target <= 1000)\n\n",
-                kMemoryPictures, startUp * 1e3);
+    std::printf(
+        "start-up, %d photos laid out at 3840x2160, to the first sheet shown: median %.0f ms (target <= 1000)\n\n",
+        kMemoryPictures, startUp * 1e3);
 
     struct CMemory {
         int width;

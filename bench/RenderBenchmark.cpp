@@ -109,8 +109,8 @@ const std::vector<std::shared_ptr<const QImage>>& Pixels(const CSceneKind& kind)
         pixels.clear();
         pixels.resize(static_cast<size_t>(PictureCount(kind)));
         ParallelFor(PictureCount(kind), [&](int i) {
-            pixels[static_cast<size_t>(i)] =
-                std::make_shared<QImage>(MakeGrainyPicture(kind.pictureWidth, kind.pictureHeight, static_cast<uint32_t>(i)));
+            pixels[static_cast<size_t>(i)] = std::make_shared<QImage>(
+                MakeGrainyPicture(kind.pictureWidth, kind.pictureHeight, static_cast<uint32_t>(i)));
         });
         held = kind.pictureWidth;
     }
@@ -447,15 +447,16 @@ BENCHMARK(BM_DragStep)
     ->Apply([](auto* b) {
         Sizes(b, {0, 1}, {kMove, kResize, kRotate, kMoveAll});
         Sizes(b, {2, 3}, {kMove});
-    })
-    ->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SelectionChange)
-    ->Apply([](auto* b) { Sizes(b, {1}, {0, 1}); })
-    ->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ZoomChange)->Apply([](auto* b) { Sizes(b, {0, 2, 3}, {0}); })->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TraceEntry)
-    ->Apply([](auto* b) { Sizes(b, {0, 1, 2, 3}, {0}); })
-    ->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }) -> Iterations(60) -> Unit(benchmark::kMillisecond) -> UseRealTime();
+BENCHMARK(BM_SelectionChange)->Apply([](auto* b) {
+                                 Sizes(b, {1}, {0, 1});
+                             }) -> Iterations(20) -> Unit(benchmark::kMillisecond) -> UseRealTime();
+BENCHMARK(BM_ZoomChange)->Apply([](auto* b) {
+                            Sizes(b, {0, 2, 3}, {0});
+                        }) -> Iterations(20) -> Unit(benchmark::kMillisecond) -> UseRealTime();
+BENCHMARK(BM_TraceEntry)->Apply([](auto* b) {
+                            Sizes(b, {0, 1, 2, 3}, {0});
+                        }) -> Iterations(10) -> Unit(benchmark::kMillisecond) -> UseRealTime();
 
 int main(int argc, char** argv)
 {

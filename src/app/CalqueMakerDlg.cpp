@@ -26,7 +26,8 @@ int CCalqueMakerDlg::DoModal()
     // After the Default layout is restored, so that it is never lost: the
     // save question comes first, as for Open.
     if (!m_strLayoutFile.IsEmpty())
-        QMetaObject::invokeMethod(&layout, [&layout, path = m_strLayoutFile] { layout.OpenLayoutPath(path); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &layout, [&layout, path = m_strLayoutFile] { layout.OpenLayoutPath(path); }, Qt::QueuedConnection);
     layout.DoModal();
     GetHotKeyService().SetHandler({});
     m_pLayoutDlg = nullptr;

@@ -25,7 +25,8 @@ CCommandLine ParseCommandLine(const QStringList& arguments)
     CCommandLine line;
     const bool parsed = parser.parse(arguments);
     // Without an application object Qt does not know the program's name.
-    const QString name = arguments.isEmpty() ? QStringLiteral("calquemaker") : QFileInfo(arguments.constFirst()).fileName();
+    const QString name =
+        arguments.isEmpty() ? QStringLiteral("calquemaker") : QFileInfo(arguments.constFirst()).fileName();
     const QString usage = parser.helpText().replace(QLatin1String("<executable_name>"), name);
     // Help and version win over anything else on the line.
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -40,8 +41,9 @@ CCommandLine ParseCommandLine(const QStringList& arguments)
     }
     if (!parsed || parser.positionalArguments().size() > 1) {
         line.exitCode = 2;
-        line.errors = (parsed ? QString::fromUtf16(u"レイアウトファイルは一つだけ指定できます。") : parser.errorText()) +
-                      QLatin1Char('\n') + usage;
+        line.errors =
+            (parsed ? QString::fromUtf16(u"レイアウトファイルは一つだけ指定できます。") : parser.errorText()) +
+            QLatin1Char('\n') + usage;
         return line;
     }
     if (!parser.positionalArguments().isEmpty())

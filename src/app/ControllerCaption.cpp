@@ -7,5 +7,6 @@ CString ControllerCaption()
 {
     CVersion version;
     version.LoadVersionInfo({});
-    return CString::Format(u"%s      Ver.%s %s", AfxGetAppName(), version.GetFileVersion(), version.GetLegalCopyright());
+    return CString::Format(u"%s      Ver.%s %s", AfxGetAppName(), version.GetFileVersion(),
+                           version.GetLegalCopyright());
 }

@@ -4,8 +4,7 @@
 
 CCommandAddImage::CCommandAddImage(CProject* project, const CString& imagePath)
     : CCommand(project), m_strImagePath(imagePath)
-{
-}
+{}
 
 CCommandAddImage::~CCommandAddImage() = default;
 

@@ -7,8 +7,7 @@
 
 CCommandAddImages::CCommandAddImages(CProject* project, std::vector<CString> imagePaths, PointF firstCenter)
     : CCommand(project), m_imagePaths(std::move(imagePaths)), m_ptFirstCenter(firstCenter)
-{
-}
+{}
 
 bool CCommandAddImages::Execute()
 {

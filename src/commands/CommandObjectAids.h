@@ -18,8 +18,7 @@ public:
     // PictureView for View, cells per side for Grid (clamped as when read).
     CCommandObjectAids(CProject* project, std::vector<int> indices, PictureAid aid, int32_t value)
         : CCommand(project), m_indices(std::move(indices)), m_aid(aid), m_nValue(value)
-    {
-    }
+    {}
 
     // Declines when no picture is named or none would change.
     bool Execute() override;

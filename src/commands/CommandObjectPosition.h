@@ -12,10 +12,8 @@ class CCommandObjectPosition : public CCommand {
 public:
     // before: the geometry of the selected objects, in selection order, as
     // it was when the drag began.
-    CCommandObjectPosition(CProject* project, const CObjectPositions& before)
-        : CCommand(project), m_positions(before)
-    {
-    }
+    CCommandObjectPosition(CProject* project, const CObjectPositions& before) : CCommand(project), m_positions(before)
+    {}
 
     bool Execute() override;
     void Undo() override { Exchange(); }

@@ -54,8 +54,7 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent)
 {
     const QString text = ToQString(control.text);
     switch (control.kind) {
-    case ControlTemplate::PushButton:
-        return new QPushButton(text, parent);
+    case ControlTemplate::PushButton: return new QPushButton(text, parent);
     case ControlTemplate::IconButton: {
         auto* button = new QPushButton(parent);
         button->setIcon(LoadIconResource(control.icon));
@@ -63,19 +62,17 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent)
         button->setAccessibleName(text);
         return button;
     }
-    case ControlTemplate::Label:
-        return new QLabel(text, parent);
-    case ControlTemplate::DropDownList:
-        return new QComboBox(parent);
+    case ControlTemplate::Label: return new QLabel(text, parent);
+    case ControlTemplate::DropDownList: return new QComboBox(parent);
     }
     return nullptr;
 }
 
 } // namespace
 
-CControllerDlg::CControllerDlg(CLayoutDlg& layout, CString caption) : m_pLayoutDlg(&layout), m_strCaption(std::move(caption))
-{
-}
+CControllerDlg::CControllerDlg(CLayoutDlg& layout, CString caption)
+    : m_pLayoutDlg(&layout), m_strCaption(std::move(caption))
+{}
 
 void CControllerDlg::Create()
 {
@@ -87,7 +84,8 @@ void CControllerDlg::Create()
     const CDialogUnits units(font());
     for (const ControlTemplate& control : ControllerTemplate()) {
         QWidget* widget = MakeControl(control, this);
-        QRect rect = units.MapDialogRect(control.rect.x(), control.rect.y(), control.rect.width(), control.rect.height());
+        QRect rect =
+            units.MapDialogRect(control.rect.x(), control.rect.y(), control.rect.width(), control.rect.height());
         // The template gives a drop-down list the extent of its open list;
         // the closed box is as tall as the style makes it.
         if (control.kind == ControlTemplate::DropDownList)
@@ -145,8 +143,8 @@ void CControllerDlg::UpdateControls()
 void CControllerDlg::UpdateTitle()
 {
     const CString modified = m_pLayoutDlg->History().IsModified() ? u"*" : u"";
-    setWindowTitle(ToQString(CString::Format(u"%s%s - %s", m_pLayoutDlg->Project().GetTitle(), modified,
-                                             m_strCaption)));
+    setWindowTitle(
+        ToQString(CString::Format(u"%s%s - %s", m_pLayoutDlg->Project().GetTitle(), modified, m_strCaption)));
 }
 
 QWidget* CControllerDlg::GetDlgItem(int id) const

@@ -73,8 +73,7 @@ bool InBody(const CImageObject& object, PointF local)
 // counter-clockwise on the screen.
 double Bearing(PointF q, Point p)
 {
-    return std::atan2(static_cast<double>(q.Y) - p.Y, p.X - static_cast<double>(q.X)) * 180.0 / std::numbers::pi -
-           90.0;
+    return std::atan2(static_cast<double>(q.Y) - p.Y, p.X - static_cast<double>(q.X)) * 180.0 / std::numbers::pi - 90.0;
 }
 
 // Truncates to whole degrees, brings a negative angle into the first turn and

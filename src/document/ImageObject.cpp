@@ -8,7 +8,16 @@
 
 namespace {
 
-enum : uint16_t { kCenter = 100, kSize = 101, kAngle = 102, kPath = 103, kFlags = 104, kOpacity = 105, kView = 106, kGrid = 107 };
+enum : uint16_t {
+    kCenter = 100,
+    kSize = 101,
+    kAngle = 102,
+    kPath = 103,
+    kFlags = 104,
+    kOpacity = 105,
+    kView = 106,
+    kGrid = 107
+};
 
 enum : uint32_t { kFlipHBit = 1u << 0, kFlipVBit = 1u << 1, kLockedBit = 1u << 2 };
 
@@ -74,8 +83,8 @@ void CImageObject::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
         break;
     case kView: {
         const uint32_t view = file.ReadUInt32();
-        m_aids.view = view <= static_cast<uint32_t>(PictureView::Lines) ? static_cast<PictureView>(view)
-                                                                        : PictureView::Normal;
+        m_aids.view =
+            view <= static_cast<uint32_t>(PictureView::Lines) ? static_cast<PictureView>(view) : PictureView::Normal;
         break;
     }
     case kGrid: {

@@ -2,8 +2,8 @@
 
 #include "document/PictureAids.h"
 #include "layoutfile/ChunkSerializer.h"
-#include "platform/PointsAndRects.h"
 #include "platform/Picture.h"
+#include "platform/PointsAndRects.h"
 #include "platform/String.h"
 #include "platform/TextPicture.h"
 

@@ -25,8 +25,8 @@ float LabelScale(const CMatrix& matrix)
     if (!std::isfinite(shown))
         return kLeastLabelScale;
     const double power = std::exp2(std::ceil(std::log2(std::max(shown, 1e-6))));
-    return static_cast<float>(std::clamp(power, static_cast<double>(kLeastLabelScale),
-                                         static_cast<double>(kMostLabelScale)));
+    return static_cast<float>(
+        std::clamp(power, static_cast<double>(kLeastLabelScale), static_cast<double>(kMostLabelScale)));
 }
 
 bool SameSize(SizeF a, SizeF b)

@@ -17,7 +17,8 @@ CString FindMovedPicture(const CString& storedPath, const CString& layoutPath)
     const std::u16string name = separator == std::u16string::npos ? stored : stored.substr(separator + 1);
     if (name.empty() || name == u"." || name == u"..")
         return {};
-    const fs::path candidate = fs::absolute(fs::path(layoutPath.ToUtf8()), error).parent_path() / CString(name).ToUtf8();
+    const fs::path candidate =
+        fs::absolute(fs::path(layoutPath.ToUtf8()), error).parent_path() / CString(name).ToUtf8();
     if (error || !fs::is_regular_file(candidate, error))
         return {};
     return CString::FromUtf8(candidate.lexically_normal().string());

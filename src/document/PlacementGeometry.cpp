@@ -16,7 +16,8 @@ float Scale(const CProject& project)
 // The window point where the layout origin lies, as ApplyLayoutView puts it.
 PointF Origin(const CProject& project, int width, int height)
 {
-    return {static_cast<float>(width / 2) + project.m_ptOffset.X, static_cast<float>(height / 2) + project.m_ptOffset.Y};
+    return {static_cast<float>(width / 2) + project.m_ptOffset.X,
+            static_cast<float>(height / 2) + project.m_ptOffset.Y};
 }
 
 } // namespace
@@ -66,8 +67,10 @@ void FitSelectedToWindow(CProject& project, int width, int height)
         if (!(boundsWidth > 0.0 && boundsHeight > 0.0))
             continue;
         const double factor = std::min(areaWidth / boundsWidth, areaHeight / boundsHeight);
-        const SizeF fitted{static_cast<float>(object.m_size.Width * factor), static_cast<float>(object.m_size.Height * factor)};
-        if (!std::isfinite(fitted.Width) || !std::isfinite(fitted.Height) || fitted.Width == 0.0f || fitted.Height == 0.0f)
+        const SizeF fitted{static_cast<float>(object.m_size.Width * factor),
+                           static_cast<float>(object.m_size.Height * factor)};
+        if (!std::isfinite(fitted.Width) || !std::isfinite(fitted.Height) || fitted.Width == 0.0f ||
+            fitted.Height == 0.0f)
             continue;
         object.m_size = fitted;
     }
@@ -79,7 +82,8 @@ void ResetSelectedSize(CProject& project)
     for (int i = 0; i < selection.GetSize(); ++i) {
         CImageObject& object = *project.m_objects[selection[i]];
         if (object.m_pImage)
-            object.m_size = {static_cast<float>(object.m_pImage->GetWidth()), static_cast<float>(object.m_pImage->GetHeight())};
+            object.m_size = {static_cast<float>(object.m_pImage->GetWidth()),
+                             static_cast<float>(object.m_pImage->GetHeight())};
         object.m_fAngle = 0.0f;
     }
 }

@@ -91,9 +91,11 @@ void CAutosave::Write(const State& state, bool wait)
         if (wait)
             WriteSettings(state);
         else
-            m_writer.Post("settings", [values = State{{}, state.nEditTrans, state.nTraceTrans, state.nCurMonitor, state.wMenuHotKey}] {
-                WriteSettings(values);
-            });
+            m_writer.Post(
+                "settings",
+                [values = State{{}, state.nEditTrans, state.nTraceTrans, state.nCurMonitor, state.wMenuHotKey}] {
+                    WriteSettings(values);
+                });
     }
     ++m_nWrites;
     State written = state;

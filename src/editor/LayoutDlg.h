@@ -16,8 +16,8 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <future>
+#include <memory>
 #include <vector>
 
 class CCommand;

@@ -13,7 +13,12 @@
 
 namespace {
 
-enum : unsigned { ID_LAYOUT_TOFRONT = 32774, ID_LAYOUT_TOBACK = 32775, ID_LAYOUT_SELECTALL = 32777, ID_LAYOUT_DELETE = 32778 };
+enum : unsigned {
+    ID_LAYOUT_TOFRONT = 32774,
+    ID_LAYOUT_TOBACK = 32775,
+    ID_LAYOUT_SELECTALL = 32777,
+    ID_LAYOUT_DELETE = 32778
+};
 // Added after the menu's own items.
 enum : unsigned { ID_LAYOUT_FIT = 32779, ID_LAYOUT_ORIGINAL_SIZE = 32780 };
 
@@ -29,7 +34,8 @@ int CLayoutDlg::HitTest(Point point, int* handle) const
 Point CLayoutDlg::ToSurfacePoint(const QPointF& logical) const
 {
     const double ratio = devicePixelRatioF();
-    return {static_cast<int32_t>(std::floor(logical.x() * ratio)), static_cast<int32_t>(std::floor(logical.y() * ratio))};
+    return {static_cast<int32_t>(std::floor(logical.x() * ratio)),
+            static_cast<int32_t>(std::floor(logical.y() * ratio))};
 }
 
 void CLayoutDlg::UpdateCursor(Point point)

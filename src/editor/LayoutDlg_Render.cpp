@@ -6,8 +6,8 @@
 #include "platform/Matrix.h"
 #include "platform/WorkerThreads.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <cmath>
 
@@ -72,7 +72,8 @@ void CLayoutDlg::StartViewLevels(const CMatrix& view)
     for (std::function<void()>& task : ClaimViewLevelTasks(*m_pProject, view)) {
         m_viewLevelTasks.push_back(RunOnWorker([this, task = std::move(task)] {
             task();
-            QMetaObject::invokeMethod(this, [this] { RenderLayout(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { RenderLayout(); }, Qt::QueuedConnection);
         }));
     }
 }

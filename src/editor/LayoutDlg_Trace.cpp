@@ -3,8 +3,8 @@
 #include "platform/UserInterface.h"
 #include "settings/ConfigDlg.h"
 
-#include <QMetaObject>
 #include <QCoreApplication>
+#include <QMetaObject>
 
 void CLayoutDlg::SetTraceMode(bool bTrace)
 {
@@ -35,7 +35,9 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         // Leaving may be asked from the overlay's own handlers (its tray icon,
         // its menu); it goes away once they have returned.
         m_pTraceDlg->Window()->hide();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [overlay = std::shared_ptr<ITraceWindow>(std::move(m_pTraceDlg))] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [overlay = std::shared_ptr<ITraceWindow>(std::move(m_pTraceDlg))] {},
+            Qt::QueuedConnection);
     }
     show();
     if (m_pControllerDlg)

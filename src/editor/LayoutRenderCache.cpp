@@ -253,7 +253,8 @@ struct CLazyLayer {
                 continue;
             for (int row = r.top() / kLayerTile; row <= r.bottom() / kLayerTile; ++row) {
                 for (int column = r.left() / kLayerTile; column <= r.right() / kLayerTile; ++column) {
-                    uint8_t& tile = drawn[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
+                    uint8_t& tile =
+                        drawn[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
                     if (tile)
                         continue;
                     tile = 1;
@@ -381,35 +382,41 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
     m_layers = std::move(layers);
 }
 
-void CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CProject& project,
-                                  const CMatrix& view, const CSheetState& state)
+void CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
+                                  const CSheetState& state)
 {
     CLazyLayer& bare = m_bare->layer;
     const int count = static_cast<int>(state.pictures.size());
     const auto textIn = [&](const Rect& band) { return state.TextIn(band); };
     const QRegion tiles = bare.Take(area);
     const auto visible = state.VisibleParts(0, count, count, tiles.boundingRect());
-    DrawInBands(bare.image, FromQRect(tiles.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
-        const QRegion clip = tiles & ToQRect(band);
-        if (clip.isEmpty())
-            return;
-        graphics.SetClip(clip);
-        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-        DrawSheet(graphics, view, state.width, state.height);
-        DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
-    }, textIn);
+    DrawInBands(
+        bare.image, FromQRect(tiles.boundingRect()),
+        [&](CGraphics& graphics, const Rect& band) {
+            const QRegion clip = tiles & ToQRect(band);
+            if (clip.isEmpty())
+                return;
+            graphics.SetClip(clip);
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            DrawSheet(graphics, view, state.width, state.height);
+            DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
+        },
+        textIn);
     const bool single = state.SingleSelection();
-    DrawInBands(target, FromQRect(area.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
-        // Copying is cheap and clipping to many rectangles is not: the
-        // band is redrawn wherever the area reaches across it.
-        const QRect clip = (area & ToQRect(band)).boundingRect();
-        if (clip.isEmpty())
-            return;
-        graphics.SetClip(FromQRect(clip));
-        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-        graphics.CopyPixels(bare.image);
-        DrawDecoration(graphics, project, view, state, FromQRect(clip), single);
-    }, textIn);
+    DrawInBands(
+        target, FromQRect(area.boundingRect()),
+        [&](CGraphics& graphics, const Rect& band) {
+            // Copying is cheap and clipping to many rectangles is not: the
+            // band is redrawn wherever the area reaches across it.
+            const QRect clip = (area & ToQRect(band)).boundingRect();
+            if (clip.isEmpty())
+                return;
+            graphics.SetClip(FromQRect(clip));
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            graphics.CopyPixels(bare.image);
+            DrawDecoration(graphics, project, view, state, FromQRect(clip), single);
+        },
+        textIn);
 }
 
 void CLayoutRenderCache::EndDrag()
@@ -444,28 +451,34 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     if (below) {
         const QRegion tiles = layers->below->Take(area);
         const auto visible = state.VisibleParts(0, first, first, tiles.boundingRect());
-        DrawInBands(layers->below->image, FromQRect(tiles.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
-            const QRegion clip = tiles & ToQRect(band);
-            if (clip.isEmpty())
-                return;
-            graphics.SetClip(clip);
-            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-            DrawSheet(graphics, view, state.width, state.height);
-            DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
-        }, textIn);
+        DrawInBands(
+            layers->below->image, FromQRect(tiles.boundingRect()),
+            [&](CGraphics& graphics, const Rect& band) {
+                const QRegion clip = tiles & ToQRect(band);
+                if (clip.isEmpty())
+                    return;
+                graphics.SetClip(clip);
+                graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+                DrawSheet(graphics, view, state.width, state.height);
+                DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
+            },
+            textIn);
     }
     if (above) {
         const QRegion tiles = layers->above->Take(area);
         const auto visible = state.VisibleParts(last + 1, count, count, tiles.boundingRect());
-        DrawInBands(layers->above->image, FromQRect(tiles.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
-            const QRegion clip = tiles & ToQRect(band);
-            if (clip.isEmpty())
-                return;
-            graphics.SetClip(clip);
-            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-            graphics.Clear(0);
-            DrawVisibleParts(graphics, clip, project, view, last + 1, visible, {});
-        }, textIn);
+        DrawInBands(
+            layers->above->image, FromQRect(tiles.boundingRect()),
+            [&](CGraphics& graphics, const Rect& band) {
+                const QRegion clip = tiles & ToQRect(band);
+                if (clip.isEmpty())
+                    return;
+                graphics.SetClip(clip);
+                graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+                graphics.Clear(0);
+                DrawVisibleParts(graphics, clip, project, view, last + 1, visible, {});
+            },
+            textIn);
     }
     if (shift) {
         // Drawn where the pictures are now, moved back to where the layer
@@ -473,17 +486,21 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
         CLazyLayer& moved = *layers->moved;
         const QPoint offset = -*shift - moved.origin;
         const QRegion tiles = moved.Take(area.translated(-*shift));
-        const auto visible = state.VisibleParts(first, last + 1, last + 1, tiles.boundingRect().translated(-offset), true);
+        const auto visible =
+            state.VisibleParts(first, last + 1, last + 1, tiles.boundingRect().translated(-offset), true);
         const CMatrix layerView = Shifted(view, offset);
-        DrawInBands(moved.image, FromQRect(tiles.boundingRect()), [&](CGraphics& graphics, const Rect& band) {
-            const QRegion clip = tiles & ToQRect(band);
-            if (clip.isEmpty())
-                return;
-            graphics.SetClip(clip);
-            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-            graphics.Clear(0);
-            DrawVisibleParts(graphics, clip, project, layerView, first, visible, offset);
-        }, [&](const Rect& band) { return state.TextIn(FromQRect(ToQRect(band).translated(-offset))); });
+        DrawInBands(
+            moved.image, FromQRect(tiles.boundingRect()),
+            [&](CGraphics& graphics, const Rect& band) {
+                const QRegion clip = tiles & ToQRect(band);
+                if (clip.isEmpty())
+                    return;
+                graphics.SetClip(clip);
+                graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+                graphics.Clear(0);
+                DrawVisibleParts(graphics, clip, project, layerView, first, visible, offset);
+            },
+            [&](const Rect& band) { return state.TextIn(FromQRect(ToQRect(band).translated(-offset))); });
     }
 
     // What is drawn live: everything between the layers, unless the moving
@@ -496,43 +513,46 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     const QRegion opaqueAbove = above ? Unite(state, last + 1, count) : QRegion();
     const QRegion opaqueMoved = shift ? Unite(state, first, last + 1) - opaqueAbove : QRegion();
     const bool single = state.SingleSelection();
-    DrawInBands(target, FromQRect(bounds), [&](CGraphics& graphics, const Rect& band) {
-        QRegion clip = area & ToQRect(band);
-        if (clip.isEmpty())
-            return;
-        // Drawing through a clip of many rectangles costs more than drawing
-        // a few more pixels.
-        if (clip.rectCount() > kMostClipRects)
-            clip = clip.boundingRect();
-        const QRect reach = clip.boundingRect();
-        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-        const QRegion rest = clip - opaqueAbove - opaqueMoved;
-        if (!rest.isEmpty()) {
-            graphics.SetClip(rest);
-            if (below)
-                graphics.CopyPixels(layers->below->image, layers->below->origin);
-            else
-                DrawSheet(graphics, view, state.width, state.height);
-            DrawVisibleParts(graphics, rest, project, view, liveFrom, visible, {});
-            graphics.SetClip(rest);
-            if (shift)
-                graphics.BlendPixels(layers->moved->image, layers->moved->origin + *shift);
-            if (above)
-                graphics.BlendPixels(layers->above->image, layers->above->origin);
-        }
-        if (const QRegion moved = clip & opaqueMoved; !moved.isEmpty()) {
-            graphics.SetClip(moved);
-            graphics.CopyPixels(layers->moved->image, layers->moved->origin + *shift);
-            if (above)
-                graphics.BlendPixels(layers->above->image, layers->above->origin);
-        }
-        if (const QRegion covered = clip & opaqueAbove; !covered.isEmpty()) {
-            graphics.SetClip(covered);
-            graphics.CopyPixels(layers->above->image, layers->above->origin);
-        }
-        graphics.SetClip(clip);
-        DrawDecoration(graphics, project, view, state, FromQRect(reach), single);
-    }, textIn);
+    DrawInBands(
+        target, FromQRect(bounds),
+        [&](CGraphics& graphics, const Rect& band) {
+            QRegion clip = area & ToQRect(band);
+            if (clip.isEmpty())
+                return;
+            // Drawing through a clip of many rectangles costs more than drawing
+            // a few more pixels.
+            if (clip.rectCount() > kMostClipRects)
+                clip = clip.boundingRect();
+            const QRect reach = clip.boundingRect();
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            const QRegion rest = clip - opaqueAbove - opaqueMoved;
+            if (!rest.isEmpty()) {
+                graphics.SetClip(rest);
+                if (below)
+                    graphics.CopyPixels(layers->below->image, layers->below->origin);
+                else
+                    DrawSheet(graphics, view, state.width, state.height);
+                DrawVisibleParts(graphics, rest, project, view, liveFrom, visible, {});
+                graphics.SetClip(rest);
+                if (shift)
+                    graphics.BlendPixels(layers->moved->image, layers->moved->origin + *shift);
+                if (above)
+                    graphics.BlendPixels(layers->above->image, layers->above->origin);
+            }
+            if (const QRegion moved = clip & opaqueMoved; !moved.isEmpty()) {
+                graphics.SetClip(moved);
+                graphics.CopyPixels(layers->moved->image, layers->moved->origin + *shift);
+                if (above)
+                    graphics.BlendPixels(layers->above->image, layers->above->origin);
+            }
+            if (const QRegion covered = clip & opaqueAbove; !covered.isEmpty()) {
+                graphics.SetClip(covered);
+                graphics.CopyPixels(layers->above->image, layers->above->origin);
+            }
+            graphics.SetClip(clip);
+            DrawDecoration(graphics, project, view, state, FromQRect(reach), single);
+        },
+        textIn);
 }
 
 Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, const CMatrix& view,
@@ -605,7 +625,7 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
     // Drawn straight, exactly as RenderLayout draws: the sheet is opaque,
     // so the window may read it premultiplied all the same.
     QImage& target = surface.Image();
-    
+
     int64_t changed = 0;
     for (const QRect& rect : change)
         changed += static_cast<int64_t>(rect.width()) * rect.height();

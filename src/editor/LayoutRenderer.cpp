@@ -69,8 +69,8 @@ void DrawObjects(CGraphics& graphics, const CProject& project, const CMatrix& vi
         project.m_objects[i]->Draw(graphics, view);
 }
 
-void DrawVisibleParts(CGraphics& graphics, const QRegion& clip, const CProject& project, const CMatrix& view,
-                      int from, const std::vector<QRegion>& visible, QPoint offset)
+void DrawVisibleParts(CGraphics& graphics, const QRegion& clip, const CProject& project, const CMatrix& view, int from,
+                      const std::vector<QRegion>& visible, QPoint offset)
 {
     const QRect reach = clip.boundingRect();
     for (size_t k = 0; k < visible.size(); ++k) {
@@ -96,9 +96,12 @@ void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const C
     graphics.ResetWorldTransform();
 
     graphics.DrawLine(framePen, p[kHandleTopLeft].X, p[kHandleTopLeft].Y, p[kHandleTopRight].X, p[kHandleTopRight].Y);
-    graphics.DrawLine(framePen, p[kHandleTopRight].X, p[kHandleTopRight].Y, p[kHandleBottomRight].X, p[kHandleBottomRight].Y);
-    graphics.DrawLine(framePen, p[kHandleBottomRight].X, p[kHandleBottomRight].Y, p[kHandleBottomLeft].X, p[kHandleBottomLeft].Y);
-    graphics.DrawLine(framePen, p[kHandleBottomLeft].X, p[kHandleBottomLeft].Y, p[kHandleTopLeft].X, p[kHandleTopLeft].Y);
+    graphics.DrawLine(framePen, p[kHandleTopRight].X, p[kHandleTopRight].Y, p[kHandleBottomRight].X,
+                      p[kHandleBottomRight].Y);
+    graphics.DrawLine(framePen, p[kHandleBottomRight].X, p[kHandleBottomRight].Y, p[kHandleBottomLeft].X,
+                      p[kHandleBottomLeft].Y);
+    graphics.DrawLine(framePen, p[kHandleBottomLeft].X, p[kHandleBottomLeft].Y, p[kHandleTopLeft].X,
+                      p[kHandleTopLeft].Y);
     graphics.DrawLine(framePen, p[kHandleTop].X, p[kHandleTop].Y, p[kHandleRotate].X, p[kHandleRotate].Y);
 
     if (single) {

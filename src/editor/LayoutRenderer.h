@@ -38,8 +38,8 @@ void DrawSheet(CGraphics& graphics, const CMatrix& view, int width, int height);
 void DrawObjects(CGraphics& graphics, const CProject& project, const CMatrix& view, int first, int last);
 // The pictures from index from on, each where the clip and its visible
 // part (CSheetState::VisibleParts, shifted by offset onto the target) meet.
-void DrawVisibleParts(CGraphics& graphics, const QRegion& clip, const CProject& project, const CMatrix& view,
-                      int from, const std::vector<QRegion>& visible, QPoint offset = {});
+void DrawVisibleParts(CGraphics& graphics, const QRegion& clip, const CProject& project, const CMatrix& view, int from,
+                      const std::vector<QRegion>& visible, QPoint offset = {});
 // Frames, stems and handles of the selected pictures, in selection order.
 void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& view);
 // The frame, stem and handles of one selected picture; single tells whether

@@ -13,8 +13,7 @@ constexpr int kCell = 4;
 CRegionBuilder::CRegionBuilder(int width, int height)
     : m_width(std::max(0, width)), m_height(std::max(0, height)), m_columns((m_width + kCell - 1) / kCell),
       m_rows((m_height + kCell - 1) / kCell), m_cells(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows))
-{
-}
+{}
 
 void CRegionBuilder::Add(const Rect& rect)
 {
@@ -70,10 +69,11 @@ QRegion CRegionBuilder::Region() const
             const int left = start * kCell;
             band.emplace_back(left, top, std::min(column * kCell, m_width) - left, height);
         }
-        const bool same = !band.empty() && band.size() == previous.size() && previousStart + previous.size() == rects.size() &&
-                          std::equal(band.begin(), band.end(), previous.begin(), [](const QRect& a, const QRect& b) {
-                              return a.left() == b.left() && a.width() == b.width();
-                          }) && rects.back().bottom() + 1 == top;
+        const bool same =
+            !band.empty() && band.size() == previous.size() && previousStart + previous.size() == rects.size() &&
+            std::equal(band.begin(), band.end(), previous.begin(),
+                       [](const QRect& a, const QRect& b) { return a.left() == b.left() && a.width() == b.width(); }) &&
+            rects.back().bottom() + 1 == top;
         if (same) {
             for (size_t i = 0; i < band.size(); ++i)
                 rects[previousStart + i].setBottom(top + height - 1);

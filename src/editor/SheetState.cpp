@@ -152,8 +152,8 @@ Rect GetPictureBounds(const CImageObject& object, const CMatrix& view, int width
 {
     PointF p[kHandleCount];
     object.GetHandlePoints(view, p);
-    return BoundsOf(p, {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft}, kPictureMargin,
-                    width, height);
+    return BoundsOf(p, {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft}, kPictureMargin, width,
+                    height);
 }
 
 Rect GetFrameBounds(const CImageObject& object, const CMatrix& view, int width, int height)
@@ -192,8 +192,9 @@ std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view,
         for (int i = 0; i < pieces; ++i) {
             const double t0 = static_cast<double>(i) / pieces;
             const double t1 = static_cast<double>(i + 1) / pieces;
-            const PointF ends[2] = {{static_cast<float>(a.X + (b.X - a.X) * t0), static_cast<float>(a.Y + (b.Y - a.Y) * t0)},
-                                    {static_cast<float>(a.X + (b.X - a.X) * t1), static_cast<float>(a.Y + (b.Y - a.Y) * t1)}};
+            const PointF ends[2] = {
+                {static_cast<float>(a.X + (b.X - a.X) * t0), static_cast<float>(a.Y + (b.Y - a.Y) * t0)},
+                {static_cast<float>(a.X + (b.X - a.X) * t1), static_cast<float>(a.Y + (b.Y - a.Y) * t1)}};
             add(BoundsOf(ends, {0, 1}, kPictureMargin, width, height));
         }
     }
@@ -304,9 +305,7 @@ QRegion CSheetState::Decoration() const
     if (rubberBand) {
         // Its outline and anti-aliasing reach a little beyond its fill.
         const RectF r = GetRubberBandRect(*rubberBand);
-        auto near = [](double value, int limit) {
-            return static_cast<int32_t>(std::clamp(value, -4.0, limit + 4.0));
-        };
+        auto near = [](double value, int limit) { return static_cast<int32_t>(std::clamp(value, -4.0, limit + 4.0)); };
         decoration.Add(Rect{near(std::floor(static_cast<double>(r.X)) - 3, width),
                             near(std::floor(static_cast<double>(r.Y)) - 3, height),
                             near(std::ceil(static_cast<double>(r.X) + r.Width) + 4, width),

@@ -48,7 +48,8 @@ bool CChunkFile::Save(CChunkSerializer& root, const CString& path)
     const fs::file_status status = fs::status(file.Target(), error);
     // An existing file we may not write, or a folder, is refused as opening
     // it for writing would be.
-    const bool refused = fs::exists(status) && (!fs::is_regular_file(status) || ::access(file.Target().c_str(), W_OK) != 0);
+    const bool refused =
+        fs::exists(status) && (!fs::is_regular_file(status) || ::access(file.Target().c_str(), W_OK) != 0);
     if (refused || !file.Open()) {
         ReportFileError(kOpenFailed, path);
         return false;

@@ -14,8 +14,8 @@ bool CFileUtility::Open(const CString& path, bool bWrite)
         m_pFile = new CFile;
         m_bOwnFile = true;
     }
-    const unsigned flags = bWrite ? CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive
-                                  : CFile::modeRead | CFile::shareExclusive;
+    const unsigned flags =
+        bWrite ? CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive : CFile::modeRead | CFile::shareExclusive;
     return m_pFile->Open(path, flags);
 }
 

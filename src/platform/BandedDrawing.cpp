@@ -27,7 +27,8 @@ int CountBands(const Rect& area)
         return 0;
     const int64_t byPixels = std::max<int64_t>(1, pixels / kPixelsPerBand);
     const int byRows = std::max(1, area.Height() / kLeastRows);
-    return static_cast<int>(std::min<int64_t>({byPixels, byRows, static_cast<int64_t>(WorkerCount()) * kBandsPerThread}));
+    return static_cast<int>(
+        std::min<int64_t>({byPixels, byRows, static_cast<int64_t>(WorkerCount()) * kBandsPerThread}));
 }
 
 Rect GetBand(const Rect& area, int band, int count)

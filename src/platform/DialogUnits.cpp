@@ -16,7 +16,8 @@ CDialogUnits::CDialogUnits(const QFont& font)
 {
     const QFontMetrics metrics(font);
     // The mean over the 52 letters, rounded, as the dialog manager takes it.
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_nBaseX = (letters + 26) / 52;
     m_nBaseY = metrics.height();
 }

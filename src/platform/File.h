@@ -20,7 +20,7 @@ public:
         shareExclusive = 0x10,
         modeCreate = 0x1000,
         modeCreateNew = 0x2000, // create; fail when the file exists
-        modeDevice = 0x4000, // also open a device; without it only regular files open
+        modeDevice = 0x4000,    // also open a device; without it only regular files open
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 

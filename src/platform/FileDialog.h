@@ -5,10 +5,10 @@
 // A file open or save dialog, shown through the user-interface seam.
 class CFileDialog {
 public:
-    CFileDialog(bool bOpenFileDialog, const CString& defaultExt, const CString& fileName, unsigned flags, const CString& filter)
+    CFileDialog(bool bOpenFileDialog, const CString& defaultExt, const CString& fileName, unsigned flags,
+                const CString& filter)
         : m_request{bOpenFileDialog, defaultExt, fileName, flags, filter}
-    {
-    }
+    {}
 
     // IDOK when a file was chosen, IDCANCEL otherwise. With
     // OFN_ALLOWMULTISELECT several files can be chosen.

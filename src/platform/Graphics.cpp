@@ -126,7 +126,7 @@ void CGraphics::Clear(uint32_t argb)
         m_target.fill(argb);
         return;
     }
-    for (const QRect& rect : *m_clip & QRect(0, 0, m_target.width(), m_target.height())) {
+    for (const QRect& rect : (*m_clip & QRect(0, 0, m_target.width(), m_target.height()))) {
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             auto* row = reinterpret_cast<uint32_t*>(m_target.scanLine(y));
             std::fill(row + rect.left(), row + rect.left() + rect.width(), argb);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/PointsAndRects.h"
 #include "platform/Matrix.h"
 #include "platform/PictureView.h"
+#include "platform/PointsAndRects.h"
 #include "platform/String.h"
 
 #include <QBrush>

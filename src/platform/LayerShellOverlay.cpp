@@ -77,8 +77,7 @@ std::unique_ptr<CLayerShellOverlay> CLayerShellOverlay::Connect(const QImage& pr
 
 CLayerShellOverlay::CLayerShellOverlay(wl_display* display, const QImage& premultiplied, const Rect& rect)
     : m_display(display), m_pixels(premultiplied), m_rect(rect)
-{
-}
+{}
 
 CLayerShellOverlay::~CLayerShellOverlay()
 {
@@ -119,7 +118,8 @@ void CLayerShellOverlay::OnGlobal(wl_registry* registry, uint32_t name, const ch
     } else if (is(wl_shm_interface)) {
         m_shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     } else if (is(zwlr_layer_shell_v1_interface) && version >= 3) {
-        m_layerShell = static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 3));
+        m_layerShell =
+            static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 3));
     } else if (is(wl_output_interface)) {
         auto output = std::make_unique<Output>();
         output->output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
@@ -157,7 +157,8 @@ void CLayerShellOverlay::MakeSurface()
     m_layer = zwlr_layer_shell_v1_get_layer_surface(m_layerShell, m_surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
                                                     kNamespace);
     zwlr_layer_surface_v1_add_listener(m_layer, &kLayerListener, this);
-    zwlr_layer_surface_v1_set_size(m_layer, static_cast<uint32_t>(m_rect.Width()), static_cast<uint32_t>(m_rect.Height()));
+    zwlr_layer_surface_v1_set_size(m_layer, static_cast<uint32_t>(m_rect.Width()),
+                                   static_cast<uint32_t>(m_rect.Height()));
     zwlr_layer_surface_v1_set_anchor(m_layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
     zwlr_layer_surface_v1_set_margin(m_layer, top, 0, 0, left);
     // Zero: placed clear of panels' exclusive zones, reserving none itself.

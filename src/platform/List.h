@@ -14,9 +14,21 @@ public:
     bool IsEmpty() const { return m_items.empty(); }
     void AddTail(T value) { m_items.push_back(std::move(value)); }
     void AddHead(T value) { m_items.push_front(std::move(value)); }
-    T& GetHead() { NotEmpty(); return m_items.front(); }
-    T& GetTail() { NotEmpty(); return m_items.back(); }
-    const T& GetTail() const { NotEmpty(); return m_items.back(); }
+    T& GetHead()
+    {
+        NotEmpty();
+        return m_items.front();
+    }
+    T& GetTail()
+    {
+        NotEmpty();
+        return m_items.back();
+    }
+    const T& GetTail() const
+    {
+        NotEmpty();
+        return m_items.back();
+    }
     T RemoveHead()
     {
         NotEmpty();

@@ -10,9 +10,8 @@ namespace {
 // p * M for the full 3 x 3 form of two affine matrices: a * b.
 CMatrix Product(const float* a, const float* b)
 {
-    return CMatrix(a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3],
-                   a[2] * b[0] + a[3] * b[2], a[2] * b[1] + a[3] * b[3],
-                   a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]);
+    return CMatrix(a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
+                   a[2] * b[1] + a[3] * b[3], a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]);
 }
 
 // Nearest whole pixel, in double so that 0.49999997f does not round up;

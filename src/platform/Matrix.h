@@ -8,10 +8,7 @@
 class CMatrix {
 public:
     CMatrix() = default;
-    CMatrix(float m11, float m12, float m21, float m22, float dx, float dy)
-        : m_m{m11, m12, m21, m22, dx, dy}
-    {
-    }
+    CMatrix(float m11, float m12, float m21, float m22, float dx, float dy) : m_m{m11, m12, m21, m22, dx, dy} {}
 
     void Reset() { *this = CMatrix(); }
     void Translate(float dx, float dy);

@@ -34,7 +34,9 @@ void CMemFile::Write(const void* buffer, unsigned count)
 
 uint64_t CMemFile::Seek(int64_t offset, SeekPosition from)
 {
-    const int64_t base = from == begin ? 0 : from == current ? static_cast<int64_t>(m_pos) : static_cast<int64_t>(m_data.size());
+    const int64_t base = from == begin     ? 0
+                         : from == current ? static_cast<int64_t>(m_pos)
+                                           : static_cast<int64_t>(m_data.size());
     if (base + offset < 0)
         Throw(CFileException::badSeek);
     m_pos = static_cast<uint64_t>(base + offset);

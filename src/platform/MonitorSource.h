@@ -8,8 +8,8 @@
 // One display monitor in physical pixels of the virtual screen: one layout
 // unit is one screen pixel, also on a scaled desktop.
 struct CMonitorGeometry {
-    Rect m_rcMonitor;       // the whole monitor
-    Rect m_rcWork;          // without the panels and docks along its edges
+    Rect m_rcMonitor; // the whole monitor
+    Rect m_rcWork;    // without the panels and docks along its edges
     bool m_bPrimary = false;
 };
 

@@ -2,8 +2,7 @@
 
 CPictureViewLevels::CPictureViewLevels(std::vector<QImage> sources)
     : m_sources(std::move(sources)), m_slots(std::make_unique<CSlot[]>(2 * m_sources.size()))
-{
-}
+{}
 
 const CPictureViewLevels::CSlot* CPictureViewLevels::SlotOf(PictureView view, int level) const
 {

@@ -27,8 +27,7 @@ std::vector<CMonitorGeometry> CQtMonitorSource::GetMonitors() const
         const QRect geometry = screen->geometry();
         const qreal ratio = screen->devicePixelRatio();
         monitors.push_back({Physical(geometry, geometry.topLeft(), ratio),
-                            Physical(screen->availableGeometry(), geometry.topLeft(), ratio),
-                            screen == primary});
+                            Physical(screen->availableGeometry(), geometry.topLeft(), ratio), screen == primary});
     }
     return monitors;
 }

@@ -107,7 +107,8 @@ bool CReplacingFile::Open()
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%06x.tmp", static_cast<unsigned>(random() & 0xFFFFFF));
         const fs::path candidate = FolderOf(m_target) / (prefix + suffix);
-        if (m_file.Open(CString::FromUtf8(candidate.string()), CFile::modeWrite | CFile::modeCreateNew | CFile::shareExclusive)) {
+        if (m_file.Open(CString::FromUtf8(candidate.string()),
+                        CFile::modeWrite | CFile::modeCreateNew | CFile::shareExclusive)) {
             m_temporary = candidate;
             m_file.SetFilePath(m_strPath);
             return true;

@@ -8,11 +8,11 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <filesystem>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -57,7 +57,8 @@ public:
     {
         if (message.type() != QDBusMessage::MethodCallMessage || message.member() != QLatin1String(kActivate))
             return false;
-        QMetaObject::invokeMethod(this, [this] { m_owner.OnActivate(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_owner.OnActivate(); }, Qt::QueuedConnection);
         connection.send(message.createReply());
         return true;
     }
@@ -150,8 +151,8 @@ bool CSingleInstance::TakeLock(const CString& lockPath)
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         m_nLockFd = fd;
         const std::string pid = std::to_string(::getpid()) + "\n";
-        if (::ftruncate(fd, 0) == 0)
-            [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
+        if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
+            const ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
         return true;
     }
     // The first copy writes its pid right after taking the lock.
@@ -180,8 +181,9 @@ void CSingleInstance::OnActivate()
 void CSingleInstance::ActivateFirst()
 {
     if (m_bOtherOnBus) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(m_strBusName), QString::fromLatin1(kObjectPath),
-                                                           QString::fromLatin1(kInterface), QString::fromLatin1(kActivate));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QString::fromStdString(m_strBusName), QString::fromLatin1(kObjectPath),
+                                           QString::fromLatin1(kInterface), QString::fromLatin1(kActivate));
         QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
     } else if (m_nOtherPid > 0) {
         ::kill(static_cast<pid_t>(m_nOtherPid), SIGUSR1);

@@ -3,8 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
-#include <QDBusVariant>
 #include <QDBusReply>
+#include <QDBusVariant>
 
 bool HasStatusNotifierHost()
 {

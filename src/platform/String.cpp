@@ -74,7 +74,8 @@ CString CString::FormatList(std::u16string_view format, std::initializer_list<Fo
         // Collect the flags, width, precision and length of one conversion.
         std::string spec = "%";
         size_t j = i + 1;
-        while (j < format.size() && std::u16string_view(u"0123456789.-+ #l").find(format[j]) != std::u16string_view::npos)
+        while (j < format.size() &&
+               std::u16string_view(u"0123456789.-+ #l").find(format[j]) != std::u16string_view::npos)
             spec += static_cast<char>(format[j++]);
         if (j >= format.size())
             throw CInvalidArgException();
@@ -115,8 +116,7 @@ CString CString::FormatList(std::u16string_view format, std::initializer_list<Fo
             std::snprintf(buffer, sizeof buffer, s.c_str(), std::get<double>(arg));
             break;
         }
-        default:
-            throw CInvalidArgException();
+        default: throw CInvalidArgException();
         }
         out += Ascii(buffer);
     }

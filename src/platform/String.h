@@ -31,9 +31,21 @@ public:
     // Position of the last occurrence of one of the characters, or -1.
     int ReverseFindOneOf(std::u16string_view chars) const;
 
-    CString& operator+=(const CString& other) { m_str += other.m_str; return *this; }
-    CString& operator+=(char16_t c) { m_str += c; return *this; }
-    friend CString operator+(CString a, const CString& b) { a += b; return a; }
+    CString& operator+=(const CString& other)
+    {
+        m_str += other.m_str;
+        return *this;
+    }
+    CString& operator+=(char16_t c)
+    {
+        m_str += c;
+        return *this;
+    }
+    friend CString operator+(CString a, const CString& b)
+    {
+        a += b;
+        return a;
+    }
     friend bool operator==(const CString& a, const CString& b) = default;
 
     // printf-style formatting with the conversions the program uses:

@@ -20,8 +20,8 @@ constexpr double kMostPixels = 4096.0;
 
 CTextPicture DrawTextPicture(const CString& text, const CFont& font, SizeF box, float scale, uint32_t color)
 {
-    if (text.IsEmpty() || !(box.Width > 0.0f) || !(box.Height > 0.0f) || !(scale > 0.0f) ||
-        !std::isfinite(box.Width) || !std::isfinite(box.Height) || !std::isfinite(scale))
+    if (text.IsEmpty() || !(box.Width > 0.0f) || !(box.Height > 0.0f) || !(scale > 0.0f) || !std::isfinite(box.Width) ||
+        !std::isfinite(box.Height) || !std::isfinite(scale))
         return {};
     const QString string = ToQString(text);
     const QRectF layout(0.0, 0.0, box.Width, box.Height);
@@ -50,6 +50,5 @@ CTextPicture DrawTextPicture(const CString& text, const CFont& font, SizeF box, 
         painter.setPen(QPen(QColor::fromRgba(color), 1.0));
         painter.drawText(layout, string, option);
     }
-    return {std::make_unique<CPicture>(std::move(image)),
-            SizeF{static_cast<float>(width), static_cast<float>(height)}};
+    return {std::make_unique<CPicture>(std::move(image)), SizeF{static_cast<float>(width), static_cast<float>(height)}};
 }

@@ -26,10 +26,10 @@ enum : unsigned { OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4, OFN_ALLOWMU
 
 struct CFileDialogRequest {
     bool bOpen = true;
-    CString defaultExt;   // added to a name typed without extension, e.g. ".clq"
-    CString fileName;     // initial file name or path
+    CString defaultExt; // added to a name typed without extension, e.g. ".clq"
+    CString fileName;   // initial file name or path
     unsigned flags = 0;
-    CString filter;       // "text|patterns|text|patterns||"
+    CString filter; // "text|patterns|text|patterns||"
 };
 
 // The one seam through which every message box, question and file dialog of

@@ -122,13 +122,26 @@ constexpr KeyRow kKeys[] = {
 // The characters of the shifted keys of the US layout, for key events that
 // carry nothing but the Qt key.
 constexpr std::pair<int, unsigned> kShiftedUs[] = {
-    {Qt::Key_Exclam, '1'},           {Qt::Key_At, '2'},           {Qt::Key_NumberSign, '3'},
-    {Qt::Key_Dollar, '4'},           {Qt::Key_Percent, '5'},      {Qt::Key_AsciiCircum, '6'},
-    {Qt::Key_Ampersand, '7'},        {Qt::Key_Asterisk, '8'},     {Qt::Key_ParenLeft, '9'},
-    {Qt::Key_ParenRight, '0'},       {Qt::Key_Colon, VK_OEM_1},   {Qt::Key_Plus, VK_OEM_PLUS},
-    {Qt::Key_Less, VK_OEM_COMMA},    {Qt::Key_Underscore, VK_OEM_MINUS},
-    {Qt::Key_Greater, VK_OEM_PERIOD}, {Qt::Key_Question, VK_OEM_2}, {Qt::Key_AsciiTilde, VK_OEM_3},
-    {Qt::Key_BraceLeft, VK_OEM_4},   {Qt::Key_Bar, VK_OEM_5},     {Qt::Key_BraceRight, VK_OEM_6},
+    {Qt::Key_Exclam, '1'},
+    {Qt::Key_At, '2'},
+    {Qt::Key_NumberSign, '3'},
+    {Qt::Key_Dollar, '4'},
+    {Qt::Key_Percent, '5'},
+    {Qt::Key_AsciiCircum, '6'},
+    {Qt::Key_Ampersand, '7'},
+    {Qt::Key_Asterisk, '8'},
+    {Qt::Key_ParenLeft, '9'},
+    {Qt::Key_ParenRight, '0'},
+    {Qt::Key_Colon, VK_OEM_1},
+    {Qt::Key_Plus, VK_OEM_PLUS},
+    {Qt::Key_Less, VK_OEM_COMMA},
+    {Qt::Key_Underscore, VK_OEM_MINUS},
+    {Qt::Key_Greater, VK_OEM_PERIOD},
+    {Qt::Key_Question, VK_OEM_2},
+    {Qt::Key_AsciiTilde, VK_OEM_3},
+    {Qt::Key_BraceLeft, VK_OEM_4},
+    {Qt::Key_Bar, VK_OEM_5},
+    {Qt::Key_BraceRight, VK_OEM_6},
     {Qt::Key_QuoteDbl, VK_OEM_7},
 };
 

@@ -54,7 +54,8 @@ QStringList RunFileDialog(const CFileDialogRequest& request, QFileDialog::FileMo
 
 int CWidgetUserInterface::MessageBox(const CString& text, const CString& caption, unsigned type)
 {
-    QMessageBox box(IconOf(type), ToQString(caption), ToQString(text), QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(IconOf(type), ToQString(caption), ToQString(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:

@@ -164,11 +164,13 @@ bool CX11HotKeyService::nativeEventFilter(const QByteArray& eventType, void* mes
     if (key->event != key->root)
         return false;
     for (const auto& [id, hotKey] : m_hotKeys) {
-        const bool sameKey = std::find(hotKey.keycodes.begin(), hotKey.keycodes.end(), key->detail) != hotKey.keycodes.end();
+        const bool sameKey =
+            std::find(hotKey.keycodes.begin(), hotKey.keycodes.end(), key->detail) != hotKey.keycodes.end();
         if (sameKey && (key->state & 0xFF & ~hotKey.lockMask) == hotKey.state) {
             // The handler opens menus with event loops of their own: it runs
             // after this event, not inside its dispatch.
-            QMetaObject::invokeMethod(&m_receiver, [this, hotKeyId = id] { Notify(hotKeyId); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &m_receiver, [this, hotKeyId = id] { Notify(hotKeyId); }, Qt::QueuedConnection);
             return true;
         }
     }

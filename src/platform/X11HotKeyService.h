@@ -34,8 +34,8 @@ private:
     struct HotKey {
         unsigned modifiers; // MOD_ flags
         unsigned vk;
-        uint16_t state;      // X modifier state of the combination
-        uint16_t lockMask;   // Num Lock and Caps Lock, ignored in key events
+        uint16_t state;    // X modifier state of the combination
+        uint16_t lockMask; // Num Lock and Caps Lock, ignored in key events
         std::vector<uint8_t> keycodes;
         std::vector<KeyGrab> grabs;
     };

@@ -21,7 +21,8 @@ template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
 enum Atom { clientList, strutPartial, strut, workArea, currentDesktop, atomCount };
-const char* const kAtomNames[atomCount] = {"_NET_CLIENT_LIST", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP"};
+const char* const kAtomNames[atomCount] = {"_NET_CLIENT_LIST", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT",
+                                           "_NET_WORKAREA", "_NET_CURRENT_DESKTOP"};
 
 xcb_screen_t* ScreenOf(xcb_connection_t* connection)
 {
@@ -52,7 +53,8 @@ std::array<xcb_atom_t, atomCount> InternAtoms(xcb_connection_t* connection)
     return atoms;
 }
 
-xcb_get_property_cookie_t AskProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t count)
+xcb_get_property_cookie_t AskProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                      xcb_atom_t type, uint32_t count)
 {
     return xcb_get_property(connection, 0, window, property, type, 0, count);
 }
@@ -92,8 +94,8 @@ std::vector<CMonitorGeometry> RandrMonitors(xcb_connection_t* connection, xcb_wi
 }
 
 // The areas that the window manager's clients reserve with their struts.
-std::vector<CReservedEdge> ReservedEdges(xcb_connection_t* connection, xcb_window_t root, const std::array<xcb_atom_t, atomCount>& atoms,
-                                         int32_t width, int32_t height)
+std::vector<CReservedEdge> ReservedEdges(xcb_connection_t* connection, xcb_window_t root,
+                                         const std::array<xcb_atom_t, atomCount>& atoms, int32_t width, int32_t height)
 {
     std::vector<CReservedEdge> edges;
     if (atoms[clientList] == XCB_ATOM_NONE)
@@ -127,12 +129,15 @@ std::vector<CReservedEdge> ReservedEdges(xcb_connection_t* connection, xcb_windo
 }
 
 // The window manager's work area of the current desktop.
-std::optional<Rect> NetWorkArea(xcb_connection_t* connection, xcb_window_t root, const std::array<xcb_atom_t, atomCount>& atoms)
+std::optional<Rect> NetWorkArea(xcb_connection_t* connection, xcb_window_t root,
+                                const std::array<xcb_atom_t, atomCount>& atoms)
 {
     if (atoms[workArea] == XCB_ATOM_NONE)
         return std::nullopt;
-    const xcb_get_property_cookie_t desktopCookie = AskProperty(connection, root, atoms[currentDesktop], XCB_ATOM_CARDINAL, 1);
-    const xcb_get_property_cookie_t areaCookie = AskProperty(connection, root, atoms[workArea], XCB_ATOM_CARDINAL, UINT32_MAX / 4);
+    const xcb_get_property_cookie_t desktopCookie =
+        AskProperty(connection, root, atoms[currentDesktop], XCB_ATOM_CARDINAL, 1);
+    const xcb_get_property_cookie_t areaCookie =
+        AskProperty(connection, root, atoms[workArea], XCB_ATOM_CARDINAL, UINT32_MAX / 4);
     const std::optional<std::vector<uint32_t>> desktop = Values(connection, desktopCookie);
     const std::optional<std::vector<uint32_t>> areas = Values(connection, areaCookie);
     const size_t first = desktop && !desktop->empty() ? size_t{(*desktop)[0]} * 4 : 0;
@@ -156,7 +161,8 @@ std::vector<CMonitorGeometry> CX11MonitorSource::GetMonitors() const
     if (!screen)
         return {};
     const xcb_window_t root = screen->root;
-    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr));
+    const Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr));
     const int32_t width = geometry ? geometry->width : screen->width_in_pixels;
     const int32_t height = geometry ? geometry->height : screen->height_in_pixels;
 

@@ -16,7 +16,8 @@ bool Touches(const Rect& a, const Rect& b)
 
 } // namespace
 
-std::vector<CReservedEdge> ReservedEdgesOfStrut(const std::array<uint32_t, 12>& strut, int32_t nRootWidth, int32_t nRootHeight)
+std::vector<CReservedEdge> ReservedEdgesOfStrut(const std::array<uint32_t, 12>& strut, int32_t nRootWidth,
+                                                int32_t nRootHeight)
 {
     const auto span = [&](size_t first, int32_t limit) {
         return std::pair<int32_t, int32_t>(Clamp(strut[first], limit), Clamp(strut[first + 1], limit - 1) + 1);

@@ -17,7 +17,8 @@ struct CReservedEdge {
 // The areas of one _NET_WM_STRUT_PARTIAL value: the widths left, right, top
 // and bottom, measured from the root window's edges, then the first and last
 // (included) pixel along each of those edges in that order.
-std::vector<CReservedEdge> ReservedEdgesOfStrut(const std::array<uint32_t, 12>& strut, int32_t nRootWidth, int32_t nRootHeight);
+std::vector<CReservedEdge> ReservedEdgesOfStrut(const std::array<uint32_t, 12>& strut, int32_t nRootWidth,
+                                                int32_t nRootHeight);
 
 // The monitor without every reserved area that touches it: each one pushes
 // the monitor's edge on its side past itself.

@@ -17,10 +17,7 @@
 CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMonitor, uint16_t& wMenuHotKey)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_wHotKey(wMenuHotKey),
-      m_monitors(monitors),
-      m_nCurMonitor(nCurMonitor),
-      m_wMenuHotKey(wMenuHotKey)
+      m_wHotKey(wMenuHotKey), m_monitors(monitors), m_nCurMonitor(nCurMonitor), m_wMenuHotKey(wMenuHotKey)
 {
     setWindowTitle(QString::fromUtf16(u"環境設定"));
     const CDialogUnits units(font());

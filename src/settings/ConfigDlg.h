@@ -6,8 +6,8 @@
 
 class CMonitors;
 
-inline constexpr char16_t kWaylandHotKeyNote[] =
-    u"Wayland のネイティブ ウィンドウ上では、calquemaker --trace-menu をデスクトップのショートカットに登録してください。";
+inline constexpr char16_t kWaylandHotKeyNote[] = u"Wayland のネイティブ ウィンドウ上では、calquemaker --trace-menu "
+                                                 u"をデスクトップのショートカットに登録してください。";
 class QComboBox;
 class QLabel;
 
@@ -31,7 +31,7 @@ public:
     void OnClearHotKey();
     void OnOK();
 
-    uint16_t m_wHotKey;      // working copy
+    uint16_t m_wHotKey;     // working copy
     QComboBox* m_cbMonitor; // the monitor list
 
 private:

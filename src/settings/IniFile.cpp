@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-
 namespace {
 
 const QString kSection = QStringLiteral("General");
@@ -47,8 +46,7 @@ bool ReplaceFile(CReplacingFile& file, const QByteArray& bytes)
 } // namespace
 
 CIniFile::CIniFile(const CString& strIniPath, bool bCreateUnicode)
-    : m_strIniPath(strIniPath)
-    , m_bCreateUnicode(bCreateUnicode)
+    : m_strIniPath(strIniPath), m_bCreateUnicode(bCreateUnicode)
 {
     if (!m_bCreateUnicode || ::access(m_strIniPath.ToUtf8().c_str(), F_OK) == 0)
         return;

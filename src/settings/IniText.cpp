@@ -51,7 +51,8 @@ CIniText CIniText::FromBytes(const QByteArray& bytes)
         text = DecodeUtf16(bytes, QStringConverter::Utf16BE);
     } else {
         const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         text = decoder(body);
         if (decoder.hasError()) {
             ini.m_encoding = Encoding::bytes;
@@ -89,10 +90,8 @@ QByteArray CIniText::ToBytes() const
         QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
         return encoder(text);
     }
-    case Encoding::bytes:
-        return text.toLatin1();
-    case Encoding::utf8:
-        break;
+    case Encoding::bytes: return text.toLatin1();
+    case Encoding::utf8: break;
     }
     return text.toUtf8();
 }

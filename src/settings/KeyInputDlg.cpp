@@ -37,8 +37,7 @@ bool CKeyInputDlg::event(QEvent* event)
         // X11 grants the keyboard only to a window that is on screen.
         grabKeyboard();
         break;
-    default:
-        break;
+    default: break;
     }
     return QDialog::event(event);
 }

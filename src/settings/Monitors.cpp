@@ -15,12 +15,14 @@ void CMonitors::Enumerate(const IMonitorSource& source)
 {
     const std::vector<CMonitorGeometry> monitors = source.GetMonitors();
     // A desktop that names no primary monitor has its first one as primary.
-    auto primary = std::find_if(monitors.begin(), monitors.end(), [](const CMonitorGeometry& m) { return m.m_bPrimary; });
+    auto primary =
+        std::find_if(monitors.begin(), monitors.end(), [](const CMonitorGeometry& m) { return m.m_bPrimary; });
     if (primary == monitors.end())
         primary = monitors.begin();
     m_arrMonitors.Add({u"デフォルト", primary != monitors.end() ? primary->m_rcWork : Rect{}});
     for (const CMonitorGeometry& monitor : monitors) {
-        const CString name = CString::Format(u"%d: %d x %d", m_arrMonitors.GetSize(), monitor.m_rcMonitor.Width(), monitor.m_rcMonitor.Height());
+        const CString name = CString::Format(u"%d: %d x %d", m_arrMonitors.GetSize(), monitor.m_rcMonitor.Width(),
+                                             monitor.m_rcMonitor.Height());
         m_arrMonitors.Add({name, monitor.m_rcWork});
     }
 }

@@ -32,7 +32,8 @@ CTraceDBusService::~CTraceDBusService()
 void CTraceDBusService::OnShowMenuMessage()
 {
     // The menu runs a loop of its own; the caller must not wait for it.
-    QMetaObject::invokeMethod(this, [this] { m_layout.ShowTraceMenu(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_layout.ShowTraceMenu(); }, Qt::QueuedConnection);
 }
 
 void CTraceDBusService::OnOpenLayoutMessage(const QString& path)
@@ -54,8 +55,9 @@ bool CTraceDBusService::HandToRunningCopy(const QString& layoutPath)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
-                                                       QString::fromLatin1(kInterface), QStringLiteral("OpenLayoutFile"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
+                                       QString::fromLatin1(kInterface), QStringLiteral("OpenLayoutFile"));
     call.setAutoStartService(false);
     call << layoutPath;
     return bus.call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
@@ -91,8 +93,8 @@ QString CTraceDBusService::RequestTraceMenu()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return bus.lastError().message();
-    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
-        QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface),
-        QStringLiteral("ShowTraceMenu")));
+    const QDBusMessage reply =
+        bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
+                                                QString::fromLatin1(kInterface), QStringLiteral("ShowTraceMenu")));
     return reply.type() == QDBusMessage::ReplyMessage ? QString() : reply.errorMessage();
 }

@@ -4,21 +4,20 @@
 #include "platform/AppName.h"
 #include "platform/Compositor.h"
 #include "platform/Matrix.h"
-#include "platform/QtBridge.h"
 #include "platform/OpacityCopy.h"
+#include "platform/QtBridge.h"
 #include "platform/ScreenPixels.h"
 #include "platform/StatusNotifierHost.h"
 #include "platform/UserInterface.h"
 #include "resources/Icons.h"
-#include "platform/Compositor.h"
 #include "trace/TraceMenu.h"
 #include "trace/TraceRenderer.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace {
 
@@ -37,10 +36,11 @@ void TellNoCompositorOnce()
     if (told)
         return;
     told = true;
-    AfxMessageBox(u"コンポジット マネージャーが動作していないため、トレース画像を半透明で表示できません。\n"
-                  u"画像のない部分は黒く表示され、下のウィンドウは見えません（マウス操作は下のウィンドウに届きます）。\n"
-                  u"picom などのコンポジット マネージャーを起動してから、もう一度トレース モードにしてください。",
-                  MB_OK);
+    AfxMessageBox(
+        u"コンポジット マネージャーが動作していないため、トレース画像を半透明で表示できません。\n"
+        u"画像のない部分は黒く表示され、下のウィンドウは見えません（マウス操作は下のウィンドウに届きます）。\n"
+        u"picom などのコンポジット マネージャーを起動してから、もう一度トレース モードにしてください。",
+        MB_OK);
 }
 
 } // namespace
@@ -100,7 +100,8 @@ void CTraceDlg::RefreshTrayMenu()
                 return;
             // The action goes with the menu's next filling; that waits until
             // its signal has returned.
-            QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
         });
     }
 }
@@ -165,10 +166,10 @@ void CTraceDlg::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
     case QSystemTrayIcon::Context:
         // The tray waits for this handler (over D-Bus, its host does), so the
         // menu runs after it has returned.
-        QMetaObject::invokeMethod(this, [this] { ShowTraceMenu(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ShowTraceMenu(); }, Qt::QueuedConnection);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -227,6 +228,6 @@ void CTraceDlg::OnExitApp()
 
 std::unique_ptr<ITraceWindow> MakeTraceWindow(CLayoutDlg& layout)
 {
-    return std::make_unique<CTraceDlg>(layout, CTraceDlg::Desktop{HasCompositingManager, HasStatusNotifierHost,
-                                                                  CreateLayerShellOverlay});
+    return std::make_unique<CTraceDlg>(
+        layout, CTraceDlg::Desktop{HasCompositingManager, HasStatusNotifierHost, CreateLayerShellOverlay});
 }

@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
-#include <cstdint>
 #include <vector>
 
 namespace {
@@ -70,23 +70,27 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
     // object draws onto too (the raster engine draws at once).
     uchar* const bits = surface.Image().bits();
     const qsizetype stride = surface.Image().bytesPerLine();
-    DrawInBands(surface.Image(), Rect{0, 0, width, height}, [&](CGraphics& graphics, const Rect& band) {
-        const QRect rows = ToQRect(band);
-        for (const QRect& rect : reused & rows) {
-            for (int y = rect.top(); y <= rect.bottom(); ++y)
-                std::memcpy(bits + y * stride + rect.left() * 4, from.constScanLine(y) + rect.left() * 4,
-                            static_cast<size_t>(rect.width()) * 4);
-        }
-        const QRegion clip = drawn & rows;
-        if (clip.isEmpty())
-            return;
-        graphics.SetClip(clip);
-        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-        graphics.Clear(kTransparentWhite);
-        DrawVisibleParts(graphics, clip, project, view, 0, visible);
-        for (const QRect& rect : clip)
-            PremultiplyRows(bits, stride, rect.left(), rect.left() + rect.width(), rect.top(), rect.top() + rect.height());
-    }, [&](const Rect& band) { return state.TextIn(band); });
+    DrawInBands(
+        surface.Image(), Rect{0, 0, width, height},
+        [&](CGraphics& graphics, const Rect& band) {
+            const QRect rows = ToQRect(band);
+            for (const QRect& rect : reused& rows) {
+                for (int y = rect.top(); y <= rect.bottom(); ++y)
+                    std::memcpy(bits + y * stride + rect.left() * 4, from.constScanLine(y) + rect.left() * 4,
+                                static_cast<size_t>(rect.width()) * 4);
+            }
+            const QRegion clip = drawn & rows;
+            if (clip.isEmpty())
+                return;
+            graphics.SetClip(clip);
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            graphics.Clear(kTransparentWhite);
+            DrawVisibleParts(graphics, clip, project, view, 0, visible);
+            for (const QRect& rect : clip)
+                PremultiplyRows(bits, stride, rect.left(), rect.left() + rect.width(), rect.top(),
+                                rect.top() + rect.height());
+        },
+        [&](const Rect& band) { return state.TextIn(band); });
 }
 
 void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view)
@@ -107,17 +111,20 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
     }
     // Drawn straight, as the premultiplication below expects; each band
     // draws only the pictures that reach into it.
-    DrawInBands(surface.Image(), Rect{0, 0, width, height}, [&](CGraphics& graphics, const Rect& band) {
-        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-        graphics.Clear(kTransparentWhite);
-        for (size_t i = 0; i < objects.size(); ++i) {
-            if (Intersects(bounds[i], band))
-                objects[i]->Draw(graphics, view);
-        }
-    }, [&](const Rect& band) {
-        // Missing pictures show their paths: text is drawn on this thread.
-        return std::any_of(text.begin(), text.end(), [&](const Rect& rect) { return Intersects(rect, band); });
-    });
+    DrawInBands(
+        surface.Image(), Rect{0, 0, width, height},
+        [&](CGraphics& graphics, const Rect& band) {
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            graphics.Clear(kTransparentWhite);
+            for (size_t i = 0; i < objects.size(); ++i) {
+                if (Intersects(bounds[i], band))
+                    objects[i]->Draw(graphics, view);
+            }
+        },
+        [&](const Rect& band) {
+            // Missing pictures show their paths: text is drawn on this thread.
+            return std::any_of(text.begin(), text.end(), [&](const Rect& rect) { return Intersects(rect, band); });
+        });
     PremultiplySurface(surface);
 }
 

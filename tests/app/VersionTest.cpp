@@ -10,9 +10,10 @@ namespace {
 
 std::array<std::u16string, 12> Values(const CVersion& v)
 {
-    return {v.m_strCompanyName.Str(), v.m_strFileDescription.Str(), v.m_strFileVersion.Str(), v.m_strInternalName.Str(),
-            v.m_strLegalCopyright.Str(), v.m_strOriginalFileName.Str(), v.m_strProductName.Str(), v.m_strProductVersion.Str(),
-            v.m_strComments.Str(), v.m_strLegalTrademarks.Str(), v.m_strPrivateBuild.Str(), v.m_strSpecialBuild.Str()};
+    return {v.m_strCompanyName.Str(),     v.m_strFileDescription.Str(), v.m_strFileVersion.Str(),
+            v.m_strInternalName.Str(),    v.m_strLegalCopyright.Str(),  v.m_strOriginalFileName.Str(),
+            v.m_strProductName.Str(),     v.m_strProductVersion.Str(),  v.m_strComments.Str(),
+            v.m_strLegalTrademarks.Str(), v.m_strPrivateBuild.Str(),    v.m_strSpecialBuild.Str()};
 }
 
 } // namespace
@@ -22,9 +23,18 @@ TEST(VersionTest, OwnExecutableHasTheBuildValuesOtherFilesNone)
     EXPECT_EQ(Values(CVersion()), (std::array<std::u16string, 12>{}));
 
     const std::u16string version = CString::FromUtf8(CALQUE_PROJECT_VERSION).Str();
-    const std::array<std::u16string, 12> own = {u"CalqueMaker developers", u"CalqueMaker: trace over pictures on screen", version,
-                                                u"calquemaker", u"Copyright (C) 2026 CalqueMaker developers", u"calquemaker",
-                                                u"CalqueMaker", version, u"-", u"-", u"-", u"-"};
+    const std::array<std::u16string, 12> own = {u"CalqueMaker developers",
+                                                u"CalqueMaker: trace over pictures on screen",
+                                                version,
+                                                u"calquemaker",
+                                                u"Copyright (C) 2026 CalqueMaker developers",
+                                                u"calquemaker",
+                                                u"CalqueMaker",
+                                                version,
+                                                u"-",
+                                                u"-",
+                                                u"-",
+                                                u"-"};
     std::array<std::u16string, 12> none;
     none.fill(u"-");
 

@@ -20,8 +20,7 @@ public:
 
     CFakeCommand(std::vector<std::string>& log, std::string name, bool takesEffect = true)
         : CCommand(nullptr), m_log(log), m_name(std::move(name)), m_takesEffect(takesEffect)
-    {
-    }
+    {}
     ~CFakeCommand() override { m_log.push_back("~" + m_name); }
 
     bool Execute() override
@@ -227,16 +226,22 @@ TEST_P(CommandErrorTest, ErrorsStayInsideTheHistoryAndTheCommandLeavesIt)
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandErrorTest,
     testing::Values(
-        ErrorCase{"ExecuteInvalidArgument", Stage::Execute, [] { throw CInvalidArgException(); },
+        ErrorCase{"ExecuteInvalidArgument",
+                  Stage::Execute,
+                  [] { throw CInvalidArgException(); },
                   {"Encountered an improper argument."}},
-        ErrorCase{"ExecuteFileError", Stage::Execute, [] { throw CFileException(CFileException::diskFull, u"/x/y.png"); },
+        ErrorCase{"ExecuteFileError",
+                  Stage::Execute,
+                  [] { throw CFileException(CFileException::diskFull, u"/x/y.png"); },
                   {"Disk full while accessing /x/y.png."}},
         ErrorCase{"ExecuteSilentError", Stage::Execute, [] { throw Silent(); }, {"No error message is available."}},
         ErrorCase{"ExecuteOtherError", Stage::Execute, [] { throw std::runtime_error("x"); }, {"例外が発生しました。"}},
         ErrorCase{"ExecuteAnything", Stage::Execute, [] { throw 7; }, {"例外が発生しました。"}},
         ErrorCase{"UndoMemoryError", Stage::Undo, [] { throw CMemoryException(); }, {"Out of memory."}},
         ErrorCase{"UndoOtherError", Stage::Undo, [] { throw std::bad_alloc(); }, {}},
-        ErrorCase{"RedoInvalidArgument", Stage::Redo, [] { throw CInvalidArgException(); },
+        ErrorCase{"RedoInvalidArgument",
+                  Stage::Redo,
+                  [] { throw CInvalidArgException(); },
                   {"Encountered an improper argument."}},
         ErrorCase{"RedoOtherError", Stage::Redo, [] { throw std::logic_error("x"); }, {}}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });

@@ -1,5 +1,5 @@
-#include "commands/CommandManager.h"
 #include "commands/CommandObjectAids.h"
+#include "commands/CommandManager.h"
 #include "document/Project.h"
 
 #include "NumberedLayout.h"
@@ -99,8 +99,9 @@ TEST_P(AidValueTest, SetsTheValueWithinItsRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AidValueTest,
-                         testing::Values(AidValueCase{PictureAid::Opacity, 50, 50}, AidValueCase{PictureAid::Opacity, 5, 10},
-                                         AidValueCase{PictureAid::Opacity, 300, 100}, AidValueCase{PictureAid::View, 2, 2},
-                                         AidValueCase{PictureAid::View, 3, 0}, AidValueCase{PictureAid::Grid, 1, 0},
-                                         AidValueCase{PictureAid::Grid, 16, 16}, AidValueCase{PictureAid::Grid, 17, 0},
-                                         AidValueCase{PictureAid::FlipV, 7, 1}));
+                         testing::Values(AidValueCase{PictureAid::Opacity, 50, 50},
+                                         AidValueCase{PictureAid::Opacity, 5, 10},
+                                         AidValueCase{PictureAid::Opacity, 300, 100},
+                                         AidValueCase{PictureAid::View, 2, 2}, AidValueCase{PictureAid::View, 3, 0},
+                                         AidValueCase{PictureAid::Grid, 1, 0}, AidValueCase{PictureAid::Grid, 16, 16},
+                                         AidValueCase{PictureAid::Grid, 17, 0}, AidValueCase{PictureAid::FlipV, 7, 1}));

@@ -1,5 +1,5 @@
-#include "commands/CommandManager.h"
 #include "commands/CommandObjectDelete.h"
+#include "commands/CommandManager.h"
 #include "document/Project.h"
 #include "support/RecordingUserInterface.h"
 

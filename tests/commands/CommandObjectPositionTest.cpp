@@ -1,5 +1,5 @@
-#include "commands/CommandManager.h"
 #include "commands/CommandObjectPosition.h"
+#include "commands/CommandManager.h"
 #include "document/Project.h"
 
 #include "NumberedLayout.h"

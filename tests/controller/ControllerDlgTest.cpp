@@ -85,10 +85,11 @@ TEST_F(StartedControllerTest, ButtonsShowTheirTextOrTheirIcon)
         int id;
         const char* text; // null: an icon button
     } buttons[] = {
-        {IDC_TRACE, "トレース開始"}, {IDC_ADD_IMAGE, "画像追加..."}, {IDC_UNDO, nullptr},
-        {IDC_REDO, nullptr},        {IDC_SAVE, nullptr},          {IDC_SAVE_AS, nullptr},
-        {IDC_LOAD, nullptr},        {IDC_NEW, nullptr},           {IDC_PREFERENCES, nullptr},
-        {IDC_EXIT, "終了"},
+        {IDC_TRACE, "トレース開始"}, {IDC_ADD_IMAGE, "画像追加..."},
+        {IDC_UNDO, nullptr},         {IDC_REDO, nullptr},
+        {IDC_SAVE, nullptr},         {IDC_SAVE_AS, nullptr},
+        {IDC_LOAD, nullptr},         {IDC_NEW, nullptr},
+        {IDC_PREFERENCES, nullptr},  {IDC_EXIT, "終了"},
     };
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.id);
@@ -144,7 +145,8 @@ TEST_F(StartedControllerTest, FirstStart)
     CVersion version;
     version.LoadVersionInfo({});
     EXPECT_EQ(AfxGetAppName(), CString(u"controller_tests"));
-    EXPECT_EQ(Title(), u"無題 - controller_tests      Ver." CALQUE_PROJECT_VERSION_U " " + version.GetLegalCopyright().Str());
+    EXPECT_EQ(Title(),
+              u"無題 - controller_tests      Ver." CALQUE_PROJECT_VERSION_U " " + version.GetLegalCopyright().Str());
 }
 
 TEST_F(StartedControllerTest, AToolWindowWithACaptionAndNoCloseBoxAtTheWorkAreasCorner)

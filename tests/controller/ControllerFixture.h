@@ -23,10 +23,7 @@
 // are answered by the recorder.
 class ControllerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        EnsureWidgetApplication();
-    }
+    static void SetUpTestSuite() { EnsureWidgetApplication(); }
 
     void SetUp() override
     {

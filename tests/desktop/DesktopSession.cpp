@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -42,7 +42,8 @@ QImage Screenshot()
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         process.start(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")});
     else
-        process.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+        process.start(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
     if (!process.waitForFinished(30000))
         return {};
     QImage image;
@@ -58,17 +59,19 @@ bool Near(QRgb pixel, int r, int g, int b, int tolerance)
 
 unsigned long FindWindow(const std::string& name)
 {
-    const std::string out = RunCommand(QStringLiteral("xdotool"),
-                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                 QString::fromStdString("^" + name + "$")});
+    const std::string out =
+        RunCommand(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--name"), QString::fromStdString("^" + name + "$")});
     return out.empty() ? 0 : std::stoul(out.substr(0, out.find('\n')));
 }
 
 QRect ClientGeometry(unsigned long window)
 {
-    const QString info = QString::fromStdString(RunCommand(QStringLiteral("xwininfo"), {"-id", QString::number(window)}));
+    const QString info =
+        QString::fromStdString(RunCommand(QStringLiteral("xwininfo"), {"-id", QString::number(window)}));
     const auto number = [&](const char* label) {
-        const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)")).match(info);
+        const QRegularExpressionMatch m =
+            QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)")).match(info);
         return m.captured(1).toInt();
     };
     return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
@@ -78,7 +81,8 @@ QPoint FrameCorner(unsigned long window)
 {
     const QString extents = QString::fromStdString(
         RunCommand(QStringLiteral("xprop"), {"-id", QString::number(window), "_NET_FRAME_EXTENTS"}));
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
     const QRect client = ClientGeometry(window);
     return client.topLeft() - QPoint(m.captured(1).toInt(), m.captured(3).toInt());
 }

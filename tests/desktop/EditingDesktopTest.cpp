@@ -80,7 +80,8 @@ TEST(EditingDesktopTest, AddDragUndoSaveAsAndExit)
     Program app(CalqueMakerPath(), {}, home.Environment());
     unsigned long toolbarWindow = 0;
     ASSERT_TRUE(WaitFor([&] {
-        const std::string id = RunCommand(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^無題 - calquemaker      Ver\\."});
+        const std::string id = RunCommand(QStringLiteral("xdotool"),
+                                          {"search", "--onlyvisible", "--name", "^無題 - calquemaker      Ver\\."});
         toolbarWindow = id.empty() ? 0 : std::stoul(id);
         return toolbarWindow != 0 && FindWindow("calquemaker") != 0;
     })) << app.Errors().toStdString();
@@ -89,10 +90,11 @@ TEST(EditingDesktopTest, AddDragUndoSaveAsAndExit)
 
     ClickToolbar(toolbar, 76, 12); // "画像追加..."
     AnswerFileDialog("calquemaker", picture);
-    ASSERT_TRUE(WaitFor([&] { return Near(Screenshot().pixel(kCx + 90, kCy + 40), 0x20 * 8 / 10, 0x80 * 8 / 10, 0xC0 * 8 / 10, 4); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Near(Screenshot().pixel(kCx + 90, kCy + 40), 0x20 * 8 / 10, 0x80 * 8 / 10, 0xC0 * 8 / 10, 4); }));
 
-    Drag(kCx, kCy, kCx + 60, kCy + 30);                 // body: centre to (60, 30)
-    Drag(kCx + 160, kCy + 80, kCx + 200, kCy + 100);    // bottom-right corner: 240 x 120 about (80, 40)
+    Drag(kCx, kCy, kCx + 60, kCy + 30);                      // body: centre to (60, 30)
+    Drag(kCx + 160, kCy + 80, kCx + 200, kCy + 100);         // bottom-right corner: 240 x 120 about (80, 40)
     Drag(kCx + 80, kCy + 40 - 60 - 24, kCx + 180, kCy + 40); // rotate handle: a quarter turn clockwise
     ASSERT_TRUE(WaitFor([&] {
         // Turned upright: the picture now covers a point above its old top edge.
@@ -100,7 +102,9 @@ TEST(EditingDesktopTest, AddDragUndoSaveAsAndExit)
     }));
     Xdotool({"key", "ctrl+z"});
     Xdotool({"key", "ctrl+z"});
-    ASSERT_TRUE(WaitFor([&] { return Near(Screenshot().pixel(kCx + 60 + 90, kCy + 30 + 40), 0x20 * 8 / 10, 0x80 * 8 / 10, 0xC0 * 8 / 10, 4); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return Near(Screenshot().pixel(kCx + 60 + 90, kCy + 30 + 40), 0x20 * 8 / 10, 0x80 * 8 / 10, 0xC0 * 8 / 10, 4);
+    }));
 
     const fs::path saved = home.Root() / "mylayout";
     Xdotool({"key", "ctrl+shift+s"});
@@ -108,7 +112,9 @@ TEST(EditingDesktopTest, AddDragUndoSaveAsAndExit)
     const fs::path savedWithExtension = home.Root() / "mylayout.clq";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(savedWithExtension); }));
     ASSERT_TRUE(WaitFor([] {
-        return !RunCommand(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^mylayout\\.clq - calquemaker      Ver\\."}).empty();
+        return !RunCommand(QStringLiteral("xdotool"),
+                           {"search", "--onlyvisible", "--name", "^mylayout\\.clq - calquemaker      Ver\\."})
+                    .empty();
     }));
 
     ClickToolbar(toolbar, 447, 12); // "終了"
@@ -116,8 +122,10 @@ TEST(EditingDesktopTest, AddDragUndoSaveAsAndExit)
     EXPECT_EQ(app.ExitCode(), 0);
 
     const std::string object = "{\"center\":[60,30],\"size\":[200,100],\"angle\":0,\"path\":\"" + picture.string() +
-                               "\",\"image\":true,\"pixels\":[200,100],\"flip\":[false,false],\"locked\":false,\"opacity\":100,\"view\":\"normal\",\"grid\":0}";
-    const std::string expected = "{\"offset\":[0,0],\"zoom\":100,\"path\":\"" + savedWithExtension.string() + "\",\"objects\":[" + object + "]}";
+                               "\",\"image\":true,\"pixels\":[200,100],\"flip\":[false,false],\"locked\":false,"
+                               "\"opacity\":100,\"view\":\"normal\",\"grid\":0}";
+    const std::string expected =
+        "{\"offset\":[0,0],\"zoom\":100,\"path\":\"" + savedWithExtension.string() + "\",\"objects\":[" + object + "]}";
     EXPECT_EQ(Dump(savedWithExtension), expected);
     EXPECT_EQ(Dump(home.DefaultLayoutPath()), expected);
     EXPECT_FALSE(fs::exists(saved));
@@ -141,14 +149,15 @@ TEST(EditingDesktopTest, FlipKeyIsSavedAndUndone)
     ASSERT_TRUE(halves.save(QString::fromStdString(picture.string())));
     const fs::path layout = home.Root() / "aids.clq";
     fs::create_directories(home.DefaultLayoutPath().parent_path());
-    WriteBytes(home.DefaultLayoutPath(),
-               LayoutBytes()
-                   .Tag()
-                   .PointChunk(100, 0, 0)
-                   .IntChunk(101, 100)
-                   .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
-                   .StringChunk(103, PathString(layout).Str())
-                   .bytes());
+    WriteBytes(
+        home.DefaultLayoutPath(),
+        LayoutBytes()
+            .Tag()
+            .PointChunk(100, 0, 0)
+            .IntChunk(101, 100)
+            .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
+            .StringChunk(103, PathString(layout).Str())
+            .bytes());
 
     Program app(CalqueMakerPath(), {}, home.Environment());
     // At the edit opacity of 80 % over black.
@@ -161,18 +170,22 @@ TEST(EditingDesktopTest, FlipKeyIsSavedAndUndone)
     Xdotool({"key", "h"});
     ASSERT_TRUE(shows(kCx - 50, 0, 255));
     Xdotool({"key", "ctrl+s"});
-    ASSERT_TRUE(WaitFor([&] { return Dump(layout).find("\"flip\":[true,false]") != std::string::npos; })) << Dump(layout);
+    ASSERT_TRUE(WaitFor([&] { return Dump(layout).find("\"flip\":[true,false]") != std::string::npos; }))
+        << Dump(layout);
 
     Xdotool({"key", "ctrl+z"});
     ASSERT_TRUE(shows(kCx - 50, 255, 0));
     Xdotool({"key", "ctrl+s"});
-    ASSERT_TRUE(WaitFor([&] { return Dump(layout).find("\"flip\":[false,false]") != std::string::npos; })) << Dump(layout);
-    EXPECT_EQ(ReadBytes(layout).size(), LayoutBytes()
-                                             .Tag()
-                                             .PointChunk(100, 0, 0)
-                                             .IntChunk(101, 100)
-                                             .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
-                                             .StringChunk(103, PathString(layout).Str())
-                                             .size());
+    ASSERT_TRUE(WaitFor([&] { return Dump(layout).find("\"flip\":[false,false]") != std::string::npos; }))
+        << Dump(layout);
+    EXPECT_EQ(
+        ReadBytes(layout).size(),
+        LayoutBytes()
+            .Tag()
+            .PointChunk(100, 0, 0)
+            .IntChunk(101, 100)
+            .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
+            .StringChunk(103, PathString(layout).Str())
+            .size());
     app.Terminate();
 }

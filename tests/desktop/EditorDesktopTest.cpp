@@ -20,8 +20,8 @@ class EditorDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        background = std::make_unique<Program>(ProbePath(), QStringList{QStringLiteral("background"), QStringLiteral("000000")},
-                                               DesktopEnvironment());
+        background = std::make_unique<Program>(
+            ProbePath(), QStringList{QStringLiteral("background"), QStringLiteral("000000")}, DesktopEnvironment());
         ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe background") != 0; }));
     }
 
@@ -37,10 +37,7 @@ protected:
         return app;
     }
 
-    std::string IniText() const
-    {
-        return ReadText(home.IniPath());
-    }
+    std::string IniText() const { return ReadText(home.IniPath()); }
 
     ProgramHome home;
     std::unique_ptr<Program> background;
@@ -96,9 +93,10 @@ TEST_F(EditorDesktopTest, DefaultLayoutIsRestoredAndWrittenAgainOnEverySignal)
     WritePicture(picture, 200, 100, 0xFFFF0000);
     const std::u16string missing = u"/no/such/picture.png";
     fs::create_directories(home.DefaultLayoutPath().parent_path());
-    WriteBytes(home.DefaultLayoutPath(), LayoutBytes::Layout({LayoutBytes::Picture(-300, 0, 200, 100, 0, PathString(picture).Str()),
-                                                              LayoutBytes::Picture(300, 0, 200, 100, 0, missing)})
-                                             .bytes());
+    WriteBytes(home.DefaultLayoutPath(),
+               LayoutBytes::Layout({LayoutBytes::Picture(-300, 0, 200, 100, 0, PathString(picture).Str()),
+                                    LayoutBytes::Picture(300, 0, 200, 100, 0, missing)})
+                   .bytes());
     const Bytes stored = ReadBytes(home.DefaultLayoutPath());
 
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {

@@ -23,7 +23,8 @@ QString Arg(int value)
 void Xdotool(const QString& display, const QStringList& args)
 {
     int code = 0;
-    RunCommand(QStringLiteral("env"), QStringList{QStringLiteral("DISPLAY=") + display, QStringLiteral("xdotool")} + args, &code);
+    RunCommand(QStringLiteral("env"),
+               QStringList{QStringLiteral("DISPLAY=") + display, QStringLiteral("xdotool")} + args, &code);
     ASSERT_EQ(code, 0) << args.join(' ').toStdString();
 }
 
@@ -39,7 +40,8 @@ void Drag(const QString& display, int x0, int y0, int x1, int y1)
 bool EditorShown(const QString& display)
 {
     int code = 0;
-    RunCommand(QStringLiteral("env"), {QStringLiteral("DISPLAY=") + display, "xdotool", "search", "--onlyvisible", "--name", "^calquemaker$"},
+    RunCommand(QStringLiteral("env"),
+               {QStringLiteral("DISPLAY=") + display, "xdotool", "search", "--onlyvisible", "--name", "^calquemaker$"},
                &code);
     return code == 0;
 }
@@ -55,7 +57,8 @@ fs::path PrepareLayout(const ProgramHome& home)
     const fs::path picture = home.Root() / "photo.png";
     WritePicture(picture, 200, 100, 0xFF2080C0);
     fs::create_directories(home.DefaultLayoutPath().parent_path());
-    WriteBytes(home.DefaultLayoutPath(), LayoutBytes::Layout({LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())}).bytes());
+    WriteBytes(home.DefaultLayoutPath(),
+               LayoutBytes::Layout({LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())}).bytes());
     return picture;
 }
 
@@ -105,14 +108,17 @@ TEST(FaultsDesktopTest, AKillOneSecondAfterADragLosesNothing)
         app.Signal(SIGKILL);
         ASSERT_TRUE(app.WaitForExit());
     }
-    EXPECT_NE(Dump(home.DefaultLayoutPath()).find("\"center\":[60,30]"), std::string::npos) << Dump(home.DefaultLayoutPath());
+    EXPECT_NE(Dump(home.DefaultLayoutPath()).find("\"center\":[60,30]"), std::string::npos)
+        << Dump(home.DefaultLayoutPath());
     // The next start shows the picture where the drag left it (opacity 80 %
     // over the probe's black).
     Program background(ProbePath(), {"background", "000000"}, DesktopEnvironment());
     ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe background") != 0; }));
     Program again(CalqueMakerPath(), {}, home.Environment());
     ASSERT_TRUE(WaitFor([&] { return EditorShown(display); }));
-    EXPECT_TRUE(WaitFor([&] { return Near(Screenshot().pixel(cx + 60 + 95, cy + 30 + 45), 0x20 * 8 / 10, 0x80 * 8 / 10, 0xC0 * 8 / 10, 4); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return Near(Screenshot().pixel(cx + 60 + 95, cy + 30 + 45), 0x20 * 8 / 10, 0x80 * 8 / 10, 0xC0 * 8 / 10, 4);
+    }));
     EXPECT_EQ(again.Terminate(), 0);
 }
 
@@ -131,6 +137,7 @@ TEST(FaultsDesktopTest, AnXServerKilledUnderTheProgramLosesNothing)
     server.Kill();
     ASSERT_TRUE(app.WaitForExit());
     EXPECT_EQ(app.ExitCode(), 0) << app.Errors().toStdString();
-    EXPECT_NE(Dump(home.DefaultLayoutPath()).find("\"center\":[60,30]"), std::string::npos) << Dump(home.DefaultLayoutPath());
+    EXPECT_NE(Dump(home.DefaultLayoutPath()).find("\"center\":[60,30]"), std::string::npos)
+        << Dump(home.DefaultLayoutPath());
     EXPECT_NE(ReadText(home.IniPath()).find("MenuHotKey=21510"), std::string::npos);
 }

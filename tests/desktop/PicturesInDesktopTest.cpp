@@ -77,8 +77,8 @@ protected:
     // A session bus of the test's own, for both copies of the program.
     void StartBus()
     {
-        const std::string bus = RunCommand(QStringLiteral("dbus-daemon"),
-                                           {"--session", "--fork", "--print-address=1", "--print-pid=1"});
+        const std::string bus =
+            RunCommand(QStringLiteral("dbus-daemon"), {"--session", "--fork", "--print-address=1", "--print-pid=1"});
         const size_t newline = bus.find('\n');
         ASSERT_NE(newline, std::string::npos) << bus;
         busPid = std::stoi(bus.substr(newline + 1));
@@ -88,20 +88,19 @@ protected:
     void StartEditor()
     {
         app = std::make_unique<Program>(CalqueMakerPath(), QStringList{}, home.Environment());
-        ASSERT_TRUE(WaitFor([&] { return ToolbarShows("無題") && FindWindow("calquemaker") != 0; })) << app->Errors().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return ToolbarShows("無題") && FindWindow("calquemaker") != 0; }))
+            << app->Errors().toStdString();
     }
 
     static bool ToolbarShows(const std::string& title)
     {
         return !RunCommand(QStringLiteral("xdotool"),
-                           {"search", "--onlyvisible", "--name", QString::fromStdString("^" + title + " - calquemaker      Ver\\.")})
+                           {"search", "--onlyvisible", "--name",
+                            QString::fromStdString("^" + title + " - calquemaker      Ver\\.")})
                     .empty();
     }
 
-    static void ActivateEditor()
-    {
-        Xdotool({"windowactivate", "--sync", QString::number(FindWindow("calquemaker"))});
-    }
+    static void ActivateEditor() { Xdotool({"windowactivate", "--sync", QString::number(FindWindow("calquemaker"))}); }
 
     // Ends the program as a logout does; the Default layout is written.
     std::string DefaultLayoutAfterExit()
@@ -159,9 +158,12 @@ TEST_F(PicturesInDesktopTest, TwoFilesDraggedInLandCascadedAtTheDropPointAndOneU
 
     const std::string layout = DefaultLayoutAfterExit();
     const std::string centre0 = "\"center\":[" + std::to_string(x1 - kCx) + "," + std::to_string(y1 - kCy) + "]";
-    const std::string centre1 = "\"center\":[" + std::to_string(x1 - kCx + 24) + "," + std::to_string(y1 - kCy + 24) + "]";
-    EXPECT_NE(layout.find(centre0 + ",\"size\":[100,60],\"angle\":0,\"path\":\"" + red.string()), std::string::npos) << layout;
-    EXPECT_NE(layout.find(centre1 + ",\"size\":[100,60],\"angle\":0,\"path\":\"" + green.string()), std::string::npos) << layout;
+    const std::string centre1 =
+        "\"center\":[" + std::to_string(x1 - kCx + 24) + "," + std::to_string(y1 - kCy + 24) + "]";
+    EXPECT_NE(layout.find(centre0 + ",\"size\":[100,60],\"angle\":0,\"path\":\"" + red.string()), std::string::npos)
+        << layout;
+    EXPECT_NE(layout.find(centre1 + ",\"size\":[100,60],\"angle\":0,\"path\":\"" + green.string()), std::string::npos)
+        << layout;
 }
 
 TEST_F(PicturesInDesktopTest, PngFromTheClipboardIsPastedAtThePointerAndKeptInThePicturesFolder)
@@ -169,11 +171,11 @@ TEST_F(PicturesInDesktopTest, PngFromTheClipboardIsPastedAtThePointerAndKeptInTh
     StartEditor();
     const fs::path blue = home.Root() / "blue.png";
     WritePng(blue, 80, 40, 0xFF0000FF);
-    Program clipboard(QStringLiteral("xclip"), {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", Str(blue)},
-                      DesktopEnvironment());
+    Program clipboard(QStringLiteral("xclip"),
+                      {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", Str(blue)}, DesktopEnvironment());
     ASSERT_TRUE(WaitFor([] {
-        return RunCommand(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "TARGETS", "-o"}).find("image/png") !=
-               std::string::npos;
+        return RunCommand(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "TARGETS", "-o"})
+                   .find("image/png") != std::string::npos;
     }));
 
     ActivateEditor();
@@ -205,7 +207,8 @@ TEST_F(PicturesInDesktopTest, SecondCopyHandsItsLayoutFileToTheRunningOneAndEnds
     const fs::path picture = home.Root() / "p.png";
     WritePng(picture, 50, 50, 0xFFFF00FF);
     const fs::path plan = home.Root() / "plan.clq";
-    WriteBytes(plan, LayoutBytes::Layout({LayoutBytes::Picture(-100, 0, 50, 50, 0, PathString(picture).Str())}).bytes());
+    WriteBytes(plan,
+               LayoutBytes::Layout({LayoutBytes::Picture(-100, 0, 50, 50, 0, PathString(picture).Str())}).bytes());
     StartEditor();
 
     Program second(CalqueMakerPath(), {Str(plan)}, home.Environment());

@@ -77,7 +77,8 @@ void ClickControl(unsigned long window, QSize units, const QRect& control)
 {
     const QRect client = ClientGeometry(window);
     const QPoint centre = control.topLeft() + QPoint(control.width() / 2, control.height() / 2);
-    ClickAt(client.topLeft() + QPoint(centre.x() * client.width() / units.width(), centre.y() * client.height() / units.height()));
+    ClickAt(client.topLeft() +
+            QPoint(centre.x() * client.width() / units.width(), centre.y() * client.height() / units.height()));
 }
 
 std::string ActiveWindowName()
@@ -87,8 +88,9 @@ std::string ActiveWindowName()
 
 unsigned long Toolbar()
 {
-    const std::string id = RunCommand(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                 QStringLiteral("--name"), QStringLiteral("^無題\\*? - calquemaker      Ver\\.")});
+    const std::string id = RunCommand(
+        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                    QStringLiteral("^無題\\*? - calquemaker      Ver\\.")});
     return id.empty() ? 0 : std::stoul(id);
 }
 
@@ -96,8 +98,9 @@ unsigned long Toolbar()
 // that the window manager manages (the overlay bears the name too).
 std::optional<QRect> Editor()
 {
-    const QString ids = QString::fromStdString(RunCommand(
-        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^calquemaker$")}));
+    const QString ids = QString::fromStdString(
+        RunCommand(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--name"), QStringLiteral("^calquemaker$")}));
     for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
         const std::string info = RunCommand(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
         if (info.find("Override Redirect State: no") != std::string::npos)
@@ -115,15 +118,18 @@ struct Unmanaged {
 std::vector<Unmanaged> UnmanagedWindows()
 {
     std::vector<Unmanaged> windows;
-    const QString children = QString::fromStdString(RunCommand(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")}));
+    const QString children = QString::fromStdString(
+        RunCommand(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")}));
     static const QRegularExpression child(QStringLiteral("^\\s+(0x[0-9a-f]+) "), QRegularExpression::MultilineOption);
     for (auto it = child.globalMatch(children); it.hasNext();) {
         const QString id = it.next().captured(1);
         const std::string info = RunCommand(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-        if (info.find("Map State: IsViewable") == std::string::npos || info.find("Override Redirect State: yes") == std::string::npos)
+        if (info.find("Map State: IsViewable") == std::string::npos ||
+            info.find("Override Redirect State: yes") == std::string::npos)
             continue;
-        windows.push_back({ClientGeometry(id.toULong(nullptr, 16)),
-                           RunCommand(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")})});
+        windows.push_back(
+            {ClientGeometry(id.toULong(nullptr, 16)),
+             RunCommand(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")})});
     }
     return windows;
 }
@@ -162,8 +168,10 @@ std::optional<QRect> Overlay()
 // The centre of the program's icon window inside the tray panel.
 std::optional<QPoint> TrayIcon()
 {
-    const QString tree = QString::fromStdString(RunCommand(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}));
-    static const QRegularExpression line(QStringLiteral("\"calquemaker\": .* (\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+ +\\+(-?\\d+)\\+(-?\\d+)"));
+    const QString tree = QString::fromStdString(
+        RunCommand(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}));
+    static const QRegularExpression line(
+        QStringLiteral("\"calquemaker\": .* (\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+ +\\+(-?\\d+)\\+(-?\\d+)"));
     for (const QString& text : tree.split('\n')) {
         const QRegularExpressionMatch m = line.match(text);
         if (!m.hasMatch())
@@ -200,11 +208,12 @@ protected:
         ASSERT_NE(monitors.find("+1280+0 "), std::string::npos) << monitors;
 
         keysFile = home.Root() / "keys.txt";
-        recorder = std::make_unique<Program>(ProbePath(),
-                                             QStringList{QStringLiteral("clicks"), QString::fromStdString(keysFile.string()),
-                                                         QString::number(kRecorder.x()), QString::number(kRecorder.y()),
-                                                         QString::number(kRecorder.width()), QString::number(kRecorder.height())},
-                                             DesktopEnvironment());
+        recorder = std::make_unique<Program>(
+            ProbePath(),
+            QStringList{QStringLiteral("clicks"), QString::fromStdString(keysFile.string()),
+                        QString::number(kRecorder.x()), QString::number(kRecorder.y()),
+                        QString::number(kRecorder.width()), QString::number(kRecorder.height())},
+            DesktopEnvironment());
         ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe clicks") != 0; }));
 
         const fs::path picture = home.Root() / "red.png";
@@ -255,7 +264,8 @@ protected:
     void PressOverRecorder(const QString& keys)
     {
         MoveTo(kMenuPoint);
-        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(FindWindow("desktop-probe clicks"))});
+        Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                 QString::number(FindWindow("desktop-probe clicks"))});
         Key(keys);
     }
     // The hotkey opens the trace menu at the pointer; the focused window
@@ -280,14 +290,8 @@ protected:
         EXPECT_FALSE(Menu().has_value());
     }
 
-    std::string Keys() const
-    {
-        return ReadText(keysFile);
-    }
-    std::string IniText() const
-    {
-        return ReadText(home.IniPath());
-    }
+    std::string Keys() const { return ReadText(keysFile); }
+    std::string IniText() const { return ReadText(home.IniPath()); }
 
     ProgramHome home;
     fs::path keysFile;
@@ -326,8 +330,9 @@ TEST_F(PreferencesDesktopTest, SecondMonitorThenAnotherHotKeyThenNone)
     ASSERT_NO_FATAL_FAILURE(OpenPreferences(dialog));
     ClickControl(dialog, kPreferencesUnits, QRect(135, 57, 44, 14));
     ASSERT_TRUE(WaitFor([] { return ActiveWindowName() == "キー入力"; }));
-    Xdotool({QStringLiteral("keydown"), QStringLiteral("shift"), QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("key"),
-             QStringLiteral("F5"), QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("keyup"), QStringLiteral("shift")});
+    Xdotool({QStringLiteral("keydown"), QStringLiteral("shift"), QStringLiteral("keydown"), QStringLiteral("ctrl"),
+             QStringLiteral("key"), QStringLiteral("F5"), QStringLiteral("keyup"), QStringLiteral("ctrl"),
+             QStringLiteral("keyup"), QStringLiteral("shift")});
     ASSERT_TRUE(WaitFor([] { return FindWindow("キー入力") == 0 && ActiveWindowName() == "環境設定"; }));
     ClickControl(dialog, kPreferencesUnits, QRect(244, 7, 50, 14));
     ASSERT_TRUE(WaitFor(PreferencesClosed));

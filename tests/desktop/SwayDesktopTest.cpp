@@ -131,9 +131,9 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         recorder = std::make_unique<Program>(
             ProbePath(),
-            QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()), QString::number(kRecorder.x()),
-                        QString::number(kRecorder.y()), QString::number(kRecorder.width()),
-                        QString::number(kRecorder.height())},
+            QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()),
+                        QString::number(kRecorder.x()), QString::number(kRecorder.y()),
+                        QString::number(kRecorder.width()), QString::number(kRecorder.height())},
             env);
         const QString appId = QStringLiteral("desktop-probe");
         ASSERT_TRUE(WaitFor([&] { return SwayWindow(appId).has_value(); })) << recorder->Errors().toStdString();
@@ -167,10 +167,7 @@ protected:
 
     // A click on the editor's empty sheet gives it the focus; T enters trace
     // mode.
-    static void EnterTrace()
-    {
-        Input({QStringLiteral("move 1100 650 click 1 key t"), kPointerAway});
-    }
+    static void EnterTrace() { Input({QStringLiteral("move 1100 650 click 1 key t"), kPointerAway}); }
 
     static bool ShowsTraceAt(int percent)
     {
@@ -180,7 +177,8 @@ protected:
         const int red = Blend(255, 255, 255, percent), rest = Blend(0, 255, 255, percent);
         return Near(shot.pixel(kRedOverWhite), red, rest, rest, 0) &&
                Near(shot.pixel(kRedOverBlack), Blend(255, 255, 0, percent), 0, 0, 0) &&
-               Near(shot.pixel(kBlueOverBlack), 0, 0, Blend(128, 128, 0, percent), 0) && Near(shot.pixel(kEmpty), 0, 0, 0, 0);
+               Near(shot.pixel(kBlueOverBlack), 0, 0, Blend(128, 128, 0, percent), 0) &&
+               Near(shot.pixel(kEmpty), 0, 0, 0, 0);
     }
 
     // Light pixels outside the recorder and the pointer's corner: a menu
@@ -235,7 +233,8 @@ TEST_F(SwayDesktopTest, OverlayShowsTheTraceOpacityAndLetsClicksThroughToANative
     // underneath.
     Input({QStringLiteral("move %1 %2 click 1").arg(kRedOverWhite.x()).arg(kRedOverWhite.y()), kPointerAway});
     const QPoint local = kRedOverWhite - kRecorder.topLeft();
-    const std::string expected = QStringLiteral("press %1 %2 1\nrelease %1 %2 1\n").arg(local.x()).arg(local.y()).toStdString();
+    const std::string expected =
+        QStringLiteral("press %1 %2 1\nrelease %1 %2 1\n").arg(local.x()).arg(local.y()).toStdString();
     EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile) == expected; })) << ReadText(clicksFile);
     EXPECT_TRUE(ShowsTraceAt(40));
     EXPECT_EQ(app->Terminate(), 0);

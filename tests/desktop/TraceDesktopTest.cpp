@@ -71,7 +71,8 @@ public:
         moveToThread(&m_thread);
         m_thread.start();
         QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("watcher"));
-        m_registered = bus.registerService(QString::fromLatin1(kService)) && bus.registerVirtualObject(QString::fromLatin1(kPath), this);
+        m_registered = bus.registerService(QString::fromLatin1(kService)) &&
+                       bus.registerVirtualObject(QString::fromLatin1(kPath), this);
     }
     ~StatusNotifierWatcher() override
     {
@@ -90,17 +91,19 @@ public:
 
     QString introspect(const QString&) const override
     {
-        return QStringLiteral("<interface name=\"org.kde.StatusNotifierWatcher\">"
-                              "<method name=\"RegisterStatusNotifierItem\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
-                              "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
-                              "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
-                              "</interface>");
+        return QStringLiteral(
+            "<interface name=\"org.kde.StatusNotifierWatcher\">"
+            "<method name=\"RegisterStatusNotifierItem\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
+            "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+            "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+            "</interface>");
     }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         if (message.member() == QLatin1String("Get")) {
             const QString property = message.arguments().value(1).toString();
-            const QVariant value = property == QLatin1String("IsStatusNotifierHostRegistered") ? QVariant(true) : QVariant(0);
+            const QVariant value =
+                property == QLatin1String("IsStatusNotifierHostRegistered") ? QVariant(true) : QVariant(0);
             connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
             return true;
         }
@@ -128,22 +131,22 @@ protected:
     {
         // A session bus of the test's own, for the program and dbus-send.
         const std::string bus = ::RunCommand(QStringLiteral("dbus-daemon"),
-                                    {QStringLiteral("--session"), QStringLiteral("--fork"),
-                                     QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
+                                             {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                              QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
         const size_t newline = bus.find('\n');
         ASSERT_NE(newline, std::string::npos) << bus;
         busPid = std::stoi(bus.substr(newline + 1));
         qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus.substr(0, newline)));
 
-        background = std::make_unique<Program>(ProbePath(), QStringList{QStringLiteral("background"), QStringLiteral("000000")},
-                                               DesktopEnvironment());
+        background = std::make_unique<Program>(
+            ProbePath(), QStringList{QStringLiteral("background"), QStringLiteral("000000")}, DesktopEnvironment());
         ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe background") != 0; }));
         clicksFile = home.Root() / "clicks.txt";
-        recorder = std::make_unique<Program>(ProbePath(),
-                                             QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()),
-                                                         QStringLiteral("400"), QStringLiteral("200"), QStringLiteral("220"),
-                                                         QStringLiteral("300")},
-                                             DesktopEnvironment());
+        recorder = std::make_unique<Program>(
+            ProbePath(),
+            QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()), QStringLiteral("400"),
+                        QStringLiteral("200"), QStringLiteral("220"), QStringLiteral("300")},
+            DesktopEnvironment());
         ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe clicks") != 0; }));
         Activate("desktop-probe clicks");
 
@@ -172,8 +175,8 @@ protected:
 
     static void Activate(const std::string& name)
     {
-        ::RunCommand(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                        QString::number(FindWindow(name))});
+        ::RunCommand(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(FindWindow(name))});
     }
     static void Xdotool(const QStringList& args) { ::RunCommand(QStringLiteral("xdotool"), args); }
     static void Key(const QString& keys) { Xdotool(QStringList{QStringLiteral("key")} + keys.split(' ')); }
@@ -192,7 +195,8 @@ protected:
     static bool EditorShown()
     {
         const QImage shot = Screenshot();
-        return !shot.isNull() && Near(shot.pixel(kMenuPoint), 204, 204, 204, 2) && !Near(shot.pixel(kToolbarPoint), 204, 204, 204, 2);
+        return !shot.isNull() && Near(shot.pixel(kMenuPoint), 204, 204, 204, 2) &&
+               !Near(shot.pixel(kToolbarPoint), 204, 204, 204, 2);
     }
     // T in the focused editor.
     void EnterTrace()
@@ -253,37 +257,34 @@ protected:
     {
         int code = -1;
         ::RunCommand(QStringLiteral("dbus-send"),
-            {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--type=method_call"),
-             QStringLiteral("--dest=org.calquemaker.CalqueMaker"), QStringLiteral("/CalqueMaker"),
-             QStringLiteral("org.calquemaker.CalqueMaker.ShowTraceMenu")},
-            &code);
+                     {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                      QStringLiteral("--type=method_call"), QStringLiteral("--dest=org.calquemaker.CalqueMaker"),
+                      QStringLiteral("/CalqueMaker"), QStringLiteral("org.calquemaker.CalqueMaker.ShowTraceMenu")},
+                     &code);
         return code == 0;
     }
 
     // The centre of the program's icon window inside the tray panel.
     static std::optional<QPoint> TrayIcon()
     {
-        const QString tree = QString::fromStdString(::RunCommand(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}));
-        static const QRegularExpression line(QStringLiteral("\"calquemaker\": .* (\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+ +\\+(-?\\d+)\\+(-?\\d+)"));
+        const QString tree = QString::fromStdString(
+            ::RunCommand(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}));
+        static const QRegularExpression line(
+            QStringLiteral("\"calquemaker\": .* (\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+ +\\+(-?\\d+)\\+(-?\\d+)"));
         for (const QString& text : tree.split('\n')) {
             const QRegularExpressionMatch m = line.match(text);
             if (!m.hasMatch())
                 continue;
-            const int w = m.captured(1).toInt(), h = m.captured(2).toInt(), x = m.captured(3).toInt(), y = m.captured(4).toInt();
+            const int w = m.captured(1).toInt(), h = m.captured(2).toInt(), x = m.captured(3).toInt(),
+                      y = m.captured(4).toInt();
             if (y >= kHeight && w > 1 && h > 1)
                 return QPoint(x + w / 2, y + h / 2);
         }
         return std::nullopt;
     }
 
-    std::string Clicks() const
-    {
-        return ReadText(clicksFile);
-    }
-    std::string IniText() const
-    {
-        return ReadText(home.IniPath());
-    }
+    std::string Clicks() const { return ReadText(clicksFile); }
+    std::string IniText() const { return ReadText(home.IniPath()); }
 
     ProgramHome home;
     int busPid = 0;
@@ -306,10 +307,12 @@ TEST_F(TraceDesktopTest, TracingOverAnotherProgram)
     // Every press, release and wheel turn over the picture reaches the window
     // underneath, which keeps the focus.
     ClickAt(kRedOverWhite, 1);
-    Xdotool({QStringLiteral("mousemove"), QStringLiteral("550"), QStringLiteral("300"), QStringLiteral("mousedown"), QStringLiteral("1"),
-             QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("330"), QStringLiteral("mouseup"), QStringLiteral("1")});
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("550"), QStringLiteral("300"), QStringLiteral("mousedown"),
+             QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("330"),
+             QStringLiteral("mouseup"), QStringLiteral("1")});
     ClickAt(QPoint(590, 320), 5);
-    const std::string expected = "press 560 344 1\nrelease 560 344 1\npress 550 300 1\nrelease 600 330 1\nwheel 590 320\n";
+    const std::string expected =
+        "press 560 344 1\nrelease 560 344 1\npress 550 300 1\nrelease 600 330 1\nwheel 590 320\n";
     EXPECT_TRUE(WaitFor([&] { return Clicks() == expected; })) << Clicks();
 
     // Raising and activating the window underneath leaves the overlay above.
@@ -401,11 +404,12 @@ TEST_F(TraceDesktopTest, StatusNotifierItemButtonsWhereTheDesktopOffersThem)
     const auto press = [&](const char* method) {
         int code = -1;
         ::RunCommand(QStringLiteral("dbus-send"),
-              {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--type=method_call"),
-               QStringLiteral("--dest=") + item, QStringLiteral("/StatusNotifierItem"),
-               QStringLiteral("org.kde.StatusNotifierItem.") + QLatin1String(method), QStringLiteral("int32:0"),
-               QStringLiteral("int32:0")},
-              &code);
+                     {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                      QStringLiteral("--type=method_call"), QStringLiteral("--dest=") + item,
+                      QStringLiteral("/StatusNotifierItem"),
+                      QStringLiteral("org.kde.StatusNotifierItem.") + QLatin1String(method), QStringLiteral("int32:0"),
+                      QStringLiteral("int32:0")},
+                     &code);
         return code == 0;
     };
 
@@ -413,17 +417,22 @@ TEST_F(TraceDesktopTest, StatusNotifierItemButtonsWhereTheDesktopOffersThem)
     const auto send = [&](const QString& path, const QString& method, const QStringList& args) {
         return ::RunCommand(QStringLiteral("dbus-send"),
                             QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                                        QStringLiteral("--type=method_call"), QStringLiteral("--dest=") + item, path, method} +
+                                        QStringLiteral("--type=method_call"), QStringLiteral("--dest=") + item, path,
+                                        method} +
                                 args);
     };
-    const std::string menuPath = send(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
-                                      {QStringLiteral("string:org.kde.StatusNotifierItem"), QStringLiteral("string:Menu")});
-    const QRegularExpressionMatch path = QRegularExpression(QStringLiteral("object path \"([^\"]+)\"")).match(QString::fromStdString(menuPath));
+    const std::string menuPath =
+        send(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+             {QStringLiteral("string:org.kde.StatusNotifierItem"), QStringLiteral("string:Menu")});
+    const QRegularExpressionMatch path =
+        QRegularExpression(QStringLiteral("object path \"([^\"]+)\"")).match(QString::fromStdString(menuPath));
     ASSERT_TRUE(path.hasMatch()) << menuPath;
     EXPECT_NE(path.captured(1), QStringLiteral("/NO_DBUSMENU"));
-    const std::string layout = send(path.captured(1), QStringLiteral("com.canonical.dbusmenu.GetLayout"),
-                                    {QStringLiteral("int32:0"), QStringLiteral("int32:-1"), QStringLiteral("array:string:")});
-    for (const char* label : {"レイアウト編集(", "不透明度(", "40%", "無効(", "終了("}) // the mnemonics written the bus menu's way
+    const std::string layout =
+        send(path.captured(1), QStringLiteral("com.canonical.dbusmenu.GetLayout"),
+             {QStringLiteral("int32:0"), QStringLiteral("int32:-1"), QStringLiteral("array:string:")});
+    for (const char* label :
+         {"レイアウト編集(", "不透明度(", "40%", "無効(", "終了("}) // the mnemonics written the bus menu's way
         EXPECT_NE(layout.find(label), std::string::npos) << label << "\n" << layout;
 
     // The right button: the host has its answer while the menu is open.

@@ -26,8 +26,8 @@ struct Shape {
 
 std::ostream& operator<<(std::ostream& out, const Shape& s)
 {
-    return out << "centre (" << s.center.X << ", " << s.center.Y << ") size " << s.size.Width << " x "
-               << s.size.Height << " angle " << s.angle;
+    return out << "centre (" << s.center.X << ", " << s.center.Y << ") size " << s.size.Width << " x " << s.size.Height
+               << " angle " << s.angle;
 }
 
 CImageObject& Add(CProject& project, const Shape& shape)
@@ -122,18 +122,17 @@ TEST_P(ViewTransformTest, MapsLayoutPointsToTheWindow)
     EXPECT_FLOAT_EQ(mapped.Y, c.window.Y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ViewTransformTest,
-    testing::Values(
-        // The origin sits at the window centre in whole pixels: 1365 div 2 = 682.
-        ViewCase{1365, 768, 100, {0.0f, 0.0f}, {0.0f, 0.0f}, {682.0f, 384.0f}},
-        ViewCase{1365, 767, 100, {0.0f, 0.0f}, {0.0f, 0.0f}, {682.0f, 383.0f}},
-        ViewCase{800, 600, 100, {0.0f, 0.0f}, {-10.5f, 20.0f}, {389.5f, 320.0f}},
-        // Zoom 50 halves distances from the origin.
-        ViewCase{800, 600, 50, {0.0f, 0.0f}, {100.0f, -40.0f}, {450.0f, 280.0f}},
-        // The offset is in window pixels and is not scaled.
-        ViewCase{800, 600, 200, {10.5f, -3.0f}, {1.0f, 1.0f}, {412.5f, 299.0f}},
-        ViewCase{800, 600, 50, {-100.0f, 0.0f}, {0.0f, 0.0f}, {300.0f, 300.0f}}));
+INSTANTIATE_TEST_SUITE_P(Table, ViewTransformTest,
+                         testing::Values(
+                             // The origin sits at the window centre in whole pixels: 1365 div 2 = 682.
+                             ViewCase{1365, 768, 100, {0.0f, 0.0f}, {0.0f, 0.0f}, {682.0f, 384.0f}},
+                             ViewCase{1365, 767, 100, {0.0f, 0.0f}, {0.0f, 0.0f}, {682.0f, 383.0f}},
+                             ViewCase{800, 600, 100, {0.0f, 0.0f}, {-10.5f, 20.0f}, {389.5f, 320.0f}},
+                             // Zoom 50 halves distances from the origin.
+                             ViewCase{800, 600, 50, {0.0f, 0.0f}, {100.0f, -40.0f}, {450.0f, 280.0f}},
+                             // The offset is in window pixels and is not scaled.
+                             ViewCase{800, 600, 200, {10.5f, -3.0f}, {1.0f, 1.0f}, {412.5f, 299.0f}},
+                             ViewCase{800, 600, 50, {-100.0f, 0.0f}, {0.0f, 0.0f}, {300.0f, 300.0f}}));
 
 TEST(ViewTest, AtZoom100TheViewIsAPureTranslation)
 {
@@ -239,31 +238,32 @@ TEST_P(HitTestTest, FindsHandlesOfTheSelectionFirstThenTheTopBody)
     EXPECT_EQ(HitTestObjects(m_project, View(m_project), c.point, nullptr), c.object);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HitTestTest,
-    testing::Values(
-        // Bodies: left and top edges belong to the body, right and bottom do not;
-        // where they overlap the higher one wins.
-        HitCase{{}, {400, 300}, 0, kHandleBody}, HitCase{{}, {440, 300}, 1, kHandleBody},
-        HitCase{{}, {350, 270}, 0, kHandleBody}, HitCase{{}, {349, 300}, -1, kHandleBody},
-        HitCase{{}, {400, 269}, -1, kHandleBody}, HitCase{{}, {529, 329}, 1, kHandleBody},
-        HitCase{{}, {530, 300}, -1, kHandleBody}, HitCase{{}, {500, 330}, -1, kHandleBody},
-        // No selection, no handles.
-        HitCase{{}, {343, 270}, -1, kHandleBody},
-        // The handle square reaches 7 pixels to the left and up, 6 to the right and down.
-        HitCase{{0}, {343, 270}, 0, kHandleTopLeft}, HitCase{{0}, {356, 276}, 0, kHandleTopLeft},
-        HitCase{{0}, {357, 270}, 0, kHandleBody}, HitCase{{0}, {350, 263}, 0, kHandleTopLeft},
-        HitCase{{0}, {350, 277}, 0, kHandleBody}, HitCase{{0}, {342, 270}, -1, kHandleBody},
-        HitCase{{0}, {400, 270}, 0, kHandleTop}, HitCase{{0}, {400, 330}, 0, kHandleBottom},
-        HitCase{{0}, {350, 330}, 0, kHandleBottomLeft}, HitCase{{0}, {350, 300}, 0, kHandleLeft},
-        HitCase{{0}, {450, 270}, 0, kHandleTopRight}, HitCase{{0}, {450, 330}, 0, kHandleBottomRight},
-        HitCase{{0}, {400, 246}, 0, kHandleRotate},
-        // A handle wins over the body of a higher object.
-        HitCase{{0}, {450, 300}, 0, kHandleRight}, HitCase{{0}, {455, 300}, 0, kHandleRight},
-        // With two selected only rotate handles count; a corner is body or nothing.
-        HitCase{{0, 1}, {350, 270}, 0, kHandleBody}, HitCase{{0, 1}, {343, 270}, -1, kHandleBody},
-        HitCase{{1, 0}, {530, 330}, -1, kHandleBody}, HitCase{{0, 1}, {450, 300}, 1, kHandleBody},
-        HitCase{{0, 1}, {400, 246}, 0, kHandleRotate}, HitCase{{1, 0}, {480, 246}, 1, kHandleRotate}));
+INSTANTIATE_TEST_SUITE_P(Table, HitTestTest,
+                         testing::Values(
+                             // Bodies: left and top edges belong to the body, right and bottom do not;
+                             // where they overlap the higher one wins.
+                             HitCase{{}, {400, 300}, 0, kHandleBody}, HitCase{{}, {440, 300}, 1, kHandleBody},
+                             HitCase{{}, {350, 270}, 0, kHandleBody}, HitCase{{}, {349, 300}, -1, kHandleBody},
+                             HitCase{{}, {400, 269}, -1, kHandleBody}, HitCase{{}, {529, 329}, 1, kHandleBody},
+                             HitCase{{}, {530, 300}, -1, kHandleBody}, HitCase{{}, {500, 330}, -1, kHandleBody},
+                             // No selection, no handles.
+                             HitCase{{}, {343, 270}, -1, kHandleBody},
+                             // The handle square reaches 7 pixels to the left and up, 6 to the right and down.
+                             HitCase{{0}, {343, 270}, 0, kHandleTopLeft}, HitCase{{0}, {356, 276}, 0, kHandleTopLeft},
+                             HitCase{{0}, {357, 270}, 0, kHandleBody}, HitCase{{0}, {350, 263}, 0, kHandleTopLeft},
+                             HitCase{{0}, {350, 277}, 0, kHandleBody}, HitCase{{0}, {342, 270}, -1, kHandleBody},
+                             HitCase{{0}, {400, 270}, 0, kHandleTop}, HitCase{{0}, {400, 330}, 0, kHandleBottom},
+                             HitCase{{0}, {350, 330}, 0, kHandleBottomLeft}, HitCase{{0}, {350, 300}, 0, kHandleLeft},
+                             HitCase{{0}, {450, 270}, 0, kHandleTopRight},
+                             HitCase{{0}, {450, 330}, 0, kHandleBottomRight},
+                             HitCase{{0}, {400, 246}, 0, kHandleRotate},
+                             // A handle wins over the body of a higher object.
+                             HitCase{{0}, {450, 300}, 0, kHandleRight}, HitCase{{0}, {455, 300}, 0, kHandleRight},
+                             // With two selected only rotate handles count; a corner is body or nothing.
+                             HitCase{{0, 1}, {350, 270}, 0, kHandleBody}, HitCase{{0, 1}, {343, 270}, -1, kHandleBody},
+                             HitCase{{1, 0}, {530, 330}, -1, kHandleBody}, HitCase{{0, 1}, {450, 300}, 1, kHandleBody},
+                             HitCase{{0, 1}, {400, 246}, 0, kHandleRotate},
+                             HitCase{{1, 0}, {480, 246}, 1, kHandleRotate}));
 
 TEST(HitTestOrderTest, CoincidingRotateHandlesGoToTheLastSelected)
 {
@@ -390,9 +390,9 @@ TEST_P(SnapTest, ShiftSnapsToMultiplesOf45AfterTruncating)
 
 INSTANTIATE_TEST_SUITE_P(Table, SnapTest,
                          testing::Values(SnapCase{22.0f, 0.0f}, SnapCase{23.0f, 45.0f}, SnapCase{-30.0f, 315.0f},
-                                         SnapCase{-400.0f, 315.0f}, SnapCase{400.0f, 405.0f},
-                                         SnapCase{22.9f, 0.0f}, SnapCase{-0.5f, 0.0f}, SnapCase{-360.0f, 0.0f},
-                                         SnapCase{-338.0f, 0.0f}, SnapCase{359.0f, 360.0f},
+                                         SnapCase{-400.0f, 315.0f}, SnapCase{400.0f, 405.0f}, SnapCase{22.9f, 0.0f},
+                                         SnapCase{-0.5f, 0.0f}, SnapCase{-360.0f, 0.0f}, SnapCase{-338.0f, 0.0f},
+                                         SnapCase{359.0f, 360.0f},
                                          // Far beyond an int: whole turns go in one step.
                                          SnapCase{-1e10f, 90.0f}, SnapCase{3e9f, 3e9f}));
 
@@ -418,23 +418,22 @@ TEST_P(ConstrainSizeTest, AppliesTheAspectAndTheMinimum)
     EXPECT_FLOAT_EQ(size.Height, c.result.Height);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ConstrainSizeTest,
-    testing::Values(ConstrainCase{true, {200, 100}, 300, 10, false, {300, 150}},
-                    ConstrainCase{true, {200, 100}, 300, 10, true, {300, 16}},
-                    ConstrainCase{false, {200, 100}, 300, 120, false, {300, 120}},
-                    ConstrainCase{true, {200, 100}, -40, 5, false, {32, 16}},
-                    ConstrainCase{true, {10, 10}, 2, 2, false, {10, 10}},
-                    ConstrainCase{false, {10, 10}, -5, 3, false, {10, 10}},
-                    ConstrainCase{true, {100, 10}, 20, 2, false, {100, 10}},
-                    ConstrainCase{true, {100, 10}, -50, -50, false, {100, 10}},
-                    ConstrainCase{true, {100, 10}, -50, -50, true, {16, 10}},
-                    // A flat or non-finite start has no aspect; nothing is divided by zero.
-                    ConstrainCase{true, {100, 0}, 50, 40, false, {50, 40}},
-                    ConstrainCase{true, {0, 100}, 50, 40, false, {50, 40}},
-                    ConstrainCase{true, {0, 0}, -5, -5, false, {0, 0}},
-                    ConstrainCase{true, {kNaN, 100}, 50, 40, false, {50, 40}},
-                    ConstrainCase{true, {kInf, 100}, 50, 40, false, {50, 40}}));
+INSTANTIATE_TEST_SUITE_P(Table, ConstrainSizeTest,
+                         testing::Values(ConstrainCase{true, {200, 100}, 300, 10, false, {300, 150}},
+                                         ConstrainCase{true, {200, 100}, 300, 10, true, {300, 16}},
+                                         ConstrainCase{false, {200, 100}, 300, 120, false, {300, 120}},
+                                         ConstrainCase{true, {200, 100}, -40, 5, false, {32, 16}},
+                                         ConstrainCase{true, {10, 10}, 2, 2, false, {10, 10}},
+                                         ConstrainCase{false, {10, 10}, -5, 3, false, {10, 10}},
+                                         ConstrainCase{true, {100, 10}, 20, 2, false, {100, 10}},
+                                         ConstrainCase{true, {100, 10}, -50, -50, false, {100, 10}},
+                                         ConstrainCase{true, {100, 10}, -50, -50, true, {16, 10}},
+                                         // A flat or non-finite start has no aspect; nothing is divided by zero.
+                                         ConstrainCase{true, {100, 0}, 50, 40, false, {50, 40}},
+                                         ConstrainCase{true, {0, 100}, 50, 40, false, {50, 40}},
+                                         ConstrainCase{true, {0, 0}, -5, -5, false, {0, 0}},
+                                         ConstrainCase{true, {kNaN, 100}, 50, 40, false, {50, 40}},
+                                         ConstrainCase{true, {kInf, 100}, 50, 40, false, {50, 40}}));
 
 struct TurnedCase {
     int handle;
@@ -524,29 +523,28 @@ TEST_P(ResizeLimitTest, NeverShrinksBelowTheMinimumNorMirrors)
     ExpectNear(InLayout(object, OppositeLocal(object, c.handle)), stay, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ResizeLimitTest,
-    testing::Values(ResizeCase{{200, 100}, kHandleBottomRight, {-500, -500}, false, {32, 16}},
-                    ResizeCase{{200, 100}, kHandleTopLeft, {500, 500}, false, {32, 16}},
-                    ResizeCase{{200, 100}, kHandleTopLeft, {500, 500}, true, {16, 16}},
-                    ResizeCase{{200, 100}, kHandleBottom, {0, -500}, false, {200, 16}},
-                    ResizeCase{{200, 100}, kHandleLeft, {500, 0}, false, {16, 100}},
-                    ResizeCase{{10, 10}, kHandleBottomRight, {-100, -100}, false, {10, 10}},
-                    ResizeCase{{10, 10}, kHandleTopRight, {-100, 100}, true, {10, 10}},
-                    ResizeCase{{100, 10}, kHandleTopRight, {-200, 200}, false, {100, 10}},
-                    ResizeCase{{100, 10}, kHandleBottomLeft, {20, -3}, false, {100, 10}},
-                    ResizeCase{{100, 10}, kHandleTopRight, {-200, 200}, true, {16, 10}},
-                    // A corner without shift follows the horizontal distance only.
-                    ResizeCase{{200, 100}, kHandleBottomRight, {100, 300}, false, {200, 100}},
-                    ResizeCase{{200, 100}, kHandleBottomRight, {100, -40}, false, {200, 100}},
-                    ResizeCase{{200, 100}, kHandleBottomRight, {150, -20}, false, {250, 125}},
-                    ResizeCase{{200, 100}, kHandleBottomRight, {150, -20}, true, {250, 30}},
-                    // Edges change one dimension only.
-                    ResizeCase{{200, 100}, kHandleRight, {150, 400}, false, {250, 100}},
-                    ResizeCase{{200, 100}, kHandleTop, {-300, -80}, false, {200, 130}},
-                    // A picture stored with no size grows out of it freely.
-                    ResizeCase{{0, 0}, kHandleBottomRight, {30, 20}, false, {30, 20}},
-                    ResizeCase{{0, 0}, kHandleTopLeft, {-30, -20}, false, {30, 20}}));
+INSTANTIATE_TEST_SUITE_P(Table, ResizeLimitTest,
+                         testing::Values(ResizeCase{{200, 100}, kHandleBottomRight, {-500, -500}, false, {32, 16}},
+                                         ResizeCase{{200, 100}, kHandleTopLeft, {500, 500}, false, {32, 16}},
+                                         ResizeCase{{200, 100}, kHandleTopLeft, {500, 500}, true, {16, 16}},
+                                         ResizeCase{{200, 100}, kHandleBottom, {0, -500}, false, {200, 16}},
+                                         ResizeCase{{200, 100}, kHandleLeft, {500, 0}, false, {16, 100}},
+                                         ResizeCase{{10, 10}, kHandleBottomRight, {-100, -100}, false, {10, 10}},
+                                         ResizeCase{{10, 10}, kHandleTopRight, {-100, 100}, true, {10, 10}},
+                                         ResizeCase{{100, 10}, kHandleTopRight, {-200, 200}, false, {100, 10}},
+                                         ResizeCase{{100, 10}, kHandleBottomLeft, {20, -3}, false, {100, 10}},
+                                         ResizeCase{{100, 10}, kHandleTopRight, {-200, 200}, true, {16, 10}},
+                                         // A corner without shift follows the horizontal distance only.
+                                         ResizeCase{{200, 100}, kHandleBottomRight, {100, 300}, false, {200, 100}},
+                                         ResizeCase{{200, 100}, kHandleBottomRight, {100, -40}, false, {200, 100}},
+                                         ResizeCase{{200, 100}, kHandleBottomRight, {150, -20}, false, {250, 125}},
+                                         ResizeCase{{200, 100}, kHandleBottomRight, {150, -20}, true, {250, 30}},
+                                         // Edges change one dimension only.
+                                         ResizeCase{{200, 100}, kHandleRight, {150, 400}, false, {250, 100}},
+                                         ResizeCase{{200, 100}, kHandleTop, {-300, -80}, false, {200, 130}},
+                                         // A picture stored with no size grows out of it freely.
+                                         ResizeCase{{0, 0}, kHandleBottomRight, {30, 20}, false, {30, 20}},
+                                         ResizeCase{{0, 0}, kHandleTopLeft, {-30, -20}, false, {30, 20}}));
 
 // --- Values a layout file can hold ------------------------------------------
 
@@ -663,28 +661,23 @@ TEST_P(DegenerateValuesTest, NoStepFailsOrWritesANonFiniteValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DegenerateValuesTest,
-    testing::Values(DegenerateCase{{{0, 0}, {0, 0}, 0}, 100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {-50, 20}, 0}, 100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {100, -30}, 45}, 100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {kNaN, 50}, 0}, 100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {50, kInf}, 0}, 100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {-kInf, -kInf}, 0}, 100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {1e-30f, 1e30f}, 0}, 100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {3e38f, 3e38f}, 0}, 100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {100, 50}, kNaN}, 100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {100, 50}, kInf}, 100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {100, 50}, 1e30f}, 100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {100, 50}, -3e38f}, 100, {0, 0}},
-                    DegenerateCase{{{kNaN, 0}, {100, 50}, 0}, 100, {0, 0}},
-                    DegenerateCase{{{kInf, -kInf}, {100, 50}, 0}, 100, {0, 0}},
-                    DegenerateCase{{{3e38f, -3e38f}, {100, 50}, 0}, 100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {100, 50}, 0}, 0, {0, 0}},
-                    DegenerateCase{{{0, 0}, {100, 50}, 0}, -100, {0, 0}},
-                    DegenerateCase{{{0, 0}, {100, 50}, 0}, std::numeric_limits<int32_t>::min(), {0, 0}},
-                    DegenerateCase{{{0, 0}, {100, 50}, 0}, 1, {0, 0}},
-                    DegenerateCase{{{0, 0}, {100, 50}, 0}, 100, {kNaN, 0}},
-                    DegenerateCase{{{0, 0}, {100, 50}, 0}, 100, {kInf, -kInf}},
-                    DegenerateCase{{{0, 0}, {100, 50}, 0}, 100, {3e38f, 0}}));
+    testing::Values(
+        DegenerateCase{{{0, 0}, {0, 0}, 0}, 100, {0, 0}}, DegenerateCase{{{0, 0}, {-50, 20}, 0}, 100, {0, 0}},
+        DegenerateCase{{{0, 0}, {100, -30}, 45}, 100, {0, 0}}, DegenerateCase{{{0, 0}, {kNaN, 50}, 0}, 100, {0, 0}},
+        DegenerateCase{{{0, 0}, {50, kInf}, 0}, 100, {0, 0}}, DegenerateCase{{{0, 0}, {-kInf, -kInf}, 0}, 100, {0, 0}},
+        DegenerateCase{{{0, 0}, {1e-30f, 1e30f}, 0}, 100, {0, 0}},
+        DegenerateCase{{{0, 0}, {3e38f, 3e38f}, 0}, 100, {0, 0}},
+        DegenerateCase{{{0, 0}, {100, 50}, kNaN}, 100, {0, 0}}, DegenerateCase{{{0, 0}, {100, 50}, kInf}, 100, {0, 0}},
+        DegenerateCase{{{0, 0}, {100, 50}, 1e30f}, 100, {0, 0}},
+        DegenerateCase{{{0, 0}, {100, 50}, -3e38f}, 100, {0, 0}},
+        DegenerateCase{{{kNaN, 0}, {100, 50}, 0}, 100, {0, 0}},
+        DegenerateCase{{{kInf, -kInf}, {100, 50}, 0}, 100, {0, 0}},
+        DegenerateCase{{{3e38f, -3e38f}, {100, 50}, 0}, 100, {0, 0}}, DegenerateCase{{{0, 0}, {100, 50}, 0}, 0, {0, 0}},
+        DegenerateCase{{{0, 0}, {100, 50}, 0}, -100, {0, 0}},
+        DegenerateCase{{{0, 0}, {100, 50}, 0}, std::numeric_limits<int32_t>::min(), {0, 0}},
+        DegenerateCase{{{0, 0}, {100, 50}, 0}, 1, {0, 0}}, DegenerateCase{{{0, 0}, {100, 50}, 0}, 100, {kNaN, 0}},
+        DegenerateCase{{{0, 0}, {100, 50}, 0}, 100, {kInf, -kInf}},
+        DegenerateCase{{{0, 0}, {100, 50}, 0}, 100, {3e38f, 0}}));
 
 TEST(DegenerateGeometryTest, ZoomZeroHitsNothingAndAMirroredViewStillWorks)
 {
@@ -791,7 +784,8 @@ TEST(LockedHitTestTest, ClicksFallThroughToThePictureBelowOrNothing)
     PointF handles[kHandleCount];
     project.m_objects[1]->GetHandlePoints(view, handles);
     int handle = -2;
-    const Point corner{static_cast<int32_t>(handles[kHandleTopLeft].X), static_cast<int32_t>(handles[kHandleTopLeft].Y)};
+    const Point corner{static_cast<int32_t>(handles[kHandleTopLeft].X),
+                       static_cast<int32_t>(handles[kHandleTopLeft].Y)};
     EXPECT_EQ(HitTestObjects(project, view, corner, &handle), 0);
     EXPECT_EQ(handle, kHandleBody);
 }

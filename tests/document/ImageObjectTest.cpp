@@ -45,7 +45,8 @@ TEST(ImageObjectTest, LoadFileOfANonPictureReportsAndChangesNothing)
     CImageObject o;
     o.m_size = {3, 4};
     EXPECT_FALSE(o.LoadFile(PathString(dir / "notes.png")));
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"ファイルの読み込みに失敗しました。\n\n" + (dir / "notes.png").string()}));
+    EXPECT_EQ(ui.Texts(),
+              (std::vector<std::string>{"ファイルの読み込みに失敗しました。\n\n" + (dir / "notes.png").string()}));
     EXPECT_EQ(ui.messages[0].type, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(o.m_size.Width, 3.0f);
     EXPECT_TRUE(o.m_strPath.IsEmpty());
@@ -57,12 +58,11 @@ TEST(ImageObjectTest, ReadingKeepsStoredGeometryWhetherThePictureLoadsOrNot)
     WritePicture(dir / "there.png", 64, 32);
     const std::u16string there = PathString(dir / "there.png").Str();
     const std::u16string gone = PathString(dir / "gone.png").Str();
-    const LayoutBytes file = LayoutBytes()
-                                 .Tag()
-                                 .Chunk(102, LayoutBytes()
-                                                 .Chunk(100, LayoutBytes::Picture(1, 2, 300, 200, 45, there))
-                                                 .Chunk(100, LayoutBytes::Picture(3, 4, 10, 20, -30, gone))
-                                                 .Chunk(100, LayoutBytes().PointChunk(100, 7, 8).PointChunk(101, 5, 6).FloatChunk(102, 9)));
+    const LayoutBytes file = LayoutBytes().Tag().Chunk(
+        102, LayoutBytes()
+                 .Chunk(100, LayoutBytes::Picture(1, 2, 300, 200, 45, there))
+                 .Chunk(100, LayoutBytes::Picture(3, 4, 10, 20, -30, gone))
+                 .Chunk(100, LayoutBytes().PointChunk(100, 7, 8).PointChunk(101, 5, 6).FloatChunk(102, 9)));
     WriteBytes(dir / "a.clq", file.bytes());
     CRecordingUserInterface ui;
     CProject project;

@@ -24,9 +24,9 @@ TEST(MovedPictureTest, FindsAFileOfTheSameNameBesideTheLayoutOnlyWhenTheStoredOn
         {u"/gone/away/cat.png", found},
         {u"C:\\Users\\me\\Pictures\\cat.png", found},
         {u"cat.png", found},
-        {PathString(dir / "here.png").Str(), ""},  // present where it was stored
-        {u"/gone/away/dog.png", ""},               // nothing of that name beside the layout
-        {u"/gone/away/folder.png", ""},            // a folder is no picture
+        {PathString(dir / "here.png").Str(), ""}, // present where it was stored
+        {u"/gone/away/dog.png", ""},              // nothing of that name beside the layout
+        {u"/gone/away/folder.png", ""},           // a folder is no picture
         {u"/gone/away/", ""},
         {u"", ""},
     };

@@ -1,5 +1,5 @@
-#include "document/EditGeometry.h"
 #include "document/PlacementGeometry.h"
+#include "document/EditGeometry.h"
 #include "document/Project.h"
 #include "platform/Matrix.h"
 

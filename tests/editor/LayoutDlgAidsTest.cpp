@@ -85,15 +85,15 @@ protected:
 // the context menu over one offers to unlock it.
 TEST_F(LayoutAidsTest, LockedPicturesCannotBeSelectedOnTheSheet)
 {
-    AddPicture(0, 0, 200, 200);              // window 300..500
-    AddPicture(0, 0, 100, 100).m_aids.bLocked = true; // 350..450, on top
+    AddPicture(0, 0, 200, 200);                         // window 300..500
+    AddPicture(0, 0, 100, 100).m_aids.bLocked = true;   // 350..450, on top
     AddPicture(250, 0, 100, 100).m_aids.bLocked = true; // 600..700
 
     Click(400, 400);
     EXPECT_EQ(Selection(), (std::vector<int>{0})); // through the locked one
     Click(650, 400);
-    EXPECT_EQ(Selection(), std::vector<int>{});    // through to empty space
-    Band(250, 250, 750, 550);                      // around all three
+    EXPECT_EQ(Selection(), std::vector<int>{}); // through to empty space
+    Band(250, 250, 750, 550);                   // around all three
     EXPECT_EQ(Selection(), (std::vector<int>{0}));
     EXPECT_TRUE(layout->ProcessShortcutKey('A', MOD_CONTROL));
     EXPECT_EQ(Selection(), (std::vector<int>{0}));
@@ -232,8 +232,8 @@ TEST_F(LayoutAidsTest, ArrowKeysNudgeByOneOrTenWithShift)
         unsigned key;
         unsigned modifiers;
         PointF center;
-    } presses[] = {{VK_RIGHT, 0, {1, 0}}, {VK_DOWN, MOD_SHIFT, {1, 10}}, {VK_LEFT, MOD_SHIFT, {-9, 10}},
-                   {VK_UP, 0, {-9, 9}}};
+    } presses[] = {
+        {VK_RIGHT, 0, {1, 0}}, {VK_DOWN, MOD_SHIFT, {1, 10}}, {VK_LEFT, MOD_SHIFT, {-9, 10}}, {VK_UP, 0, {-9, 9}}};
     for (const auto& press : presses) {
         EXPECT_TRUE(layout->ProcessShortcutKey(press.key, press.modifiers));
         EXPECT_EQ(a.m_ptCenter.X, press.center.X);

@@ -128,7 +128,8 @@ TEST_F(DropTest, DroppedLayoutOpensAsOpenDoesAfterTheSaveQuestion)
     QMimeData missing;
     missing.setUrls({FileUrl(dir / "missing.clq")});
     Drop(missing, 100, 100);
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"ファイルのオープンに失敗しました。\n\n" + (dir / "missing.clq").string()}));
+    EXPECT_EQ(ui.Texts(),
+              (std::vector<std::string>{"ファイルのオープンに失敗しました。\n\n" + (dir / "missing.clq").string()}));
     EXPECT_EQ(Project().GetPathName(), PathString(dir / "plan.clq"));
 }
 
@@ -186,8 +187,8 @@ TEST_F(DropTest, PasteLandsAtTheMouseOverTheWindowElseAtItsCentre)
 
 TEST_F(DropTest, SeveralFilesFromTheAddDialogCascadeFromTheOriginInOneStep)
 {
-    ui.multiFileAnswers = {{PathString(Picture("a.png", 8, 8)), PathString(Picture("b.png", 8, 8)),
-                            PathString(Picture("c.png", 8, 8))}};
+    ui.multiFileAnswers = {
+        {PathString(Picture("a.png", 8, 8)), PathString(Picture("b.png", 8, 8)), PathString(Picture("c.png", 8, 8))}};
     layout->AddImage();
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_TRUE(ui.fileDialogs[0].flags & OFN_ALLOWMULTISELECT);
@@ -262,7 +263,8 @@ TEST_F(DropTest, OpeningAPathAsksFirstAndKeepsTheLayoutWhenTheFileIsBroken)
     layout->History().IncrementModifyCount();
     ui.answers = {IDNO};
     EXPECT_FALSE(layout->OpenLayoutPath(PathString(dir / "broken.clq")));
-    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"無題 への変更内容を保存しますか？", "ファイルの種類が異なります。"}));
+    EXPECT_EQ(ui.Texts(),
+              (std::vector<std::string>{"無題 への変更内容を保存しますか？", "ファイルの種類が異なります。"}));
     EXPECT_EQ(Project().m_objects.GetSize(), 1);
     EXPECT_TRUE(layout->History().IsModified());
 }

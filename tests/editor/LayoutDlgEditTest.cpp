@@ -23,9 +23,11 @@ TEST_F(EditTest, ShortcutTableMatchesModifiersExactly)
         bool consumed;
     };
     const Case passOn[] = {
-        {'Y', kCtrl | kShift, false}, {0x2E, kShift, false}, {'Z', kCtrl | kAlt, false}, {'A', 0, false},
+        {'Y', kCtrl | kShift, false}, {0x2E, kShift, false},
+        {'Z', kCtrl | kAlt, false},   {'A', 0, false},
         {'V', kCtrl | kShift, false}, {'Z', kCtrl | kShift | kAlt, false},
-        {'A', kCtrl | kShift, false}, {'S', kCtrl | kAlt, false}, {'T', kShift, false}, {'Q', kCtrl, false},
+        {'A', kCtrl | kShift, false}, {'S', kCtrl | kAlt, false},
+        {'T', kShift, false},         {'Q', kCtrl, false},
     };
     for (const Case& c : passOn)
         EXPECT_EQ(layout->ProcessShortcutKey(c.key, c.modifiers), c.consumed) << c.key << " " << c.modifiers;
@@ -116,7 +118,8 @@ TEST_F(EditTest, AddImageUsesTheImageFilterAndDisablesTheToolbarMeanwhile)
     layout->AddImage(); // unreadable
     EXPECT_EQ(Project().m_objects.GetSize(), 1);
     EXPECT_EQ(UndoDepth(), 1);
-    EXPECT_EQ(watching.Texts(), (std::vector<std::string>{"ファイルの読み込みに失敗しました。\n\n" + (dir / "missing.png").string()}));
+    EXPECT_EQ(watching.Texts(),
+              (std::vector<std::string>{"ファイルの読み込みに失敗しました。\n\n" + (dir / "missing.png").string()}));
     EXPECT_TRUE(controller->window.isEnabled());
 }
 
@@ -147,7 +150,8 @@ TEST_F(EditTest, ApplySettingsRegistersTheMenuHotKeyAgain)
 {
     CFakeHotKeyService hotkeys;
     layout->ApplySettings();
-    EXPECT_EQ(hotkeys.registered, (std::map<int, CFakeHotKeyService::Combination>{{1, {MOD_CONTROL | MOD_SHIFT, 'T'}}}));
+    EXPECT_EQ(hotkeys.registered,
+              (std::map<int, CFakeHotKeyService::Combination>{{1, {MOD_CONTROL | MOD_SHIFT, 'T'}}}));
     layout->SetMenuHotKey(0);
     layout->ApplySettings(); // a word of 0 leaves none
     EXPECT_TRUE(hotkeys.registered.empty());

@@ -106,12 +106,13 @@ TEST_F(FileTest, FailedOpenKeepsTheLayoutAndItsHistory)
 TEST_F(FileTest, AnOpenedFileBecomesTheLayoutsPath)
 {
     // A layout that was written elsewhere and then moved here.
-    WriteBytes(dir / "moved.clq", LayoutBytes()
-                                      .Tag()
-                                      .IntChunk(101, 300)
-                                      .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(1, 2, 3, 4, 0, u"x.png")))
-                                      .StringChunk(103, u"/somewhere/else/original.clq")
-                                      .bytes());
+    WriteBytes(dir / "moved.clq",
+               LayoutBytes()
+                   .Tag()
+                   .IntChunk(101, 300)
+                   .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(1, 2, 3, 4, 0, u"x.png")))
+                   .StringChunk(103, u"/somewhere/else/original.clq")
+                   .bytes());
     ui.fileAnswers = {PathString(dir / "moved.clq")};
     layout->OpenLayout();
     EXPECT_EQ(Project().m_nZoom, 300);

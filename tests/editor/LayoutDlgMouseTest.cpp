@@ -152,9 +152,9 @@ TEST_F(MouseTest, ContextMenuTextsAndGreying)
         std::vector<int> selection;
     };
     const Case cases[] = {
-        {50, 50, false, false, false, {}},       // empty space
-        {600, 400, true, false, true, {1}},      // the topmost object
-        {200, 400, true, true, false, {0}},      // the object at index 0
+        {50, 50, false, false, false, {}},  // empty space
+        {600, 400, true, false, true, {1}}, // the topmost object
+        {200, 400, true, true, false, {0}}, // the object at index 0
     };
     for (const Case& c : cases) {
         QStringList texts;
@@ -170,9 +170,11 @@ TEST_F(MouseTest, ContextMenuTextsAndGreying)
         });
         Send(*layout, QEvent::MouseButtonPress, c.x, c.y, Qt::RightButton, Qt::RightButton);
         // The pictures' size items, then the tracing aids, each after a separator.
-        EXPECT_EQ(texts.mid(0, 9), (QStringList{QString::fromUtf16(u"削除(&D)\tDelete"), "-", QString::fromUtf16(u"すべて選択(&A)\tCtrl+A"), "-",
-                                      QString::fromUtf16(u"最前面へ移動(&F)"), QString::fromUtf16(u"最背面へ移動(&B)"), "-",
-                                      QString::fromUtf16(u"画面に合わせる"), QString::fromUtf16(u"元のサイズに戻す")}));
+        EXPECT_EQ(
+            texts.mid(0, 9),
+            (QStringList{QString::fromUtf16(u"削除(&D)\tDelete"), "-", QString::fromUtf16(u"すべて選択(&A)\tCtrl+A"),
+                         "-", QString::fromUtf16(u"最前面へ移動(&F)"), QString::fromUtf16(u"最背面へ移動(&B)"), "-",
+                         QString::fromUtf16(u"画面に合わせる"), QString::fromUtf16(u"元のサイズに戻す")}));
         ASSERT_GE(enabled.size(), 9u);
         EXPECT_EQ(enabled[7], c.remove); // the pictures' size needs a selection, as delete does
         EXPECT_EQ(enabled[8], c.remove);

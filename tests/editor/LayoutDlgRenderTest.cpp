@@ -73,8 +73,8 @@ protected:
         layout->ApplyViewTransform(view);
         RenderLayout(plain, Project(), view, band);
         const CDeviation deviation = Compare(layout->Surface(), plain);
-        EXPECT_TRUE(Acceptable(deviation)) << deviation.misfits << " misfits, " << deviation.beyondTolerance
-                                           << " beyond the tolerance";
+        EXPECT_TRUE(Acceptable(deviation))
+            << deviation.misfits << " misfits, " << deviation.beyondTolerance << " beyond the tolerance";
     }
 };
 

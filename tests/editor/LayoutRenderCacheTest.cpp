@@ -1,5 +1,6 @@
 #include "editor/LayoutRenderCache.h"
 
+#include "SheetComparison.h"
 #include "document/EditGeometry.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
@@ -9,7 +10,6 @@
 #include "platform/Picture.h"
 #include "platform/Surface.h"
 #include "support/GuiApplication.h"
-#include "SheetComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,8 @@ public:
         object->m_ptCenter = {p.cx, p.cy};
         object->m_size = {p.w, p.h};
         object->m_fAngle = p.angle;
-        object->m_strPath = u"/写真/picture" + CString(std::u16string(1, static_cast<char16_t>(u'a' + seed % 26))) + u".png";
+        object->m_strPath =
+            u"/写真/picture" + CString(std::u16string(1, static_cast<char16_t>(u'a' + seed % 26))) + u".png";
         if (p.content != kMissing)
             object->m_pImage = MakePicture(p.content, seed);
         project.m_objects.Add(object);
@@ -165,14 +166,14 @@ struct CCase {
 // Nine overlapping pictures: grainy, translucent, grey and missing ones,
 // some turned, one reaching off the sheet.
 const std::vector<CPlaced> kGrid = {
-    {-200, -130, 220, 170, 0, kGrain},    {-10, -140, 230, 160, 20, kGrain},  {190, -120, 210, 180, 0, kTranslucent},
-    {-190, 20, 200, 150, -35, kMissing},  {0, 10, 240, 170, 0, kGrain},       {200, 30, 230, 160, 20, kGrey},
-    {-210, 160, 210, 170, 0, kGrain},     {20, 170, 220, 150, 90, kGrain},    {300, 200, 260, 190, 5, kGrain},
+    {-200, -130, 220, 170, 0, kGrain},   {-10, -140, 230, 160, 20, kGrain}, {190, -120, 210, 180, 0, kTranslucent},
+    {-190, 20, 200, 150, -35, kMissing}, {0, 10, 240, 170, 0, kGrain},      {200, 30, 230, 160, 20, kGrey},
+    {-210, 160, 210, 170, 0, kGrain},    {20, 170, 220, 150, 90, kGrain},   {300, 200, 260, 190, 5, kGrain},
 };
 
 // Five pictures stacked over the centre at different angles.
 const std::vector<CPlaced> kStack = {
-    {0, 0, 300, 220, 0, kGrain},   {20, 10, 260, 200, 15, kTranslucent}, {-15, 5, 240, 180, -30, kGrain},
+    {0, 0, 300, 220, 0, kGrain},       {20, 10, 260, 200, 15, kTranslucent}, {-15, 5, 240, 180, -30, kGrain},
     {10, -20, 220, 160, 45, kMissing}, {-5, 15, 200, 150, 200, kGrey},
 };
 
@@ -337,8 +338,8 @@ TEST_P(LayoutRenderCacheTest, EveryStepLooksLikeAPlainFullRedraw)
         RenderLayout(plain, scene.project, scene.View(), scene.band);
 
         const CDeviation deviation = Compare(scene.surface, plain);
-        EXPECT_TRUE(Acceptable(deviation)) << deviation.misfits << " pixels misfit, " << deviation.beyondTolerance
-                                           << " beyond the tolerance";
+        EXPECT_TRUE(Acceptable(deviation))
+            << deviation.misfits << " pixels misfit, " << deviation.beyondTolerance << " beyond the tolerance";
         if (before.size() == scene.surface.Image().size()) {
             int outside = 0;
             for (int y = 0; y < plain.GetHeight(); ++y) {
@@ -378,8 +379,8 @@ TEST(LayoutRenderCacheEndTest, EndingADragLetsTheLayersGo)
     ASSERT_TRUE(cache.HoldsDragLayers());
     cache.EndDrag();
     EXPECT_FALSE(cache.HoldsDragLayers());
-    for (const auto& step : {std::function<void()>([&] { scene.UndoDrag(); }),
-                             std::function<void()>([&] { scene.Select({}); })}) {
+    for (const auto& step :
+         {std::function<void()>([&] { scene.UndoDrag(); }), std::function<void()>([&] { scene.Select({}); })}) {
         step();
         render();
         EXPECT_FALSE(cache.HoldsDragLayers());
@@ -405,7 +406,8 @@ TEST(LayoutRenderCacheManyTest, EverythingSelectedAndDraggedAmongHundreds)
     std::vector<int> all(200);
     for (int i = 0; i < 200; ++i)
         all[static_cast<size_t>(i)] = i;
-    std::vector<std::function<void()>> steps = {[] {}, [&] { scene.Select(all); }, [&] { scene.BeginDrag(70, kHandleBody); }};
+    std::vector<std::function<void()>> steps = {[] {}, [&] { scene.Select(all); },
+                                                [&] { scene.BeginDrag(70, kHandleBody); }};
     for (int i = 1; i <= 3; ++i)
         steps.push_back([&, i] { scene.DragTo(9 * i, -4 * i); });
     steps.push_back([&] { scene.Select({70}); });
@@ -418,8 +420,8 @@ TEST(LayoutRenderCacheManyTest, EverythingSelectedAndDraggedAmongHundreds)
         ASSERT_TRUE(plain.Create(kWidth, kHeight));
         RenderLayout(plain, scene.project, scene.View(), scene.band);
         const CDeviation deviation = Compare(scene.surface, plain);
-        EXPECT_TRUE(Acceptable(deviation)) << deviation.misfits << " pixels misfit, " << deviation.beyondTolerance
-                                           << " beyond the tolerance";
+        EXPECT_TRUE(Acceptable(deviation))
+            << deviation.misfits << " pixels misfit, " << deviation.beyondTolerance << " beyond the tolerance";
     }
 }
 

@@ -155,17 +155,17 @@ TEST_P(OriginCrossTest, EmptyLayoutIsWhiteWithTheRedDashedCrossThroughTheOrigin)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Views, OriginCrossTest,
-    ::testing::Values(CrossCase{"centre", 200, 100, 0, 0, 100, 100, 50},
-                      CrossCase{"odd_size_truncates", 201, 101, 0, 0, 100, 100, 50},
-                      CrossCase{"offset_at_zoom_50", 200, 160, -30, 20, 50, 70, 100},
-                      CrossCase{"offset_at_zoom_300", 200, 160, 25, -35, 300, 125, 45},
-                      CrossCase{"fraction_rounds_to_nearest", 200, 100, 0.6f, -0.6f, 100, 101, 49},
-                      CrossCase{"vertical_line_outside", 200, 100, 500, 0, 100, 600, 50},
-                      CrossCase{"both_lines_outside", 200, 100, -150, -80, 100, -50, -30},
-                      CrossCase{"far_outside", 200, 100, 1e9f, -1e9f, 100, 1000000128, -999999936}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Views, OriginCrossTest,
+                         ::testing::Values(CrossCase{"centre", 200, 100, 0, 0, 100, 100, 50},
+                                           CrossCase{"odd_size_truncates", 201, 101, 0, 0, 100, 100, 50},
+                                           CrossCase{"offset_at_zoom_50", 200, 160, -30, 20, 50, 70, 100},
+                                           CrossCase{"offset_at_zoom_300", 200, 160, 25, -35, 300, 125, 45},
+                                           CrossCase{"fraction_rounds_to_nearest", 200, 100, 0.6f, -0.6f, 100, 101, 49},
+                                           CrossCase{"vertical_line_outside", 200, 100, 500, 0, 100, 600, 50},
+                                           CrossCase{"both_lines_outside", 200, 100, -150, -80, 100, -50, -30},
+                                           CrossCase{"far_outside", 200, 100, 1e9f, -1e9f, 100, 1000000128,
+                                                     -999999936}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LayoutRendererTest, PositiveAngleTurnsThePictureCounterClockwiseOnScreen)
 {
@@ -201,12 +201,11 @@ TEST_P(StretchTest, PictureIsStretchedOverItsRectangleThroughTheView)
     ExpectFilled(c.expected, kPicture);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zooms, StretchTest,
-    ::testing::Values(StretchCase{"zoom_100", 100, 10, -5, 60, 40, {80, 75, 140, 115}},
-                      StretchCase{"zoom_50", 50, 10, -6, 60, 40, {90, 87, 120, 107}},
-                      StretchCase{"zoom_300", 300, 2, -1, 20, 10, {76, 82, 136, 112}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Zooms, StretchTest,
+                         ::testing::Values(StretchCase{"zoom_100", 100, 10, -5, 60, 40, {80, 75, 140, 115}},
+                                           StretchCase{"zoom_50", 50, 10, -6, 60, 40, {90, 87, 120, 107}},
+                                           StretchCase{"zoom_300", 300, 2, -1, 20, 10, {76, 82, 136, 112}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LayoutRendererTest, DrawLeavesTheObjectTransformAsTheWorldTransform)
 {
@@ -424,19 +423,19 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kMax = std::numeric_limits<float>::max();
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, HostileValuesTest,
-    ::testing::Values(HostileCase{"zero_size", 0, 0, 0, 0, 0, 100, 0, 0},
-                      HostileCase{"negative_size", 0, 0, -50, -30, 10, 100, 0, 0},
-                      HostileCase{"huge_size", 0, 0, 1e30f, 1e30f, 30, 100, 0, 0},
-                      HostileCase{"largest_float", kMax, -kMax, kMax, kMax, kMax, 100, kMax, -kMax},
-                      HostileCase{"infinite", kInf, 0, kInf, 10, kInf, 100, -kInf, kInf},
-                      HostileCase{"not_a_number", kNaN, kNaN, kNaN, kNaN, kNaN, 100, kNaN, kNaN},
-                      HostileCase{"zoom_zero", 0, 0, 40, 30, 0, 0, 0, 0},
-                      HostileCase{"zoom_negative", 0, 0, 40, 30, 0, -300, 0, 0},
-                      HostileCase{"zoom_largest", 1, 1, 40, 30, 45, 2147483647, 0, 0},
-                      HostileCase{"zoom_smallest", 1, 1, 40, 30, 45, -2147483647 - 1, 0, 0},
-                      HostileCase{"text_at_enormous_scale", 0, 0, 40, 30, 0, 1000000, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, HostileValuesTest,
+                         ::testing::Values(HostileCase{"zero_size", 0, 0, 0, 0, 0, 100, 0, 0},
+                                           HostileCase{"negative_size", 0, 0, -50, -30, 10, 100, 0, 0},
+                                           HostileCase{"huge_size", 0, 0, 1e30f, 1e30f, 30, 100, 0, 0},
+                                           HostileCase{"largest_float", kMax, -kMax, kMax, kMax, kMax, 100, kMax,
+                                                       -kMax},
+                                           HostileCase{"infinite", kInf, 0, kInf, 10, kInf, 100, -kInf, kInf},
+                                           HostileCase{"not_a_number", kNaN, kNaN, kNaN, kNaN, kNaN, 100, kNaN, kNaN},
+                                           HostileCase{"zoom_zero", 0, 0, 40, 30, 0, 0, 0, 0},
+                                           HostileCase{"zoom_negative", 0, 0, 40, 30, 0, -300, 0, 0},
+                                           HostileCase{"zoom_largest", 1, 1, 40, 30, 45, 2147483647, 0, 0},
+                                           HostileCase{"zoom_smallest", 1, 1, 40, 30, 45, -2147483647 - 1, 0, 0},
+                                           HostileCase{"text_at_enormous_scale", 0, 0, 40, 30, 0, 1000000, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

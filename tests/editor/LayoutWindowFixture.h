@@ -39,10 +39,7 @@ private:
 // is at window point 400, 400), with dialogs answered by the recorder.
 class LayoutWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        EnsureWidgetApplication();
-    }
+    static void SetUpTestSuite() { EnsureWidgetApplication(); }
 
     void SetUp() override
     {

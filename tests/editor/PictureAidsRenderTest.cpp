@@ -69,7 +69,8 @@ protected:
     CImageObject& Add(const QImage& image, CPictureAids aids, float angle = 0.0f, float w = 0.0f, float h = 0.0f)
     {
         auto* object = new CImageObject;
-        object->m_size = {w > 0.0f ? w : static_cast<float>(image.width()), h > 0.0f ? h : static_cast<float>(image.height())};
+        object->m_size = {w > 0.0f ? w : static_cast<float>(image.width()),
+                          h > 0.0f ? h : static_cast<float>(image.height())};
         object->m_fAngle = angle;
         object->m_pImage = std::make_unique<CPicture>(image);
         object->m_aids = aids;
@@ -120,7 +121,8 @@ TEST_P(MirrorTest, MirrorsThePictureInItsOwnSpace)
         SCOPED_TRACE(trace ? "trace" : "editor");
         const CSurface& sheet = trace ? Trace() : Editor();
         EXPECT_TRUE(Near(sheet.GetPixel(c.red.X, c.red.Y), kRed, 2)) << std::hex << sheet.GetPixel(c.red.X, c.red.Y);
-        EXPECT_TRUE(Near(sheet.GetPixel(c.blue.X, c.blue.Y), kBlue, 2)) << std::hex << sheet.GetPixel(c.blue.X, c.blue.Y);
+        EXPECT_TRUE(Near(sheet.GetPixel(c.blue.X, c.blue.Y), kBlue, 2))
+            << std::hex << sheet.GetPixel(c.blue.X, c.blue.Y);
     }
 }
 
@@ -177,7 +179,8 @@ TEST_F(PictureAidsRenderTest, GridLinesLieAtTheCellBorders)
         SCOPED_TRACE(trace ? "trace" : "editor");
         const CSurface& sheet = trace ? Trace() : Editor();
         for (const Point& line : {Point{80, 60}, Point{120, 150}, Point{60, 80}, Point{150, 120}, Point{80, 120}})
-            EXPECT_TRUE(Near(sheet.GetPixel(line.X, line.Y), kGridColor, 2)) << line.X << ", " << line.Y << " " << std::hex << sheet.GetPixel(line.X, line.Y);
+            EXPECT_TRUE(Near(sheet.GetPixel(line.X, line.Y), kGridColor, 2))
+                << line.X << ", " << line.Y << " " << std::hex << sheet.GetPixel(line.X, line.Y);
         for (const Point& cell : {Point{60, 60}, Point{100, 100}, Point{140, 140}, Point{78, 100}, Point{82, 100}})
             EXPECT_EQ(sheet.GetPixel(cell.X, cell.Y), kRed) << cell.X << ", " << cell.Y;
     }

@@ -2,8 +2,8 @@
 // before the end of the run writes a new Default layout; the message is the
 // reader's own.
 #include "editor/LayoutDlg.h"
-#include "support/RecordingUserInterface.h"
 #include "settings/SettingsPaths.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 

@@ -2,8 +2,8 @@
 // the start-up or of the end is open: the box is closed (a question counts
 // as cancelled) and the program ends the normal way, writing the Default
 // layout and the settings.
-#include "app/CalqueMakerDlg.h"
 #include "app/ExitSignals.h"
+#include "app/CalqueMakerDlg.h"
 #include "editor/LayoutDlg.h"
 #include "layoutfile/ChunkFile.h"
 #include "platform/UserInterface.h"

@@ -6,8 +6,8 @@
 #include "document/Project.h"
 #include "editor/LayoutDlg.h"
 #include "layoutfile/ChunkFile.h"
-#include "support/RecordingUserInterface.h"
 #include "settings/SettingsPaths.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 
@@ -89,15 +89,18 @@ TEST(LayoutKindTest, TheToolRefusesEveryKindButARegularFileAtOnce)
         TempDir dir;
         const fs::path path = dir / "odd.clq";
         MakeKind(kind, path);
-        const ProgramResult dump = RunProgram(ClqPath(), {QStringLiteral("dump"), QString::fromStdString(path.string())}, 10000);
+        const ProgramResult dump =
+            RunProgram(ClqPath(), {QStringLiteral("dump"), QString::fromStdString(path.string())}, 10000);
         ASSERT_TRUE(dump.finished);
         EXPECT_EQ(dump.exitCode, 1);
         EXPECT_EQ(dump.err, OpenFailed(path) + "\n");
 
         WriteBytes(dir / "good.clq", LayoutBytes::Layout({}).bytes());
-        const ProgramResult resave = RunProgram(
-            ClqPath(), {QStringLiteral("resave"), QString::fromStdString((dir / "good.clq").string()), QString::fromStdString(path.string())},
-            10000);
+        const ProgramResult resave =
+            RunProgram(ClqPath(),
+                       {QStringLiteral("resave"), QString::fromStdString((dir / "good.clq").string()),
+                        QString::fromStdString(path.string())},
+                       10000);
         ASSERT_TRUE(resave.finished);
         EXPECT_EQ(resave.exitCode, 1);
         EXPECT_EQ(resave.err, OpenFailed(path) + "\n");

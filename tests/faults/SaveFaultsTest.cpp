@@ -6,8 +6,8 @@
 
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
-#include "support/RecordingUserInterface.h"
 #include "platform/ReplacingFile.h"
+#include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -75,10 +75,10 @@ TEST(SaveFaultsTest, AnyNameTheSystemAllowsCanBeSaved)
 {
     // 255 bytes is the longest name; 81 Japanese characters and ".clq" are 247.
     const std::u16string names[] = {
-        Repeated(u"a", 238) + u".clq",      // 242 bytes
-        Repeated(u"あ", 81) + u".clq",     // 247 bytes
-        Repeated(u"b", 251) + u".clq",      // 255 bytes
-        Repeated(u"写", 83) + u"xx.clq",   // 255 bytes
+        Repeated(u"a", 238) + u".clq",   // 242 bytes
+        Repeated(u"あ", 81) + u".clq",   // 247 bytes
+        Repeated(u"b", 251) + u".clq",   // 255 bytes
+        Repeated(u"写", 83) + u"xx.clq", // 255 bytes
     };
     for (const std::u16string& name : names) {
         TempDir dir;
@@ -127,7 +127,7 @@ TEST(SaveFaultsTest, TheNextSaveRemovesWhatAKilledSaveLeftButNotWhatOthersHold)
     const fs::path target = dir / "plan.clq";
     CReplacingFile probe(PathString(target));
     const std::string prefix = probe.TemporaryPrefix();
-    EXPECT_LE(prefix.size() + 10, 20u); // short beside any name
+    EXPECT_LE(prefix.size() + 10, 20u);                        // short beside any name
     WriteBytes(dir / (prefix + "0a1b2c.tmp"), Bytes(1000, 7)); // left by a killed save
     WriteBytes(dir / (prefix + "3d4e5f.tmp"), Bytes(10, 7));   // a save running right now
     WriteBytes(dir / ".plan.clq.0a1b2c3d.tmp", Bytes(10, 7));  // not one of ours
@@ -161,9 +161,11 @@ TEST(SaveFaultsTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     // Kill times spread over one whole run of the save.
     QElapsedTimer once;
     once.start();
-    const ProgramResult whole = RunProgram(
-        ClqPath(), {QStringLiteral("resave"), QString::fromStdString((dir / "source.clq").string()), QString::fromStdString(target.string())},
-        30000);
+    const ProgramResult whole =
+        RunProgram(ClqPath(),
+                   {QStringLiteral("resave"), QString::fromStdString((dir / "source.clq").string()),
+                    QString::fromStdString(target.string())},
+                   30000);
     const int duration = static_cast<int>(once.elapsed());
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
     ASSERT_EQ(ReadBytes(target), newBytes);
@@ -269,7 +271,9 @@ TEST(SaveFaultsTest, AWritableFileInAFolderThatIsNotIsWrittenInPlace)
                          QString::fromStdString(out.string())};
         if (!root)
             return RunProgram(args.takeFirst(), args, 30000, env);
-        args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")} + args;
+        args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                           QStringLiteral("--clear-groups")} +
+               args;
         return RunProgram(QStringLiteral("setpriv"), args, 30000, env);
     };
     const ProgramResult saved = save(folder / "plan.clq");

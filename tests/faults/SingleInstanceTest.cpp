@@ -33,8 +33,8 @@ class PrivateBus {
 public:
     PrivateBus()
     {
-        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                       QStringLiteral("--print-address=1")});
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
@@ -62,7 +62,8 @@ struct Home {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // No bus: an address where none listens.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                   bus.isEmpty() ? QStringLiteral("unix:path=") + QString::fromStdString((dir / "no-bus").string()) : bus);
+                   bus.isEmpty() ? QStringLiteral("unix:path=") + QString::fromStdString((dir / "no-bus").string())
+                                 : bus);
         return env;
     }
     fs::path LockPath() const { return dir / "state" / "CalqueMaker" / "CalqueMaker.lock"; }
@@ -73,7 +74,8 @@ struct Home {
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
             struct stat info {};
             ::lstat(entry.path().c_str(), &info);
-            files[entry.path().string()] = {static_cast<uintmax_t>(info.st_size), info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000L};
+            files[entry.path().string()] = {static_cast<uintmax_t>(info.st_size),
+                                            info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000L};
         }
         return files;
     }
@@ -91,7 +93,8 @@ std::unique_ptr<QProcess> Start(const QProcessEnvironment& env)
 // The first copy is up once its lock file names it.
 bool Running(const Home& home, const QProcess& process)
 {
-    return QTest::qWaitFor([&] { return ReadText(home.LockPath()) == std::to_string(process.processId()) + "\n"; }, 15000);
+    return QTest::qWaitFor([&] { return ReadText(home.LockPath()) == std::to_string(process.processId()) + "\n"; },
+                           15000);
 }
 
 int End(QProcess& process)
@@ -168,4 +171,6 @@ TEST_P(SingleInstanceTest, OtherSettingsLocationsRunSideBySide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bus, SingleInstanceTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "SessionBus" : "LockFile"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SessionBus" : "LockFile";
+                         });

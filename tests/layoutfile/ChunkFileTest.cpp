@@ -1,5 +1,5 @@
-#include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
+#include "document/Project.h"
 #include "platform/MemFile.h"
 #include "support/TestFiles.h"
 
@@ -55,7 +55,9 @@ TEST(ChunkFileWriteTest, WorkedExampleIsExactly164BytesWithItsOffsets)
                                .bytes();
     EXPECT_EQ(written, expected);
     // The framing at the offsets of the worked example.
-    auto at = [&](size_t offset, Bytes bytes) { return Bytes(written.begin() + offset, written.begin() + offset + bytes.size()) == bytes; };
+    auto at = [&](size_t offset, Bytes bytes) {
+        return Bytes(written.begin() + offset, written.begin() + offset + bytes.size()) == bytes;
+    };
     EXPECT_TRUE(at(28, {0x64, 0, 8, 0, 0, 0}));
     EXPECT_TRUE(at(42, {0x65, 0, 4, 0, 0, 0, 0x64, 0, 0, 0}));
     EXPECT_TRUE(at(52, {0x66, 0, 0x3C, 0, 0, 0}));

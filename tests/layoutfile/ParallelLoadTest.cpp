@@ -18,7 +18,8 @@ namespace {
 
 // Pictures of distinct sizes and colours, a missing file and a file that is
 // no picture.
-class ParallelLoadTest : public ::testing::TestWithParam<std::pair<const char*, std::function<LayoutBytes(const TempDir&)>>> {
+class ParallelLoadTest
+    : public ::testing::TestWithParam<std::pair<const char*, std::function<LayoutBytes(const TempDir&)>>> {
 protected:
     ParallelLoadTest()
     {
@@ -60,8 +61,8 @@ std::u16string In(const TempDir& dir, const std::string& name)
 LayoutBytes Pictures(const TempDir& dir, int count)
 {
     LayoutBytes run;
-    const char* const names[] = {"p0.png", "p1.jpg", "missing.png", "p2.png", "broken.png", "p3.jpg", "p4.png",
-                                 "p5.jpg", "p6.png", "p7.jpg"};
+    const char* const names[] = {"p0.png", "p1.jpg", "missing.png", "p2.png", "broken.png",
+                                 "p3.jpg", "p4.png", "p5.jpg",      "p6.png", "p7.jpg"};
     for (int i = 0; i < count; ++i)
         run.Chunk(100, LayoutBytes::Picture(static_cast<float>(i), -static_cast<float>(i), 30.0f + i, 20.0f, i * 7.0f,
                                             In(dir, names[i % 10])));
@@ -116,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, ParallelLoadTest,
     ::testing::Values(
         std::make_pair("many_pictures_with_missing_and_broken_ones",
-                       [](const TempDir& d) { return LayoutBytes().Tag().IntChunk(101, 80).Chunk(102, Pictures(d, 24)); }),
+                       [](const TempDir& d) {
+                           return LayoutBytes().Tag().IntChunk(101, 80).Chunk(102, Pictures(d, 24));
+                       }),
         std::make_pair("a_path_read_twice_keeps_the_second",
                        [](const TempDir& d) {
                            return LayoutBytes().Tag().Chunk(
@@ -139,9 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
                            LayoutBytes run = Pictures(d, 5);
                            return LayoutBytes().Tag().Chunk(102, run, static_cast<int64_t>(run.size()) + 50);
                        }),
-        std::make_pair("wrong_tag", [](const TempDir& d) {
-            return LayoutBytes().Tag(u"CalqueMaker999").Chunk(102, Pictures(d, 3));
-        })),
+        std::make_pair("wrong_tag",
+                       [](const TempDir& d) {
+                           return LayoutBytes().Tag(u"CalqueMaker999").Chunk(102, Pictures(d, 3));
+                       })),
     [](const auto& info) { return std::string(info.param.first); });
 
 namespace {

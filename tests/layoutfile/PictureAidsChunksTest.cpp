@@ -87,7 +87,8 @@ TEST_P(AidsReadTest, ClampsWhatIsOutOfRange)
 {
     const ReadCase& c = GetParam();
     TempDir dir;
-    WriteBytes(dir / "a.clq", LayoutBytes::Layout({PlainPicture().IntChunk(c.id, static_cast<int32_t>(c.value))}).bytes());
+    WriteBytes(dir / "a.clq",
+               LayoutBytes::Layout({PlainPicture().IntChunk(c.id, static_cast<int32_t>(c.value))}).bytes());
     CRecordingUserInterface ui;
     CProject read;
     ASSERT_TRUE(CChunkFile::Load(read, PathString(dir / "a.clq")));
@@ -101,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(Table, AidsReadTest,
                          testing::Values(ReadCase{104, 0xFFFFFFF9u, {.bFlipH = true}},
                                          ReadCase{104, 6, {.bFlipV = true, .bLocked = true}},
                                          ReadCase{105, 9, {.nOpacity = 10}}, ReadCase{105, 101, {.nOpacity = 100}},
-                                         ReadCase{105, 0x80000000u, {.nOpacity = 10}}, ReadCase{105, 73, {.nOpacity = 73}},
-                                         ReadCase{106, 3, {}}, ReadCase{106, 0xFFFFFFFFu, {}},
-                                         ReadCase{107, 1, {}}, ReadCase{107, 17, {}}, ReadCase{107, 2, {.nGrid = 2}},
-                                         ReadCase{108, 1, {}}));
+                                         ReadCase{105, 0x80000000u, {.nOpacity = 10}},
+                                         ReadCase{105, 73, {.nOpacity = 73}}, ReadCase{106, 3, {}},
+                                         ReadCase{106, 0xFFFFFFFFu, {}}, ReadCase{107, 1, {}}, ReadCase{107, 17, {}},
+                                         ReadCase{107, 2, {.nGrid = 2}}, ReadCase{108, 1, {}}));
 
 // A layout written as the format has always been comes out byte for byte
 // the same after a load and a save.

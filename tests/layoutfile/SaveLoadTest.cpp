@@ -54,28 +54,63 @@ const ObjectExpectation kObj2{-1, -2, 10, 20, -5, u"two.png"};
 std::vector<ReadCase> ReadCases()
 {
     std::vector<ReadCase> cases;
-    cases.push_back({"complete", Header().PointChunk(100, 3, 4).IntChunk(101, 150).Chunk(102, Collection({kPic1, kPic2})).StringChunk(103, u"/x/p.clq"),
-                     true, false, 150, {3, 4}, {kObj1, kObj2}, u"/x/p.clq"});
+    cases.push_back({"complete",
+                     Header()
+                         .PointChunk(100, 3, 4)
+                         .IntChunk(101, 150)
+                         .Chunk(102, Collection({kPic1, kPic2}))
+                         .StringChunk(103, u"/x/p.clq"),
+                     true,
+                     false,
+                     150,
+                     {3, 4},
+                     {kObj1, kObj2},
+                     u"/x/p.clq"});
     cases.push_back({"unknown ids at every level",
                      Header()
                          .IntChunk(999, 1)
                          .IntChunk(101, 70)
-                         .Chunk(102, LayoutBytes()
-                                         .Chunk(7, kPic2)
-                                         .Chunk(100, LayoutBytes().PointChunk(100, 1, 2).IntChunk(55, 0).PointChunk(101, 30, 40).FloatChunk(102, 5).StringChunk(104, u"zz").StringChunk(103, u"one.png")))
+                         .Chunk(102, LayoutBytes().Chunk(7, kPic2).Chunk(100, LayoutBytes()
+                                                                                  .PointChunk(100, 1, 2)
+                                                                                  .IntChunk(55, 0)
+                                                                                  .PointChunk(101, 30, 40)
+                                                                                  .FloatChunk(102, 5)
+                                                                                  .StringChunk(104, u"zz")
+                                                                                  .StringChunk(103, u"one.png")))
                          .StringChunk(103, u"p"),
-                     true, false, 70, {0, 0}, {kObj1}, u"p"});
+                     true,
+                     false,
+                     70,
+                     {0, 0},
+                     {kObj1},
+                     u"p"});
     cases.push_back({"zoom chunk of size 8 uses its first 4 bytes",
                      Header().Chunk(101, LayoutBytes().U32(250).U32(0xFFFFFFFF)).PointChunk(100, 9, 8),
-                     true, false, 250, {9, 8}, {}, u""});
+                     true,
+                     false,
+                     250,
+                     {9, 8},
+                     {},
+                     u""});
     cases.push_back({"odd-size string drops its last byte",
                      Header().Chunk(103, LayoutBytes().Utf16(u"abcde").Raw({0x41}), 11).IntChunk(101, 60),
-                     true, false, 60, {0, 0}, {}, u"abcde"});
+                     true,
+                     false,
+                     60,
+                     {0, 0},
+                     {},
+                     u"abcde"});
     cases.push_back({"two collections append in order",
                      Header().Chunk(102, Collection({kPic1})).Chunk(102, Collection({kPic2})),
-                     true, false, 100, {0, 0}, {kObj1, kObj2}, u""});
+                     true,
+                     false,
+                     100,
+                     {0, 0},
+                     {kObj1, kObj2},
+                     u""});
     cases.push_back({"tag only", Header(), true, false, 100, {0, 0}, {}, u""});
-    cases.push_back({"wrong tag", LayoutBytes().Tag(u"CalqueMaker001").IntChunk(101, 50), false, false, 100, {0, 0}, {}, u""});
+    cases.push_back(
+        {"wrong tag", LayoutBytes().Tag(u"CalqueMaker001").IntChunk(101, 50), false, false, 100, {0, 0}, {}, u""});
     cases.push_back({"empty file", LayoutBytes(), false, true, 100, {0, 0}, {}, u""});
     cases.push_back({"shorter than the tag", LayoutBytes().Utf16(u"Calque"), false, true, 100, {0, 0}, {}, u""});
     {
@@ -87,23 +122,49 @@ std::vector<ReadCase> ReadCases()
             file.Raw({b});
         cases.push_back({"cut inside the collection", file, false, true, 80, {0, 0}, {kObj1}, u""});
     }
-    cases.push_back({"cut inside a chunk header", Header().IntChunk(101, 90).Raw({0x66, 0x00, 0x10}), false, true, 90, {0, 0}, {}, u""});
-    cases.push_back({"child running past its parent's end",
-                     Header()
-                         .Chunk(102, LayoutBytes().Chunk(100, kPic1).Raw({55, 0}).U32(1000).Raw({1, 2, 3}))
-                         .IntChunk(101, 200),
-                     true, false, 200, {0, 0}, {kObj1}, u""});
+    cases.push_back({"cut inside a chunk header",
+                     Header().IntChunk(101, 90).Raw({0x66, 0x00, 0x10}),
+                     false,
+                     true,
+                     90,
+                     {0, 0},
+                     {},
+                     u""});
+    cases.push_back(
+        {"child running past its parent's end",
+         Header().Chunk(102, LayoutBytes().Chunk(100, kPic1).Raw({55, 0}).U32(1000).Raw({1, 2, 3})).IntChunk(101, 200),
+         true,
+         false,
+         200,
+         {0, 0},
+         {kObj1},
+         u""});
     cases.push_back({"string chunk declaring more bytes than the file holds",
                      Header().IntChunk(101, 120).Chunk(103, LayoutBytes().Utf16(u"ab"), 0x7FFFFFF0),
-                     false, true, 120, {0, 0}, {}, u""});
+                     false,
+                     true,
+                     120,
+                     {0, 0},
+                     {},
+                     u""});
     cases.push_back({"picture path declaring 4 GiB",
                      Header().Chunk(102, LayoutBytes().Chunk(100, LayoutBytes().Chunk(103, LayoutBytes(), 0xFFFFFFFF))),
-                     false, true, 100, {0, 0}, {}, u""});
+                     false,
+                     true,
+                     100,
+                     {0, 0},
+                     {},
+                     u""});
     // The offset reads 8 bytes whatever the size says (its Y comes from the
     // zoom chunk's header), then reading resumes at the declared end.
     cases.push_back({"fixed-size chunk shorter than its payload reads on and resynchronises",
                      Header().Chunk(100, LayoutBytes().F32(7), 4).IntChunk(101, 130),
-                     true, false, 130, {7, std::bit_cast<float>(0x00040065u)}, {}, u""});
+                     true,
+                     false,
+                     130,
+                     {7, std::bit_cast<float>(0x00040065u)},
+                     {},
+                     u""});
     return cases;
 }
 
@@ -121,7 +182,8 @@ TEST(LoadTest, ReadingRulesHoldForCraftedFiles)
         EXPECT_EQ(CChunkFile::Load(project, PathString(path)), c.ok);
         std::vector<std::string> expectedTexts;
         if (!c.ok)
-            expectedTexts.push_back(c.endOfFile ? "An attempt was made to access " + path.string() + " past its end." : kWrongType);
+            expectedTexts.push_back(c.endOfFile ? "An attempt was made to access " + path.string() + " past its end."
+                                                : kWrongType);
         EXPECT_EQ(ui.Texts(), expectedTexts);
         EXPECT_EQ(project.m_nZoom, c.zoom);
         EXPECT_EQ(project.m_ptOffset.X, c.offset.X);

@@ -198,7 +198,8 @@ TEST_F(GraphicsTest, WorldTransformPlacesLaterDrawingAndResetRestoresIdentity)
         g.FillRectangle(CSolidBrush(kRed), 0.0f, 50.0f, 4.0f, 4.0f);
     });
     EXPECT_EQ(InkedColumns(20), (std::vector<int>{34, 35, 36, 37, 38, 39}));
-    EXPECT_EQ(InkedRows(36), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}));
+    EXPECT_EQ(InkedRows(36),
+              (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}));
     EXPECT_EQ(At(2, 52), kRed);
     EXPECT_EQ(At(5, 52), kWhite);
 }
@@ -293,8 +294,7 @@ void DrawMix(CGraphics& g, const CPicture& picture)
     turned.Rotate(27.0f);
     g.SetWorldTransform(turned);
     g.DrawImage(picture, RectF{-25.0f, -18.0f, 50.0f, 36.0f});
-    g.DrawString(u"文字 text", CFont(u"MS UI Gothic", 12.0f), RectF{-20.0f, -10.0f, 40.0f, 30.0f},
-                 CSolidBrush(kBlack));
+    g.DrawString(u"文字 text", CFont(u"MS UI Gothic", 12.0f), RectF{-20.0f, -10.0f, 40.0f, 30.0f}, CSolidBrush(kBlack));
     g.ResetWorldTransform();
     CPen dashed(kRed);
     dashed.SetDashStyle(DashStyle::Dash);
@@ -401,7 +401,8 @@ TEST(BlendPixelsTest, StraightOverStraightAgreesWithQtButForRounding)
             // Fully transparent pixels may keep any colour.
             if ((a >> 24) == 0 && (b >> 24) == 0)
                 continue;
-            EXPECT_LE(ChannelDistance(a, b), 1) << std::hex << source << " over " << destination << ": " << a << " " << b;
+            EXPECT_LE(ChannelDistance(a, b), 1)
+                << std::hex << source << " over " << destination << ": " << a << " " << b;
         }
     }
 }

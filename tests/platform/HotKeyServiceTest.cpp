@@ -41,7 +41,7 @@ TEST(HotKeyServiceTest, FakeDeliversRegisteredCombinationsOnly)
     fake.taken.insert({MOD_CONTROL | MOD_ALT, VK_DELETE});
 
     EXPECT_TRUE(GetHotKeyService().RegisterHotKey(1, MOD_CONTROL | MOD_SHIFT, 'T'));
-    EXPECT_FALSE(GetHotKeyService().RegisterHotKey(2, MOD_CONTROL | MOD_SHIFT, 'T')); // held by id 1
+    EXPECT_FALSE(GetHotKeyService().RegisterHotKey(2, MOD_CONTROL | MOD_SHIFT, 'T'));     // held by id 1
     EXPECT_FALSE(GetHotKeyService().RegisterHotKey(3, MOD_CONTROL | MOD_ALT, VK_DELETE)); // another program's
     EXPECT_TRUE(fake.Press(MOD_CONTROL | MOD_SHIFT, 'T'));
     EXPECT_FALSE(fake.Press(MOD_CONTROL, 'T'));

@@ -106,9 +106,9 @@ TEST(MatrixTest, IntegerPointsRoundToTheNearestPixelWithoutOverflow)
     };
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    for (const Case& c : {Case{2.4f, 2}, Case{2.5f, 3}, Case{2.6f, 3}, Case{-2.4f, -2}, Case{-2.6f, -3},
-                          Case{0.49999997f, 0}, Case{kNaN, 0}, Case{3e9f, kMax}, Case{-3e9f, kMin}, Case{kInf, kMax},
-                          Case{-kInf, kMin}}) {
+    for (const Case& c :
+         {Case{2.4f, 2}, Case{2.5f, 3}, Case{2.6f, 3}, Case{-2.4f, -2}, Case{-2.6f, -3}, Case{0.49999997f, 0},
+          Case{kNaN, 0}, Case{3e9f, kMax}, Case{-3e9f, kMin}, Case{kInf, kMax}, Case{-kInf, kMin}}) {
         SCOPED_TRACE(c.dx);
         const CMatrix m(1.0f, 0.0f, 0.0f, 1.0f, c.dx, 0.0f);
         EXPECT_EQ(m.Map(Point{0, 7}).X, c.expected);

@@ -50,7 +50,7 @@ TEST(OpacityCopyTest, PaintingCopiesOnlyTheRegionOnToThePaintersBuffer)
     const auto at = [&](int x, int y) { return buffer.pixel(x, y); };
     EXPECT_EQ(at(10, 5), 0xCCCCCCCCu);
     EXPECT_EQ(at(13, 7), 0xCCCCCCCCu);
-    EXPECT_EQ(at(14, 7), 0x11223344u);  // outside the first rectangle
+    EXPECT_EQ(at(14, 7), 0x11223344u); // outside the first rectangle
     EXPECT_EQ(at(45, 30), 0xCCCCCCCCu);
     EXPECT_EQ(at(49, 34), 0xCCCCCCCCu); // the source's last pixel
     EXPECT_EQ(at(50, 35), 0x11223344u); // beyond the source: untouched

@@ -1,5 +1,5 @@
-#include "platform/Picture.h"
 #include "platform/PictureStore.h"
+#include "platform/Picture.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +16,9 @@ TEST(PictureStoreTest, BaseNameIsTheSourceStemOrTheMoment)
         const char16_t* source;
         const char* expected;
     } cases[] = {
-        {u"", "picture-20261218-090507"},
-        {u"cat.jpg", "cat"},
-        {u"photo.large.webp", "photo.large"},
-        {u"noextension", "noextension"},
-        {u".hidden", "picture-20261218-090507"},
-        {u"a\\b.png", "a_b"},
+        {u"", "picture-20261218-090507"},        {u"cat.jpg", "cat"},
+        {u"photo.large.webp", "photo.large"},    {u"noextension", "noextension"},
+        {u".hidden", "picture-20261218-090507"}, {u"a\\b.png", "a_b"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PictureBaseName(c.source, when).ToUtf8(), c.expected) << CString(c.source).ToUtf8();

@@ -1,5 +1,5 @@
-#include "platform/Graphics.h"
 #include "platform/Picture.h"
+#include "platform/Graphics.h"
 #include "platform/Surface.h"
 #include "support/GuiApplication.h"
 #include "support/TestFiles.h"
@@ -124,7 +124,7 @@ TEST(PictureLevelsTest, ALevelPixelAveragesTwoByTwoAndAnOddEdgeRepeatsItself)
     const QImage& half = picture.GetLevel(1);
     ASSERT_EQ(half.size(), QSize(2, 1));
     EXPECT_EQ(half.pixel(0, 0), qRgb(51, 15, 100)); // (0 + 100 + 1 + 101) / 4 = 50.5, rounded
-    EXPECT_EQ(half.pixel(1, 0), qRgb(51, 128, 10));  // the last column twice: (50 + 51) / 2, (0 + 255) / 2
+    EXPECT_EQ(half.pixel(1, 0), qRgb(51, 128, 10)); // the last column twice: (50 + 51) / 2, (0 + 255) / 2
 }
 
 TEST(PictureLevelsTest, GreyStaysOneBytePerPixelAndTranslucentLevelsArePremultiplied)
@@ -155,8 +155,8 @@ TEST(PictureLevelsTest, ChoosesTheSmallestLevelThatIsStillAtLeastAsLargeAsDrawn)
     const struct {
         double scale;
         int level;
-    } cases[] = {{4.0, 0}, {1.0, 0}, {0.99, 0}, {0.5, 1}, {0.49, 1}, {0.25, 2}, {0.24, 2},
-                 {0.126, 2}, {0.125, 3}, {1e-9, 9}, {0.0, 9}, {-1.0, 9}};
+    } cases[] = {{4.0, 0},  {1.0, 0},   {0.99, 0},  {0.5, 1},  {0.49, 1}, {0.25, 2},
+                 {0.24, 2}, {0.126, 2}, {0.125, 3}, {1e-9, 9}, {0.0, 9},  {-1.0, 9}};
     for (const auto& c : cases)
         EXPECT_EQ(picture.ChooseLevel(c.scale), c.level) << c.scale;
     EXPECT_EQ(picture.ChooseLevel(std::numeric_limits<double>::quiet_NaN()), 0);

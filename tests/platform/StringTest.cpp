@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
 #include "platform/String.h"
+#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/FileDialogFilter.h"
 #include "platform/WidgetUserInterface.h"
+#include "platform/FileDialogFilter.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 
@@ -9,10 +9,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTreeView>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 #include <optional>
@@ -21,10 +21,7 @@ namespace {
 
 class WidgetUserInterfaceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        EnsureWidgetApplication();
-    }
+    static void SetUpTestSuite() { EnsureWidgetApplication(); }
 
     // Runs the action on the dialog that the next modal loop shows.
     static void WhenShown(std::function<void(QWidget&)> action)
@@ -43,7 +40,8 @@ protected:
 TEST(FileDialogFilterTest, FiltersBecomeQtNameFilters)
 {
     EXPECT_EQ(ToQtNameFilters(u"画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||"),
-              (QStringList{QString::fromUtf16(u"画像ファイル (*.bmp *.jpg *.png)"), QString::fromUtf16(u"すべてのファイル(*)")}));
+              (QStringList{QString::fromUtf16(u"画像ファイル (*.bmp *.jpg *.png)"),
+                           QString::fromUtf16(u"すべてのファイル(*)")}));
     EXPECT_EQ(ToQtNameFilters(u"CalqueMakerレイアウトファイル(*.clq)|*.clq||"),
               (QStringList{QString::fromUtf16(u"CalqueMakerレイアウトファイル(*.clq)")}));
     EXPECT_EQ(ToQtNameFilters(u""), QStringList{});
@@ -117,9 +115,12 @@ TEST_F(WidgetUserInterfaceTest, MessageBoxesShowTextCaptionIconAndButtons)
     };
     const Case cases[] = {
         {MB_OK | MB_ICONEXCLAMATION, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, IDOK},
-        {MB_YESNOCANCEL | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No, IDNO},
-        {MB_YESNOCANCEL | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, IDYES},
-        {MB_YESNOCANCEL | MB_ICONQUESTION, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel, IDCANCEL},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No, IDNO},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, IDYES},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel, IDCANCEL},
     };
     for (const Case& c : cases) {
         WhenShown([&](QWidget& dialog) {

@@ -1,6 +1,6 @@
+#include "platform/WorkerThreads.h"
 #include "platform/BandedDrawing.h"
 #include "platform/Graphics.h"
-#include "platform/WorkerThreads.h"
 
 #include <gtest/gtest.h>
 

@@ -142,13 +142,16 @@ public:
     bool Activate()
     {
         QString window;
-        const bool found = QTest::qWaitFor([&] {
-            QProcess search;
-            search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^desktop-probe clicks$"});
-            search.waitForFinished();
-            window = QString::fromUtf8(search.readAllStandardOutput()).trimmed();
-            return !window.isEmpty();
-        }, 10000);
+        const bool found = QTest::qWaitFor(
+            [&] {
+                QProcess search;
+                search.start(QStringLiteral("xdotool"),
+                             {"search", "--onlyvisible", "--name", "^desktop-probe clicks$"});
+                search.waitForFinished();
+                window = QString::fromUtf8(search.readAllStandardOutput()).trimmed();
+                return !window.isEmpty();
+            },
+            10000);
         if (!found)
             return false;
         QProcess::execute(QStringLiteral("xdotool"), {"windowactivate", window.section(QLatin1Char('\n'), 0, 0)});
@@ -298,7 +301,7 @@ TEST_F(X11HotKeyServiceTest, KeyEventsOfTheXServerMapToVirtualKeys)
         {QStringLiteral("KP_Enter"), {VK_RETURN, 0}},
         {QStringLiteral("Next"), {VK_NEXT, 0}},
         {QStringLiteral("KP_Home"), {VK_HOME, 0}}, // Num Lock off
-        {QStringLiteral("Num_Lock"), {0, 0}},       // not kept by the window
+        {QStringLiteral("Num_Lock"), {0, 0}},      // not kept by the window
         {QStringLiteral("KP_5"), {VK_NUMPAD0 + 5, 0}},
         {QStringLiteral("KP_Divide"), {VK_DIVIDE, 0}},
     };
@@ -326,7 +329,7 @@ TEST_F(X11HotKeyServiceTest, KeysOfOtherLayoutsMapByTheirPlace)
         unsigned vk;
     };
     const Case cases[] = {
-        {0x0424, Qt::NoModifier, 38, 'A'},        // Russian Ф
+        {0x0424, Qt::NoModifier, 38, 'A'}, // Russian Ф
         {0x0424, Qt::ControlModifier, 38, 'A'},
         {Qt::Key_Ampersand, Qt::NoModifier, 10, '1'}, // French &
         {Qt::Key_Exclam, Qt::ShiftModifier, 10, '1'},

@@ -29,7 +29,9 @@ protected:
 
     QString ByContent(const fs::path& path)
     {
-        return QMimeDatabase().mimeTypeForFile(QString::fromStdString(path.string()), QMimeDatabase::MatchContent).name();
+        return QMimeDatabase()
+            .mimeTypeForFile(QString::fromStdString(path.string()), QMimeDatabase::MatchContent)
+            .name();
     }
 
     TempDir dir;

@@ -1,9 +1,9 @@
 #include "settings/ConfigDlg.h"
 
-#include "support/WidgetApplication.h"
 #include "platform/UserInterface.h"
 #include "settings/KeyInputDlg.h"
 #include "settings/Monitors.h"
+#include "support/WidgetApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -223,7 +223,8 @@ TEST_F(ConfigDlgTest, AWaylandSessionAddsOneLineUnderTheHotKeyAboutTheDesktopSho
     CConfigDlg x11(nullptr, monitors, nCurMonitor, wMenuHotKey);
     EXPECT_EQ(note(x11), nullptr);
 
-    for (const auto& [name, value] : {std::pair{"WAYLAND_DISPLAY", "wayland-1"}, std::pair{"XDG_SESSION_TYPE", "wayland"}}) {
+    for (const auto& [name, value] :
+         {std::pair{"WAYLAND_DISPLAY", "wayland-1"}, std::pair{"XDG_SESSION_TYPE", "wayland"}}) {
         SCOPED_TRACE(name);
         qputenv(name, value);
         CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);

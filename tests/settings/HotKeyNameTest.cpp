@@ -42,8 +42,8 @@ TEST(HotKeyNameTest, KeysWithoutANameShowTheirCode)
 {
     const std::pair<uint16_t, const char*> cases[] = {
         {0xFF00, "[255]"},
-        {0x0704, "Shift+[7]"}, // unassigned
-        {0x0100, "[1]"},       // the left mouse button
+        {0x0704, "Shift+[7]"},    // unassigned
+        {0x0100, "[1]"},          // the left mouse button
         {0x5C02, "Control+[92]"}, // the right Windows key, which Qt does not name
     };
     for (const auto& [hotKey, name] : cases)

@@ -88,8 +88,8 @@ TEST(IniFileTest, GetIntReadsTheLeadingIntegerOfTheFirstMatchingKey)
 struct EncodingCase {
     std::string name;
     Bytes before;
-    unsigned read;    // GetInt(u"EditTrans", 7) before writing
-    Bytes after;      // the file after WriteInt(u"EditTrans", 35)
+    unsigned read; // GetInt(u"EditTrans", 7) before writing
+    Bytes after;   // the file after WriteInt(u"EditTrans", 35)
 };
 
 // Files in every encoding the profile functions read; each is written back
@@ -98,7 +98,8 @@ TEST(IniFileTest, ReadsAndWritesBackEachEncoding)
 {
     const std::u16string japanese = u"[表示]\r\n名前=トレース\r\n[General]\r\nEditTrans=20\r\n";
     const std::u16string japaneseAfter = u"[表示]\r\n名前=トレース\r\n[General]\r\nEditTrans=35\r\n";
-    const Bytes shiftJis = {'[', 'X', ']', '\n', 'k', '=', 0x83, 0x65, 0x83, 0x58, '\n', '[', 'G', 'e', 'n', 'e', 'r', 'a', 'l', ']', '\n'};
+    const Bytes shiftJis = {'[', 'X', ']', '\n', 'k', '=', 0x83, 0x65, 0x83, 0x58, '\n',
+                            '[', 'G', 'e', 'n',  'e', 'r', 'a',  'l',  ']',  '\n'};
     Bytes shiftJisAfter = shiftJis;
     for (char c : std::string_view("EditTrans=35\n"))
         shiftJisAfter.push_back(static_cast<unsigned char>(c));
@@ -107,8 +108,10 @@ TEST(IniFileTest, ReadsAndWritesBackEachEncoding)
         {"UTF-16LE", Utf16(japanese, false), 20, Utf16(japaneseAfter, false)},
         {"UTF-16BE becomes LE", Utf16(japanese, true), 20, Utf16(japaneseAfter, false)},
         {"only the UTF-16 mark", {0xFF, 0xFE}, 7, Utf16(u"[General]\nEditTrans=35\n", false)},
-        {"UTF-8 with mark loses the mark", Text("\xEF\xBB\xBF[General]\nEditTrans=20\n"), 20, Text("[General]\nEditTrans=35\n")},
-        {"UTF-8", Text("[\xE8\xA1\xA8]\r\nk=\xE5\x80\xA4\r\n"), 7, Text("[\xE8\xA1\xA8]\r\nk=\xE5\x80\xA4\r\n\r\n[General]\r\nEditTrans=35\r\n")},
+        {"UTF-8 with mark loses the mark", Text("\xEF\xBB\xBF[General]\nEditTrans=20\n"), 20,
+         Text("[General]\nEditTrans=35\n")},
+        {"UTF-8", Text("[\xE8\xA1\xA8]\r\nk=\xE5\x80\xA4\r\n"), 7,
+         Text("[\xE8\xA1\xA8]\r\nk=\xE5\x80\xA4\r\n\r\n[General]\r\nEditTrans=35\r\n")},
         {"not UTF-8: bytes kept", shiftJis, 7, shiftJisAfter},
     };
     TempDir dir;

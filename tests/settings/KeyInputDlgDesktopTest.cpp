@@ -62,7 +62,7 @@ TEST_F(KeyInputDesktopTest, WindowManagerKeysAreCaptured)
         uint16_t hotKey;
     };
     const Case cases[] = {
-        {{"key", "alt+F4"}, 0x7301}, // the window manager's close
+        {{"key", "alt+F4"}, 0x7301},  // the window manager's close
         {{"key", "alt+Tab"}, 0x0901}, // its window switch
         {{"key", "Tab"}, 0x0900},
         {{"key", "Escape"}, 0x1B00},

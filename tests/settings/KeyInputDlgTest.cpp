@@ -1,7 +1,7 @@
 #include "settings/KeyInputDlg.h"
 
-#include "support/WidgetApplication.h"
 #include "platform/UserInterface.h"
+#include "support/WidgetApplication.h"
 
 #include <gtest/gtest.h>
 

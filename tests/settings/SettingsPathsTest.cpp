@@ -1,5 +1,5 @@
-#include "platform/AppName.h"
 #include "settings/SettingsPaths.h"
+#include "platform/AppName.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

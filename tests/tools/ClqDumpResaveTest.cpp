@@ -21,22 +21,27 @@ TEST_F(ClqToolTest, DumpPrintsTheLayoutAsJson)
 {
     WritePicture(dir / "p.png", 40, 30);
     const std::u16string picture = PathString(dir / "p.png").Str();
-    WriteBytes(dir / "a.clq", LayoutBytes()
-                                  .Tag()
-                                  .PointChunk(100, -3.5f, 2.0f)
-                                  .IntChunk(101, 50)
-                                  .Chunk(102, LayoutBytes()
-                                                  .Chunk(100, LayoutBytes::Picture(0.1f, 1e-8f, 40, 30, -400, picture))
-                                                  .Chunk(100, LayoutBytes::Picture(1, 2, 3, 4, 5, u"写真 \"q\"\\\n.jpg")))
-                                  .StringChunk(103, u"/x/レイアウト.clq")
-                                  .bytes());
+    WriteBytes(dir / "a.clq",
+               LayoutBytes()
+                   .Tag()
+                   .PointChunk(100, -3.5f, 2.0f)
+                   .IntChunk(101, 50)
+                   .Chunk(102, LayoutBytes()
+                                   .Chunk(100, LayoutBytes::Picture(0.1f, 1e-8f, 40, 30, -400, picture))
+                                   .Chunk(100, LayoutBytes::Picture(1, 2, 3, 4, 5, u"写真 \"q\"\\\n.jpg")))
+                   .StringChunk(103, u"/x/レイアウト.clq")
+                   .bytes());
     const ToolResult r = RunTool({"dump", (dir / "a.clq").string()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     const std::string p = (dir / "p.png").string();
     EXPECT_EQ(r.out, "{\"offset\":[-3.5,2],\"zoom\":50,\"path\":\"/x/レイアウト.clq\",\"objects\":["
-                     "{\"center\":[0.100000001,9.99999994e-09],\"size\":[40,30],\"angle\":-400,\"path\":\"" + p + "\",\"image\":true,\"pixels\":[40,30]," + kPlainAids + "},"
-                     "{\"center\":[1,2],\"size\":[3,4],\"angle\":5,\"path\":\"写真 \\\"q\\\"\\\\\\n.jpg\",\"image\":false,\"pixels\":null," + kPlainAids + "}]}\n");
+                     "{\"center\":[0.100000001,9.99999994e-09],\"size\":[40,30],\"angle\":-400,\"path\":\"" +
+                         p + "\",\"image\":true,\"pixels\":[40,30]," + kPlainAids +
+                         "},"
+                         "{\"center\":[1,2],\"size\":[3,4],\"angle\":5,\"path\":\"写真 "
+                         "\\\"q\\\"\\\\\\n.jpg\",\"image\":false,\"pixels\":null," +
+                         kPlainAids + "}]}\n");
 }
 
 TEST_F(ClqToolTest, FailuresPrintTheProgramsMessageAndExitOne)
@@ -88,7 +93,8 @@ TEST_F(ClqToolTest, ResaveWritesWithTheProgramsWriter)
 
 TEST_F(ClqToolTest, WrongUsageExitsTwo)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"dump"}, {"dump", "a", "b"}, {"resave", "a"}, {"explode", "a"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"dump"}, {"dump", "a", "b"}, {"resave", "a"}, {"explode", "a"}}) {
         const ToolResult r = RunTool(args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("usage: calquemaker-clq"), std::string::npos);

@@ -25,8 +25,9 @@ protected:
         LayoutBytes collection;
         for (const LayoutBytes& picture : pictures)
             collection.Chunk(100, picture);
-        WriteBytes(dir / "a.clq",
-                   LayoutBytes().Tag().PointChunk(100, offsetX, offsetY).IntChunk(101, zoom).Chunk(102, collection).bytes());
+        WriteBytes(
+            dir / "a.clq",
+            LayoutBytes().Tag().PointChunk(100, offsetX, offsetY).IntChunk(101, zoom).Chunk(102, collection).bytes());
     }
     std::u16string Picture(const std::string& name, int width, int height)
     {
@@ -120,8 +121,9 @@ TEST_F(ClqRenderTest, MissingPictureIsAGreyBoxWithItsPath)
 
 TEST_F(ClqRenderTest, TraceIsTransparentWhereNoPictureIsAndHasNoCross)
 {
-    WriteLayout(10, 0, 100, {LayoutBytes::Picture(0, 0, 40, 20, 0, Picture("p.png", 8, 6)),
-                             LayoutBytes::Picture(0, 50, 40, 20, 0, u"")});
+    WriteLayout(
+        10, 0, 100,
+        {LayoutBytes::Picture(0, 0, 40, 20, 0, Picture("p.png", 8, 6)), LayoutBytes::Picture(0, 50, 40, 20, 0, u"")});
     const QImage image = Render("200x200", true);
     EXPECT_EQ(image.pixel(110, 100), kPicture);
     EXPECT_EQ(image.pixel(110, 150), 0xFF808080u);
@@ -222,12 +224,13 @@ TEST_F(ClqRenderTest, EachAidChunkShowsInTheEditorAndTheOverlay)
         image.save(QString::fromStdString((dir / name).string()), "PNG");
         return PathString(dir / name).Str();
     };
-    WriteLayout(0, 0, 100,
-                {LayoutBytes::Picture(-150, -50, 40, 20, 0, picture("halves.png", Halves())).IntChunk(104, 1),
-                 LayoutBytes::Picture(-50, -50, 40, 40, 0, picture("blue.png", Filled(0xFF0000FFu, 40))).IntChunk(105, 50),
-                 LayoutBytes::Picture(50, -50, 40, 40, 0, picture("red.png", Filled(kRed, 40))).IntChunk(106, 1),
-                 LayoutBytes::Picture(-100, 60, 64, 64, 0, picture("square.png", Square())).IntChunk(106, 2),
-                 LayoutBytes::Picture(100, 60, 60, 60, 0, picture("red60.png", Filled(kRed, 60))).IntChunk(107, 3)});
+    WriteLayout(
+        0, 0, 100,
+        {LayoutBytes::Picture(-150, -50, 40, 20, 0, picture("halves.png", Halves())).IntChunk(104, 1),
+         LayoutBytes::Picture(-50, -50, 40, 40, 0, picture("blue.png", Filled(0xFF0000FFu, 40))).IntChunk(105, 50),
+         LayoutBytes::Picture(50, -50, 40, 40, 0, picture("red.png", Filled(kRed, 40))).IntChunk(106, 1),
+         LayoutBytes::Picture(-100, 60, 64, 64, 0, picture("square.png", Square())).IntChunk(106, 2),
+         LayoutBytes::Picture(100, 60, 60, 60, 0, picture("red60.png", Filled(kRed, 60))).IntChunk(107, 3)});
     for (bool trace : {false, true}) {
         SCOPED_TRACE(trace ? "trace" : "editor");
         const QImage image = Render("400x200", trace);
@@ -236,7 +239,8 @@ TEST_F(ClqRenderTest, EachAidChunkShowsInTheEditorAndTheOverlay)
         EXPECT_TRUE(Near(image.pixel(40, 50), 0xFF0000FFu, 2)) << std::hex << image.pixel(40, 50);
         EXPECT_TRUE(Near(image.pixel(60, 50), kRed, 2)) << std::hex << image.pixel(60, 50);
         // Half opacity: over white in the editor, half alpha in the overlay.
-        EXPECT_TRUE(Near(image.pixel(150, 50), trace ? 0x800000FFu : 0xFF8080FFu, 3)) << std::hex << image.pixel(150, 50);
+        EXPECT_TRUE(Near(image.pixel(150, 50), trace ? 0x800000FFu : 0xFF8080FFu, 3))
+            << std::hex << image.pixel(150, 50);
         // Grey of pure red.
         EXPECT_EQ(image.pixel(250, 50), 0xFF363636u);
         // Lines at the square's edges, nothing inside it.

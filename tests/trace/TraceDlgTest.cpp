@@ -117,7 +117,10 @@ protected:
                 desktop.makeOverlaySurface = [this](const QImage& pixels, const Rect& rect) {
                     auto surface = std::make_unique<FakeOverlaySurface>(surfaceLog);
                     surfaceLog.push_back(QStringLiteral("made %1x%2 at %3,%4, first pixel %5")
-                                             .arg(rect.Width()).arg(rect.Height()).arg(rect.left).arg(rect.top)
+                                             .arg(rect.Width())
+                                             .arg(rect.Height())
+                                             .arg(rect.left)
+                                             .arg(rect.top)
                                              .arg(pixels.pixel(0, 0), 8, 16, QChar('0')));
                     surfaceBits = pixels.constBits();
                     return surface;
@@ -271,13 +274,14 @@ TEST_F(TraceDlgTest, MenuTextsAndOrder)
     MakeLayout();
     EnterTrace();
     WithMenu([](QMenu& menu) {
-        EXPECT_EQ(Texts(menu), (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator,
-                                            QString::fromUtf16(u"不透明度(&T)"), kSeparator,
-                                            QString::fromUtf16(u"無効(&D)"), kSeparator,
-                                            QString::fromUtf16(u"キャンセル(&C)"), kSeparator,
-                                            QString::fromUtf16(u"終了(&X)")}));
+        EXPECT_EQ(
+            Texts(menu),
+            (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator, QString::fromUtf16(u"不透明度(&T)"),
+                         kSeparator, QString::fromUtf16(u"無効(&D)"), kSeparator, QString::fromUtf16(u"キャンセル(&C)"),
+                         kSeparator, QString::fromUtf16(u"終了(&X)")}));
         ASSERT_NE(OpacityMenu(menu), nullptr);
-        EXPECT_EQ(Texts(*OpacityMenu(menu)), (QStringList{"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"}));
+        EXPECT_EQ(Texts(*OpacityMenu(menu)),
+                  (QStringList{"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"}));
         EXPECT_EQ(Checked(menu), QStringList{});
     });
 }
@@ -487,10 +491,10 @@ TEST_F(TraceDlgTest, TrayHostsOfStatusNotifierItemsGetTheTraceMenuAsTheIconsOwn)
     EnterTrace();
     QMenu* menu = Overlay()->m_pTrayIcon->contextMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(Texts(*menu), (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator,
-                                         QString::fromUtf16(u"不透明度(&T)"), kSeparator, QString::fromUtf16(u"無効(&D)"),
-                                         kSeparator, QString::fromUtf16(u"キャンセル(&C)"), kSeparator,
-                                         QString::fromUtf16(u"終了(&X)")}));
+    EXPECT_EQ(Texts(*menu),
+              (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator, QString::fromUtf16(u"不透明度(&T)"),
+                           kSeparator, QString::fromUtf16(u"無効(&D)"), kSeparator,
+                           QString::fromUtf16(u"キャンセル(&C)"), kSeparator, QString::fromUtf16(u"終了(&X)")}));
     EXPECT_EQ(Checked(*OpacityMenu(*menu)), QStringList{"40%"});
 
     // Its items run the trace menu's commands, and its check marks follow.

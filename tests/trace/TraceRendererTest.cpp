@@ -157,8 +157,9 @@ std::unique_ptr<CPicture> Grain(int width, int height, QImage::Format format, ui
         for (int x = 0; x < width; ++x) {
             noise = noise * 1103515245u + 12345u;
             const int grain = static_cast<int>((noise >> 16) & 0x3F);
-            image.setPixel(x, y, qRgba((x * 3 + grain) & 0xFF, (y * 2 + grain) & 0xFF, (grain + seed * 50) & 0xFF,
-                                       format == QImage::Format_ARGB32 ? (x * 255 / width) : 255));
+            image.setPixel(x, y,
+                           qRgba((x * 3 + grain) & 0xFF, (y * 2 + grain) & 0xFF, (grain + seed * 50) & 0xFF,
+                                 format == QImage::Format_ARGB32 ? (x * 255 / width) : 255));
         }
     }
     return std::make_unique<CPicture>(image.convertToFormat(format));
@@ -202,7 +203,8 @@ TEST_F(TraceRendererTest, LooksLikeDrawingInOnePieceThenPremultiplying)
             const uint32_t is = surface.GetPixel(x, y);
             const uint32_t should = plain.GetPixel(x, y);
             for (int shift = 0; shift < 32; shift += 8)
-                ASSERT_LE(std::abs(static_cast<int>((is >> shift) & 0xFF) - static_cast<int>((should >> shift) & 0xFF)), 3)
+                ASSERT_LE(std::abs(static_cast<int>((is >> shift) & 0xFF) - static_cast<int>((should >> shift) & 0xFF)),
+                          3)
                     << x << "," << y << std::hex << " " << is << " " << should;
             differing += is != should;
             transparent += should == 0;
@@ -246,8 +248,8 @@ TEST_F(TraceRendererTest, TakingTheEditorsSheetLooksLikeDrawingAnew)
         ASSERT_TRUE(plain.Create(width, height));
         RenderTraceImage(plain, project, View(width, height));
         const CDeviation deviation = Compare(reused, plain);
-        EXPECT_TRUE(Acceptable(deviation)) << deviation.misfits << " pixels misfit, " << deviation.beyondTolerance
-                                           << " beyond the tolerance";
+        EXPECT_TRUE(Acceptable(deviation))
+            << deviation.misfits << " pixels misfit, " << deviation.beyondTolerance << " beyond the tolerance";
     };
     check("the sheet shows the layout");
     project.m_objects[6]->m_ptCenter.X += 40.0f;

@@ -74,11 +74,13 @@ std::string DumpLayoutJson(const CProject& project)
         out += std::string(",\"image\":") + (object.m_pImage ? "true" : "false");
         out += ",\"pixels\":";
         if (object.m_pImage)
-            out += "[" + std::to_string(object.m_pImage->GetWidth()) + "," + std::to_string(object.m_pImage->GetHeight()) + "]";
+            out += "[" + std::to_string(object.m_pImage->GetWidth()) + "," +
+                   std::to_string(object.m_pImage->GetHeight()) + "]";
         else
             out += "null";
         const CPictureAids& aids = object.m_aids;
-        out += std::string(",\"flip\":[") + (aids.bFlipH ? "true" : "false") + "," + (aids.bFlipV ? "true" : "false") + "]";
+        out += std::string(",\"flip\":[") + (aids.bFlipH ? "true" : "false") + "," + (aids.bFlipV ? "true" : "false") +
+               "]";
         out += std::string(",\"locked\":") + (aids.bLocked ? "true" : "false");
         out += ",\"opacity\":" + std::to_string(aids.nOpacity);
         out += std::string(",\"view\":\"") + ViewName(aids.view) + "\"";

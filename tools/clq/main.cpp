@@ -32,7 +32,8 @@ public:
     bool failed = false;
 };
 
-const char* const kUsage = "usage: calquemaker-clq dump FILE | resave IN OUT | render FILE OUT.png --size WxH [--trace]\n";
+const char* const kUsage =
+    "usage: calquemaker-clq dump FILE | resave IN OUT | render FILE OUT.png --size WxH [--trace]\n";
 
 int Usage()
 {

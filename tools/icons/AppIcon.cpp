@@ -89,8 +89,7 @@ void DrawTracingPaper(QPainter& p, qreal px, bool detailed)
     traced.lineTo(19, 25);
     traced.lineTo(25, 16);
     traced.lineTo(kPencilPoint);
-    p.setPen(QPen(QColor(0x2e, 0x34, 0x36), detailed ? 1.8 : 1.2 * px, Qt::SolidLine, Qt::RoundCap,
-                  Qt::RoundJoin));
+    p.setPen(QPen(QColor(0x2e, 0x34, 0x36), detailed ? 1.8 : 1.2 * px, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(traced);
     p.restore();

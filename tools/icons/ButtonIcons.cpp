@@ -130,11 +130,20 @@ void DrawStar(QPainter& p, QPointF centre, qreal outer, qreal inner)
     p.drawPolygon(star);
 }
 
-void DrawUndo(QPainter& p) { DrawArrow(p, false); }
+void DrawUndo(QPainter& p)
+{
+    DrawArrow(p, false);
+}
 
-void DrawRedo(QPainter& p) { DrawArrow(p, true); }
+void DrawRedo(QPainter& p)
+{
+    DrawArrow(p, true);
+}
 
-void DrawSave(QPainter& p) { DrawFloppy(p, QRectF(1.5, 1.5, 13, 13)); }
+void DrawSave(QPainter& p)
+{
+    DrawFloppy(p, QRectF(1.5, 1.5, 13, 13));
+}
 
 void DrawSaveAs(QPainter& p)
 {

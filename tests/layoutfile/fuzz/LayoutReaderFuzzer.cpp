@@ -68,7 +68,8 @@ QByteArray BigEndian(uint32_t value)
 // A PNG header that promises 100000 x 100000 pixels and nothing after it.
 QByteArray HugeHeaderPng()
 {
-    const QByteArray header = QByteArray("IHDR") + BigEndian(100000) + BigEndian(100000) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    const QByteArray header =
+        QByteArray("IHDR") + BigEndian(100000) + BigEndian(100000) + QByteArray("\x08\x06\x00\x00\x00", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + BigEndian(13) + header + BigEndian(Crc32(header));
 }
 
