@@ -47,6 +47,7 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
         return;
     const int width = surface.GetWidth();
     const int height = surface.GetHeight();
+    PrepareViewLevels(project, view);
     const CSheetState state = CSheetState::Of(project, view, width, height, std::nullopt);
     if (!shown || sheet.IsNull() || sheet.GetWidth() != width || sheet.GetHeight() != height ||
         !shown->SamePictures(state)) {
