@@ -319,6 +319,31 @@ struct CLayoutRenderCache::CBareSheet {
     CLazyLayer layer;
 };
 
+namespace {
+
+// Draws the tiles of a layer of the sheet and the pictures below end that
+// the area needs and the layer does not hold yet.
+void FillSheetLayer(CLazyLayer& layer, const QRegion& area, const CProject& project, const CMatrix& view,
+                    const CSheetState& state, int end)
+{
+    const QRegion tiles = layer.Take(area);
+    const auto visible = state.VisibleParts(0, end, end, tiles.boundingRect());
+    DrawInBands(
+        layer.image, FromQRect(tiles.boundingRect()),
+        [&](CGraphics& graphics, const Rect& band) {
+            const QRegion clip = tiles & ToQRect(band);
+            if (clip.isEmpty())
+                return;
+            graphics.SetClip(clip);
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            DrawSheet(graphics, view, state.width, state.height);
+            DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
+        },
+        [&](const Rect& band) { return state.TextIn(band); });
+}
+
+} // namespace
+
 CLayoutRenderCache::CLayoutRenderCache() = default;
 CLayoutRenderCache::~CLayoutRenderCache() = default;
 
@@ -386,22 +411,8 @@ void CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CPr
                                   const CSheetState& state)
 {
     CLazyLayer& bare = m_bare->layer;
-    const int count = static_cast<int>(state.pictures.size());
     const auto textIn = [&](const Rect& band) { return state.TextIn(band); };
-    const QRegion tiles = bare.Take(area);
-    const auto visible = state.VisibleParts(0, count, count, tiles.boundingRect());
-    DrawInBands(
-        bare.image, FromQRect(tiles.boundingRect()),
-        [&](CGraphics& graphics, const Rect& band) {
-            const QRegion clip = tiles & ToQRect(band);
-            if (clip.isEmpty())
-                return;
-            graphics.SetClip(clip);
-            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-            DrawSheet(graphics, view, state.width, state.height);
-            DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
-        },
-        textIn);
+    FillSheetLayer(bare, area, project, view, state, static_cast<int>(state.pictures.size()));
     const bool single = state.SingleSelection();
     DrawInBands(
         target, FromQRect(area.boundingRect()),
@@ -448,22 +459,8 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
 
     // The layers are drawn first where this call needs them, each only
     // from the pictures it holds.
-    if (below) {
-        const QRegion tiles = layers->below->Take(area);
-        const auto visible = state.VisibleParts(0, first, first, tiles.boundingRect());
-        DrawInBands(
-            layers->below->image, FromQRect(tiles.boundingRect()),
-            [&](CGraphics& graphics, const Rect& band) {
-                const QRegion clip = tiles & ToQRect(band);
-                if (clip.isEmpty())
-                    return;
-                graphics.SetClip(clip);
-                graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-                DrawSheet(graphics, view, state.width, state.height);
-                DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
-            },
-            textIn);
-    }
+    if (below)
+        FillSheetLayer(*layers->below, area, project, view, state, first);
     if (above) {
         const QRegion tiles = layers->above->Take(area);
         const auto visible = state.VisibleParts(last + 1, count, count, tiles.boundingRect());
