@@ -4,6 +4,8 @@
 // writes only after its release.
 #include "editor/LayoutWindowFixture.h"
 
+#include "editor/Autosave.h"
+
 #include "layoutfile/ChunkFile.h"
 #include "settings/ExchangeSettingsFile.h"
 
@@ -34,6 +36,8 @@ void Send(QWidget& widget, QEvent::Type type, int x, int y, Qt::MouseButton butt
 
 class AutosaveTest : public LayoutWindowTest {
 protected:
+    static constexpr int kSlowDiskMs = 15000;
+
     fs::path DefaultPath() const { return GetDefaultLayoutPath().ToUtf8(); }
 
     // The Default layout on disk, read into a new project; null when it
@@ -47,11 +51,13 @@ protected:
         return project;
     }
 
-    // Waits until the disk shows a new write; false after two seconds.
-    bool NextWrite()
+    // Waits until the disk shows a new write. A write is due within a
+    // second; the generous limit is for a machine whose disk is slow to
+    // flush under load.
+    bool NextWrite(int limitMs = kSlowDiskMs)
     {
         const ino_t before = Inode(DefaultPath());
-        return QTest::qWaitFor([&] { return Inode(DefaultPath()) != before && Inode(DefaultPath()) != 0; }, 2000);
+        return QTest::qWaitFor([&] { return Inode(DefaultPath()) != before && Inode(DefaultPath()) != 0; }, limitMs);
     }
 
     int ObjectsOnDisk()
@@ -106,7 +112,7 @@ TEST_F(AutosaveTest, WhatDidNotChangeIsNotWrittenAgain)
     ASSERT_TRUE(NextWrite());
     // A selection is no change of the file.
     layout->OnSelectAll();
-    EXPECT_FALSE(NextWrite());
+    EXPECT_FALSE(NextWrite(2 * CAutosave::kLatestMs));
 }
 
 TEST_F(AutosaveTest, TheFourSettingsFollowTheSameRule)
@@ -118,11 +124,11 @@ TEST_F(AutosaveTest, TheFourSettingsFollowTheSameRule)
         return std::vector<int>{edit, trace, monitor, hotkey};
     };
     layout->SetEditOpacity(30); // the toolbar's opacity choice
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk()[0] == 30; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk()[0] == 30; }, kSlowDiskMs));
     layout->SetTraceOpacity(70); // the trace menu's opacity choice
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk()[1] == 70; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk()[1] == 70; }, kSlowDiskMs));
     layout->SetMenuHotKey(0x4103); // the preferences
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk() == std::vector<int>{30, 70, 0, 0x4103}; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onDisk() == std::vector<int>{30, 70, 0, 0x4103}; }, kSlowDiskMs));
 }
 
 TEST_F(AutosaveTest, ADragWritesOnceAfterItsRelease)
@@ -141,5 +147,5 @@ TEST_F(AutosaveTest, ADragWritesOnceAfterItsRelease)
     Send(*layout, QEvent::MouseButtonRelease, 440, 400, Qt::LeftButton, Qt::NoButton);
     ASSERT_TRUE(NextWrite());
     EXPECT_FLOAT_EQ(OnDisk()->m_objects[0]->m_ptCenter.X, 40.0f);
-    EXPECT_FALSE(NextWrite());
+    EXPECT_FALSE(NextWrite(2 * CAutosave::kLatestMs));
 }

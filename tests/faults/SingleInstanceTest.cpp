@@ -97,6 +97,23 @@ bool Running(const Home& home, const QProcess& process)
                            15000);
 }
 
+// The first copy writes the layout it started with once, a moment after
+// its start; a snapshot of the files is taken after that.
+bool Settled(const Home& home)
+{
+    const fs::path folder = home.dir / "state" / "CalqueMaker";
+    return QTest::qWaitFor(
+        [&] {
+            if (!fs::exists(folder / "Default.clq"))
+                return false;
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+                if (entry.path().extension() == ".tmp")
+                    return false;
+            return true;
+        },
+        15000);
+}
+
 int End(QProcess& process)
 {
     process.terminate();
@@ -130,6 +147,7 @@ TEST_P(SingleInstanceTest, ASecondStartEndsWithZeroAndTouchesNothing)
     Home home;
     const std::unique_ptr<QProcess> first = Start(home.Environment(Bus()));
     ASSERT_TRUE(Running(home, *first));
+    ASSERT_TRUE(Settled(home));
     const auto before = home.Files();
     const ProgramResult second = RunProgram(CalqueMakerPath(), {}, 15000, home.Environment(Bus()));
     ASSERT_TRUE(second.finished);
