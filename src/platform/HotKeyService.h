@@ -18,6 +18,9 @@ public:
     virtual bool RegisterHotKey(int id, unsigned modifiers, unsigned vk) = 0;
     // No hotkey under the id any more; nothing happens when it had none.
     virtual void UnregisterHotKey(int id) = 0;
+    // Whether a hotkey reaches the program also while a native Wayland
+    // window has the focus (an X11 grab under XWayland does not).
+    virtual bool ReachesNativeWaylandWindows() const { return false; }
 
     // The receiver of pressed hotkeys. It is called from the event loop,
     // never while the desktop's own event is being handled.

@@ -1,8 +1,11 @@
+#include "platform/CombinedHotKeyService.h"
 #include "platform/Compositor.h"
 #include "platform/HotKeyService.h"
 #include "platform/MonitorSource.h"
+#include "platform/PortalHotKeyService.h"
 #include "platform/QtMonitorSource.h"
 #include "platform/QtPlatformChoice.h"
+#include "platform/WaylandSession.h"
 #include "platform/X11Compositor.h"
 #include "platform/X11HotKeyService.h"
 #include "platform/X11MonitorSource.h"
@@ -40,9 +43,17 @@ void ChooseQtPlatform()
 
 std::unique_ptr<IHotKeyService> CreateHotKeyService()
 {
+    std::unique_ptr<IHotKeyService> own;
     if (OnXcb())
-        return std::make_unique<CX11HotKeyService>();
-    return std::make_unique<CNoHotKeyService>();
+        own = std::make_unique<CX11HotKeyService>();
+    else
+        own = std::make_unique<CNoHotKeyService>();
+    // Under Wayland an X11 grab hears keys only while an X11 window has the
+    // focus; the portal, where the desktop offers it, hears the rest.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!IsWaylandSession() || !bus.isConnected())
+        return own;
+    return std::make_unique<CCombinedHotKeyService>(std::move(own), std::make_unique<CPortalHotKeyService>(bus));
 }
 
 std::unique_ptr<IMonitorSource> CreateDesktopMonitorSource()

@@ -1,6 +1,7 @@
 #include "settings/ConfigDlg.h"
 
 #include "platform/DialogUnits.h"
+#include "platform/HotKeyService.h"
 #include "platform/QtBridge.h"
 #include "platform/UserInterface.h"
 #include "platform/WaylandSession.h"
@@ -53,9 +54,9 @@ CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMoni
     // The label's mnemonic goes to the next control that takes the focus.
     hotKeyLabel->setBuddy(registerKey);
     // Under Wayland the hotkey reaches the program only while one of its
-    // (XWayland) windows has the focus; the desktop's own shortcut reaches
-    // it always.
-    if (IsWaylandSession()) {
+    // (XWayland) windows has the focus, unless the desktop portal took it;
+    // the desktop's own shortcut reaches it always.
+    if (IsWaylandSession() && !GetHotKeyService().ReachesNativeWaylandWindows()) {
         auto* note = new QLabel(QString::fromUtf16(kWaylandHotKeyNote), this);
         note->setObjectName(QStringLiteral("waylandHotKeyNote"));
         const QRect line = units.MapDialogRect(7, 76, 287, 8);

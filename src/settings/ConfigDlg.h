@@ -13,8 +13,9 @@ class QLabel;
 
 // "環境設定": the monitor the layout is shown on and the global menu hotkey.
 // It works on copies and writes the chosen monitor index and the hotkey
-// back to the given settings on OK only. In a Wayland session it adds one
-// line under the hotkey, kWaylandHotKeyNote.
+// back to the given settings on OK only. In a Wayland session where the
+// hotkey cannot reach native windows it adds one line under the hotkey,
+// kWaylandHotKeyNote.
 class CConfigDlg : public QDialog {
 public:
     // The settings belong to the layout window that opens the dialog.

@@ -4,6 +4,7 @@
 // other settings locations run side by side.
 #include "RunProgram.h"
 
+#include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -27,28 +28,6 @@ std::string ReadText(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// A private session bus for the test, ended by its process id.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
-    }
-    const QString& Address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
 
 // A HOME of its own with the XDG folders below it.
 struct Home {
@@ -130,14 +109,14 @@ protected:
     void SetUp() override
     {
         if (GetParam()) {
-            bus = std::make_unique<PrivateBus>();
+            bus = std::make_unique<CPrivateSessionBus>();
             if (bus->Address().isEmpty())
                 GTEST_SKIP() << "dbus-daemon could not start";
         }
     }
     QString Bus() const { return bus ? bus->Address() : QString(); }
 
-    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<CPrivateSessionBus> bus;
 };
 
 } // namespace

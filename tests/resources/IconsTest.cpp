@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QProcess>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 bool HasOpaqueAndClearPixels(const QImage& image)
@@ -21,6 +24,22 @@ bool HasOpaqueAndClearPixels(const QImage& image)
             clear |= alpha == 0;
         }
     return opaque && clear;
+}
+
+// The largest difference of a channel between two pictures of one size.
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    const QImage first = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage second = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb p = first.pixel(x, y);
+            const QRgb q = second.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
 }
 
 } // namespace
@@ -53,7 +72,9 @@ TEST(IconsTest, TheApplicationIconHasTheThemesSizes)
 }
 
 // The committed pictures are what the generator draws now: a changed
-// drawing must come with its regenerated pictures (`ninja icons`).
+// drawing must come with its regenerated pictures (`ninja icons`). The
+// antialiasing of Qt's rasterizer differs by a level here and there
+// between processors, so a level or two is the same picture.
 TEST(IconsTest, TheResourcesAreTheGeneratorsOutput)
 {
     EnsureGuiApplication();
@@ -71,6 +92,7 @@ TEST(IconsTest, TheResourcesAreTheGeneratorsOutput)
         const QImage fresh = QImage(QString::fromStdString((dir / name.toStdString()).string()));
         const QImage stored = QImage(":/icons/" + name);
         ASSERT_FALSE(stored.isNull());
-        EXPECT_EQ(fresh.convertToFormat(QImage::Format_ARGB32), stored.convertToFormat(QImage::Format_ARGB32));
+        ASSERT_EQ(fresh.size(), stored.size());
+        EXPECT_LE(LargestDifference(fresh, stored), 2);
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/UserInterface.h"
 #include "settings/KeyInputDlg.h"
 #include "settings/Monitors.h"
+#include "support/FakeHotKeyService.h"
 #include "support/WidgetApplication.h"
 
 #include <gtest/gtest.h>
@@ -243,4 +244,14 @@ TEST_F(ConfigDlgTest, AWaylandSessionAddsOneLineUnderTheHotKeyAboutTheDesktopSho
         EXPECT_GE(dialog.width(), x11.width());
         EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     }
+}
+
+TEST_F(ConfigDlgTest, WhereThePortalTookTheHotKeyNoLineIsAdded)
+{
+    CFakeHotKeyService portal;
+    portal.reachesNativeWaylandWindows = true;
+    qputenv("WAYLAND_DISPLAY", "wayland-1");
+    CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
+    qunsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("waylandHotKeyNote")), nullptr);
 }

@@ -19,6 +19,7 @@ public:
 
     bool RegisterHotKey(int id, unsigned modifiers, unsigned vk) override;
     void UnregisterHotKey(int id) override;
+    bool ReachesNativeWaylandWindows() const override { return reachesNativeWaylandWindows; }
 
     // The user presses the combination: the handler gets the id registered
     // for it, if any. True when it was a hotkey.
@@ -26,6 +27,7 @@ public:
 
     std::map<int, Combination> registered;
     std::set<Combination> taken; // held by another program
+    bool reachesNativeWaylandWindows = false;
 
 private:
     IHotKeyService* m_previous;
