@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <csignal>
 
 namespace fs = std::filesystem;
@@ -156,14 +160,25 @@ TEST_F(PicturesInDesktopTest, TwoFilesDraggedInLandCascadedAtTheDropPointAndOneU
     Xdotool({"key", "ctrl+shift+z"});
     ASSERT_TRUE(WaitFor([] { return ShowsColour(x1 - 40, y1 - 20, kShown, 0, 0); }));
 
-    const std::string layout = DefaultLayoutAfterExit();
-    const std::string centre0 = "\"center\":[" + std::to_string(x1 - kCx) + "," + std::to_string(y1 - kCy) + "]";
-    const std::string centre1 =
-        "\"center\":[" + std::to_string(x1 - kCx + 24) + "," + std::to_string(y1 - kCy + 24) + "]";
-    EXPECT_NE(layout.find(centre0 + ",\"size\":[100,60],\"angle\":0,\"path\":\"" + red.string()), std::string::npos)
-        << layout;
-    EXPECT_NE(layout.find(centre1 + ",\"size\":[100,60],\"angle\":0,\"path\":\"" + green.string()), std::string::npos)
-        << layout;
+    // The drop lands where the last position the drag source sent lies;
+    // the source may still have been a pixel behind the pointer.
+    const QJsonArray objects = QJsonDocument::fromJson(QByteArray::fromStdString(DefaultLayoutAfterExit()))
+                                   .object()
+                                   .value(QStringLiteral("objects"))
+                                   .toArray();
+    ASSERT_EQ(objects.size(), 2);
+    const auto centre = [&](int i) {
+        const QJsonArray c = objects[i].toObject().value(QStringLiteral("center")).toArray();
+        return QPoint(c[0].toInt(), c[1].toInt());
+    };
+    EXPECT_LE((centre(0) - QPoint(x1 - kCx, y1 - kCy)).manhattanLength(), 1) << centre(0).x() << "," << centre(0).y();
+    EXPECT_EQ(centre(1) - centre(0), QPoint(24, 24));
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject object = objects[i].toObject();
+        EXPECT_EQ(object.value(QStringLiteral("size")).toArray(), (QJsonArray{100, 60}));
+        EXPECT_EQ(object.value(QStringLiteral("angle")).toInt(), 0);
+        EXPECT_EQ(object.value(QStringLiteral("path")).toString(), Str(i == 0 ? red : green));
+    }
 }
 
 TEST_F(PicturesInDesktopTest, PngFromTheClipboardIsPastedAtThePointerAndKeptInThePicturesFolder)

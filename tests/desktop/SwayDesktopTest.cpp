@@ -1,8 +1,10 @@
 // The program on a Wayland desktop (sway, the program through XWayland): the
 // editor's and the overlay's opacity on screen, clicks through the overlay
-// to a native Wayland window, and the trace menu from `calquemaker
-// --trace-menu`. Runs inside scripts/swaysession.
+// to a native Wayland window, the trace menu from `calquemaker
+// --trace-menu` and from the tray icon's menu as a Wayland bar shows it.
+// Runs inside scripts/swaysession.
 #include "DesktopSession.h"
+#include "StandInTrayHost.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -254,5 +256,29 @@ TEST_F(SwayDesktopTest, TraceMenuCommandOpensTheMenuOfTheRunningProgram)
     ASSERT_EQ(LightOutsideTheRecorder(), 0);
     EXPECT_EQ(RequestTraceMenu(), 0);
     EXPECT_TRUE(WaitFor([] { return LightOutsideTheRecorder() > 300; })) << "no menu";
+    EXPECT_EQ(app->Terminate(), 0);
+}
+
+TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
+{
+    CStandInTrayHost bar;
+    ASSERT_TRUE(bar.Registered());
+    StartRecorder();
+    Start();
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
+    ASSERT_TRUE(WaitFor([&] { return bar.Items().size() == 1; })) << "no tray icon";
+    const QString item = bar.Items()[0];
+    ASSERT_NE(CStandInTrayHost::MenuPath(item), QStringLiteral("/NO_DBUSMENU"));
+
+    // The bar's menu: the trace menu; its opacity entry changes the overlay
+    // and its first entry returns to the editor.
+    ASSERT_TRUE(CStandInTrayHost::Click(item, QStringLiteral("60%")));
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(60); }));
+    ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"レイアウト編集(")));
+    EXPECT_TRUE(WaitFor([] {
+        const QImage shot = Screenshot();
+        return !shot.isNull() && Near(shot.pixel(kEmpty), 204, 204, 204, 0);
+    })) << "the editor did not come back";
     EXPECT_EQ(app->Terminate(), 0);
 }

@@ -2,21 +2,14 @@
 // that records the clicks it gets, the blend on screen, the trace menu from
 // the hotkey, the tray icon and the session bus, and the settings at exit.
 #include "DesktopSession.h"
+#include "StandInTrayHost.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QImage>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPoint>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <csignal>
 #include <optional>
@@ -50,80 +43,6 @@ int Blend(int premultiplied, int alpha, int background, int percent)
     const double opacity = (percent * 255 / 100) / 255.0;
     return static_cast<int>(premultiplied * opacity + background * (1.0 - alpha / 255.0 * opacity) + 0.5);
 }
-
-// A desktop's StatusNotifierWatcher with a host, as Plasma or a panel's
-// tray plugin offers it on the session bus; with it Qt shows the tray icon
-// as a StatusNotifierItem instead of a window in the panel. It answers from
-// a thread of its own while the test polls.
-class StatusNotifierWatcher : public QDBusVirtualObject {
-public:
-    static constexpr const char* kService = "org.kde.StatusNotifierWatcher";
-    static constexpr const char* kPath = "/StatusNotifierWatcher";
-
-    StatusNotifierWatcher()
-    {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "trace_desktop_tests";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
-        moveToThread(&m_thread);
-        m_thread.start();
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("watcher"));
-        m_registered = bus.registerService(QString::fromLatin1(kService)) &&
-                       bus.registerVirtualObject(QString::fromLatin1(kPath), this);
-    }
-    ~StatusNotifierWatcher() override
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    bool Registered() const { return m_registered; }
-    // The services of the items registered so far.
-    QStringList Items() const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_items;
-    }
-
-    QString introspect(const QString&) const override
-    {
-        return QStringLiteral(
-            "<interface name=\"org.kde.StatusNotifierWatcher\">"
-            "<method name=\"RegisterStatusNotifierItem\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
-            "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
-            "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
-            "</interface>");
-    }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.member() == QLatin1String("Get")) {
-            const QString property = message.arguments().value(1).toString();
-            const QVariant value =
-                property == QLatin1String("IsStatusNotifierHostRegistered") ? QVariant(true) : QVariant(0);
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
-            return true;
-        }
-        if (message.member() == QLatin1String("RegisterStatusNotifierItem")) {
-            {
-                const QMutexLocker lock(&m_mutex);
-                m_items << message.arguments().value(0).toString();
-            }
-            connection.send(message.createReply());
-            return true;
-        }
-        return false; // introspection
-    }
-
-private:
-    QThread m_thread;
-    mutable QMutex m_mutex;
-    QStringList m_items;
-    bool m_registered = false;
-};
 
 class TraceDesktopTest : public ::testing::Test {
 protected:
@@ -392,7 +311,7 @@ TEST_F(TraceDesktopTest, SessionBusMethodOpensTheMenuOnlyWhileTracing)
 
 TEST_F(TraceDesktopTest, StatusNotifierItemButtonsWhereTheDesktopOffersThem)
 {
-    StatusNotifierWatcher watcher;
+    CStandInTrayHost watcher;
     ASSERT_TRUE(watcher.Registered());
     Start();
     EXPECT_TRUE(watcher.Items().isEmpty()); // no icon while editing
@@ -414,26 +333,13 @@ TEST_F(TraceDesktopTest, StatusNotifierItemButtonsWhereTheDesktopOffersThem)
     };
 
     // The icon's own menu for hosts that show it themselves: the trace menu.
-    const auto send = [&](const QString& path, const QString& method, const QStringList& args) {
-        return ::RunCommand(QStringLiteral("dbus-send"),
-                            QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                                        QStringLiteral("--type=method_call"), QStringLiteral("--dest=") + item, path,
-                                        method} +
-                                args);
-    };
-    const std::string menuPath =
-        send(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
-             {QStringLiteral("string:org.kde.StatusNotifierItem"), QStringLiteral("string:Menu")});
-    const QRegularExpressionMatch path =
-        QRegularExpression(QStringLiteral("object path \"([^\"]+)\"")).match(QString::fromStdString(menuPath));
-    ASSERT_TRUE(path.hasMatch()) << menuPath;
-    EXPECT_NE(path.captured(1), QStringLiteral("/NO_DBUSMENU"));
-    const std::string layout =
-        send(path.captured(1), QStringLiteral("com.canonical.dbusmenu.GetLayout"),
-             {QStringLiteral("int32:0"), QStringLiteral("int32:-1"), QStringLiteral("array:string:")});
-    for (const char* label :
-         {"レイアウト編集(", "不透明度(", "40%", "無効(", "終了("}) // the mnemonics written the bus menu's way
-        EXPECT_NE(layout.find(label), std::string::npos) << label << "\n" << layout;
+    EXPECT_NE(CStandInTrayHost::MenuPath(item), QStringLiteral("/NO_DBUSMENU"));
+    QStringList labels;
+    for (const CStandInTrayHost::MenuEntry& entry : CStandInTrayHost::Menu(item))
+        labels << entry.label;
+    for (const char16_t* label :
+         {u"レイアウト編集(", u"不透明度(", u"40%", u"無効(", u"終了("}) // the bus menu's mnemonics
+        EXPECT_TRUE(labels.join('|').contains(QString::fromUtf16(label))) << labels.join('|').toStdString();
 
     // The right button: the host has its answer while the menu is open.
     Xdotool({QStringLiteral("mousemove"), QString::number(kMenuPoint.x()), QString::number(kMenuPoint.y())});
