@@ -161,8 +161,11 @@ void CLayerShellOverlay::MakeSurface()
                                    static_cast<uint32_t>(m_rect.Height()));
     zwlr_layer_surface_v1_set_anchor(m_layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
     zwlr_layer_surface_v1_set_margin(m_layer, top, 0, 0, left);
-    // Zero: placed clear of panels' exclusive zones, reserving none itself.
-    zwlr_layer_surface_v1_set_exclusive_zone(m_layer, 0);
+    // Placed exactly where the rectangle says, panels or not: the editor is
+    // an XWayland window that the compositor gives no work area, so the
+    // pictures only line up with the editor's when neither is moved. With
+    // no input region a panel below stays usable; nothing is reserved.
+    zwlr_layer_surface_v1_set_exclusive_zone(m_layer, -1);
     zwlr_layer_surface_v1_set_keyboard_interactivity(m_layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     m_bConfigured = false;
     wl_surface_commit(m_surface);
