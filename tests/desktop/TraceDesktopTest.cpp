@@ -226,9 +226,12 @@ TEST_F(TraceDesktopTest, TracingOverAnotherProgram)
     // Every press, release and wheel turn over the picture reaches the window
     // underneath, which keeps the focus.
     ClickAt(kRedOverWhite, 1);
-    Xdotool({QStringLiteral("mousemove"), QStringLiteral("550"), QStringLiteral("300"), QStringLiteral("mousedown"),
-             QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("330"),
-             QStringLiteral("mouseup"), QStringLiteral("1")});
+    // Each step waits until the server has moved the pointer, so that on a
+    // busy machine the release is not taken for part of the next move.
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("550"), QStringLiteral("300"),
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("--sync"),
+             QStringLiteral("600"), QStringLiteral("330"), QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_TRUE(WaitFor([&] { return Clicks().find("release 600 330 1\n") != std::string::npos; })) << Clicks();
     ClickAt(QPoint(590, 320), 5);
     const std::string expected =
         "press 560 344 1\nrelease 560 344 1\npress 550 300 1\nrelease 600 330 1\nwheel 590 320\n";
