@@ -174,3 +174,8 @@ QString WaylandInputPath()
 {
     return QStringLiteral(WAYLAND_INPUT_PATH);
 }
+
+QString WaylandPanelPath()
+{
+    return QStringLiteral(WAYLAND_PANEL_PATH);
+}

@@ -83,3 +83,4 @@ QString ClqPath();
 QString ProbePath();
 // Input for a Wayland session (see WaylandInput.cpp).
 QString WaylandInputPath();
+QString WaylandPanelPath();

@@ -282,3 +282,55 @@ TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
     })) << "the editor did not come back";
     EXPECT_EQ(app->Terminate(), 0);
 }
+
+namespace {
+
+// The first row from the top, in the column, that shows the picture's red.
+int RedTop(const QImage& shot, int x)
+{
+    for (int y = 0; y < shot.height(); ++y) {
+        const QRgb p = shot.pixel(x, y);
+        if (qRed(p) >= 60 && qGreen(p) < 30 && qBlue(p) < 30)
+            return y;
+    }
+    return -1;
+}
+
+// The first column from the left, in the row, that shows the picture's red.
+int RedLeft(const QImage& shot, int y)
+{
+    for (int x = 0; x < shot.width(); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        if (qRed(p) >= 60 && qGreen(p) < 30 && qBlue(p) < 30)
+            return x;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(SwayDesktopTest, WithAPanelTheOverlayShowsThePicturesWhereTheEditorDoes)
+{
+    QProcess panel;
+    panel.start(WaylandPanelPath(), {QStringLiteral("40"), QStringLiteral("404040")});
+    ASSERT_TRUE(panel.waitForReadyRead(10000) && panel.readLine().trimmed() == "ready") << "no panel";
+    Start();
+    QImage editor;
+    ASSERT_TRUE(WaitFor([&] {
+        editor = Screenshot();
+        return RedTop(editor, kCx - 50) > 40 && RedLeft(editor, kCy - 30) >= 0;
+    })) << "no picture below the panel";
+    const int top = RedTop(editor, kCx - 50), left = RedLeft(editor, kCy - 30);
+
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return Near(Screenshot().pixel(kEmpty), 0, 0, 0, 0); })) << "the editor stays";
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage trace = Screenshot();
+        return RedTop(trace, kCx - 50) == top && RedLeft(trace, kCy - 30) == left;
+    })) << "editor: "
+        << left << "," << top << " overlay: " << RedLeft(Screenshot(), kCy - 30) << ","
+        << RedTop(Screenshot(), kCx - 50);
+    EXPECT_EQ(app->Terminate(), 0);
+    panel.kill();
+    panel.waitForFinished();
+}
