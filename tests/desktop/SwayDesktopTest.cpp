@@ -285,26 +285,29 @@ TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
 
 namespace {
 
+// How many steps from the start the first pixel of the picture's red lies
+// on the line, -1 when none does.
+int StepsToRed(const QImage& shot, QPoint start, QPoint step)
+{
+    int steps = 0;
+    for (QPoint p = start; shot.rect().contains(p); p += step, ++steps) {
+        const QRgb pixel = shot.pixel(p);
+        if (qRed(pixel) >= 60 && qGreen(pixel) < 30 && qBlue(pixel) < 30)
+            return steps;
+    }
+    return -1;
+}
+
 // The first row from the top, in the column, that shows the picture's red.
 int RedTop(const QImage& shot, int x)
 {
-    for (int y = 0; y < shot.height(); ++y) {
-        const QRgb p = shot.pixel(x, y);
-        if (qRed(p) >= 60 && qGreen(p) < 30 && qBlue(p) < 30)
-            return y;
-    }
-    return -1;
+    return StepsToRed(shot, QPoint(x, 0), QPoint(0, 1));
 }
 
 // The first column from the left, in the row, that shows the picture's red.
 int RedLeft(const QImage& shot, int y)
 {
-    for (int x = 0; x < shot.width(); ++x) {
-        const QRgb p = shot.pixel(x, y);
-        if (qRed(p) >= 60 && qGreen(p) < 30 && qBlue(p) < 30)
-            return x;
-    }
-    return -1;
+    return StepsToRed(shot, QPoint(0, y), QPoint(1, 0));
 }
 
 } // namespace
