@@ -8,15 +8,13 @@
 #include "platform/QtBridge.h"
 #include "platform/QtPlatformChoice.h"
 #include "platform/SingleInstance.h"
+#include "platform/Translators.h"
 #include "platform/WidgetUserInterface.h"
 #include "resources/Icons.h"
 #include "settings/SettingsPaths.h"
 #include "trace/TraceDBusService.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <clocale>
 #include <cstdio>
@@ -61,11 +59,18 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments.append(QString::fromLocal8Bit(argv[i]));
-    if (const CCommandLine early = ParseCommandLine(rawArguments); early.exitCode == 0)
-        return Finish(early);
+    if (ParseCommandLine(rawArguments).exitCode == 0) {
+        // Read again, with the help in the desktop's language.
+        QCoreApplication core(argc, argv);
+        const CTranslators translators;
+        return Finish(ParseCommandLine(rawArguments));
+    }
 
     ChooseQtPlatform();
     QApplication application(argc, argv);
+    // The program's texts and Qt's own (dialog buttons, file dialogs) in the
+    // desktop's language.
+    const CTranslators translators;
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(ToQString(AfxGetAppName()));
     // The desktop (a portal, a tray host) names the program by its menu entry.
@@ -86,12 +91,6 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
             instance.ActivateFirst();
         return 0;
     }
-
-    // Standard buttons of dialogs in the desktop's language.
-    QTranslator translator;
-    if (translator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&translator);
 
     CWidgetUserInterface ui;
     SetUserInterface(&ui);

@@ -2,6 +2,7 @@
 
 #include "app/Version.h"
 #include "platform/QtBridge.h"
+#include "platform/Translation.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -16,10 +17,12 @@ QString VersionText(const QString& executable)
 CCommandLine ParseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf16(u"CalqueMaker: 画面の上で画像をなぞるためのツール"));
+    parser.setApplicationDescription(
+        ToQString(TrText("CCommandLine", "CalqueMaker: 画面の上で画像をなぞるためのツール")));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE.clq"), QString::fromUtf16(u"開くレイアウトファイル"),
+    parser.addPositionalArgument(QStringLiteral("FILE.clq"),
+                                 ToQString(TrText("CCommandLine", "開くレイアウトファイル")),
                                  QStringLiteral("[FILE.clq]"));
 
     CCommandLine line;
@@ -41,9 +44,9 @@ CCommandLine ParseCommandLine(const QStringList& arguments)
     }
     if (!parsed || parser.positionalArguments().size() > 1) {
         line.exitCode = 2;
-        line.errors =
-            (parsed ? QString::fromUtf16(u"レイアウトファイルは一つだけ指定できます。") : parser.errorText()) +
-            QLatin1Char('\n') + usage;
+        line.errors = (parsed ? ToQString(TrText("CCommandLine", "レイアウトファイルは一つだけ指定できます。"))
+                              : parser.errorText()) +
+                      QLatin1Char('\n') + usage;
         return line;
     }
     if (!parser.positionalArguments().isEmpty())

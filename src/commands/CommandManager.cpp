@@ -1,6 +1,7 @@
 #include "commands/CommandManager.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ bool RunGuarded(Step step, bool showOthers)
         error.ReportError(MB_OK);
     } catch (...) {
         if (showOthers)
-            AfxMessageBox(u"例外が発生しました。", MB_OK);
+            AfxMessageBox(TrText("CCommandManager", "例外が発生しました。"), MB_OK);
     }
     return false;
 }

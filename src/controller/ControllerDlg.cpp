@@ -4,6 +4,7 @@
 #include "document/PlacementGeometry.h"
 #include "platform/DialogUnits.h"
 #include "platform/QtBridge.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "resources/Icons.h"
 
@@ -35,24 +36,24 @@ void SelectByValue(QComboBox& combo, int value)
 
 // The tooltips carry the layout window's shortcut keys, which also work
 // while the toolbar has the focus.
-const char16_t* ToolTipOf(int id)
+CString ToolTipOf(int id)
 {
     switch (id) {
-    case IDC_TRACE: return u"トレース開始 T";
-    case IDC_UNDO: return u"元に戻す Ctrl+Z";
-    case IDC_REDO: return u"やり直す Ctrl+Y";
-    case IDC_SAVE: return u"保存 Ctrl+S";
-    case IDC_SAVE_AS: return u"名前を付けて保存 Ctrl+Shift+S";
-    case IDC_LOAD: return u"開く Ctrl+O";
-    case IDC_NEW: return u"新規作成 Ctrl+N";
-    case IDC_PREFERENCES: return u"環境設定";
-    default: return nullptr;
+    case IDC_TRACE: return TrText("CControllerDlg", "トレース開始 T");
+    case IDC_UNDO: return TrText("CControllerDlg", "元に戻す Ctrl+Z");
+    case IDC_REDO: return TrText("CControllerDlg", "やり直す Ctrl+Y");
+    case IDC_SAVE: return TrText("CControllerDlg", "保存 Ctrl+S");
+    case IDC_SAVE_AS: return TrText("CControllerDlg", "名前を付けて保存 Ctrl+Shift+S");
+    case IDC_LOAD: return TrText("CControllerDlg", "開く Ctrl+O");
+    case IDC_NEW: return TrText("CControllerDlg", "新規作成 Ctrl+N");
+    case IDC_PREFERENCES: return TrText("CControllerDlg", "環境設定");
+    default: return {};
     }
 }
 
 QWidget* MakeControl(const ControlTemplate& control, QWidget* parent)
 {
-    const QString text = ToQString(control.text);
+    const QString text = ToQString(TrText("CControllerDlg", control.text));
     switch (control.kind) {
     case ControlTemplate::PushButton: return new QPushButton(text, parent);
     case ControlTemplate::IconButton: {
@@ -93,7 +94,7 @@ void CControllerDlg::Create()
         widget->setGeometry(rect);
         if (control.id)
             widget->setObjectName(QString::number(control.id));
-        if (const char16_t* tip = ToolTipOf(control.id))
+        if (const CString tip = ToolTipOf(control.id); !tip.IsEmpty())
             widget->setToolTip(ToQString(tip));
     }
     setFixedSize(units.MapDialogSize(kControllerSize.width(), kControllerSize.height()));

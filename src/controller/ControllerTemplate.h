@@ -11,9 +11,9 @@ struct ControlTemplate {
     enum Kind { PushButton, IconButton, Label, DropDownList };
     int id; // 0 for the labels
     Kind kind;
-    const char16_t* text; // never shown on icon buttons
-    QRect rect;           // for a drop-down list, the extent of the open list
-    int icon;             // icon resource of an icon button, else 0
+    const char* text; // Japanese, translated when shown; an icon button's accessible name
+    QRect rect;       // for a drop-down list, the extent of the open list
+    int icon;         // icon resource of an icon button, else 0
 };
 
 inline constexpr QSize kControllerSize(462, 25);

@@ -2,6 +2,7 @@
 
 #include "document/MovedPicture.h"
 #include "layoutfile/ChunkFile.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ bool CImageObject::LoadFile(const CString& path)
 {
     m_pImage = CPicture::FromFile(path);
     if (!m_pImage) {
-        AfxMessageBox(CString(u"ファイルの読み込みに失敗しました。\n\n") + path, MB_OK);
+        AfxMessageBox(TrText("CImageObject", "ファイルの読み込みに失敗しました。") + u"\n\n" + path, MB_OK);
         return false;
     }
     m_strPath = path;

@@ -1,6 +1,7 @@
 #include "document/Project.h"
 
 #include "layoutfile/ChunkFile.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ CProject::~CProject()
 CString CProject::GetTitle() const
 {
     if (m_strPathName.IsEmpty())
-        return u"無題";
+        return TrText("CProject", "無題");
     // The text after the last separator that is followed by something other
     // than a separator, so a trailing slash does not leave an empty title.
     const std::u16string& path = m_strPathName.Str();

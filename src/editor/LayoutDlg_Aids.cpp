@@ -4,6 +4,8 @@
 #include "commands/CommandObjectPosition.h"
 #include "document/EditGeometry.h"
 #include "platform/Matrix.h"
+#include "platform/QtBridge.h"
+#include "platform/Translation.h"
 
 #include <QMenu>
 
@@ -24,7 +26,7 @@ std::vector<int> SelectedIndices(const CSelection& selection)
 QString GridText(int32_t cells)
 {
     if (cells == 0)
-        return QString::fromUtf16(u"なし");
+        return ToQString(TrText("CLayoutDlg", "なし"));
     return QString::number(cells) + QString::fromUtf16(u"×") + QString::number(cells);
 }
 
@@ -97,8 +99,8 @@ void CLayoutDlg::NudgeSelection(float dx, float dy, std::chrono::steady_clock::t
 void CLayoutDlg::AddAidsMenu(QMenu& menu, Point point)
 {
     const bool any = !m_pProject->m_pSelection->IsEmpty();
-    auto addToggle = [&](QMenu& into, const char16_t* text, PictureAid aid, int32_t value) {
-        QAction* action = into.addAction(QString::fromUtf16(text));
+    auto addToggle = [&](QMenu& into, const CString& text, PictureAid aid, int32_t value) {
+        QAction* action = into.addAction(ToQString(text));
         action->setCheckable(true);
         action->setChecked(AllSelectedHave(aid, value));
         action->setEnabled(any);
@@ -112,24 +114,24 @@ void CLayoutDlg::AddAidsMenu(QMenu& menu, Point point)
     };
 
     menu.addSeparator();
-    addToggle(menu, u"左右反転", PictureAid::FlipH, 1);
-    addToggle(menu, u"上下反転", PictureAid::FlipV, 1);
-    QMenu* opacity = menu.addMenu(QString::fromUtf16(u"画像の不透明度"));
+    addToggle(menu, TrText("CLayoutDlg", "左右反転"), PictureAid::FlipH, 1);
+    addToggle(menu, TrText("CLayoutDlg", "上下反転"), PictureAid::FlipV, 1);
+    QMenu* opacity = menu.addMenu(ToQString(TrText("CLayoutDlg", "画像の不透明度")));
     opacity->menuAction()->setEnabled(any);
     for (int32_t percent = 10; percent <= 100; percent += 10)
         addChoice(*opacity, QString::number(percent) + u'%', PictureAid::Opacity, percent);
-    addToggle(menu, u"グレー表示", PictureAid::View, static_cast<int32_t>(PictureView::Grey));
-    addToggle(menu, u"線画表示", PictureAid::View, static_cast<int32_t>(PictureView::Lines));
-    QMenu* grid = menu.addMenu(QString::fromUtf16(u"グリッド"));
+    addToggle(menu, TrText("CLayoutDlg", "グレー表示"), PictureAid::View, static_cast<int32_t>(PictureView::Grey));
+    addToggle(menu, TrText("CLayoutDlg", "線画表示"), PictureAid::View, static_cast<int32_t>(PictureView::Lines));
+    QMenu* grid = menu.addMenu(ToQString(TrText("CLayoutDlg", "グリッド")));
     grid->menuAction()->setEnabled(any);
     for (int32_t cells : kGridChoices)
         addChoice(*grid, GridText(cells), PictureAid::Grid, cells);
-    addToggle(menu, u"ロック", PictureAid::Locked, 1);
+    addToggle(menu, TrText("CLayoutDlg", "ロック"), PictureAid::Locked, 1);
 
     CMatrix view;
     ApplyViewTransform(view);
     const int locked = HitTestLocked(*m_pProject, view, point);
-    QAction* unlock = menu.addAction(QString::fromUtf16(u"ロック解除"));
+    QAction* unlock = menu.addAction(ToQString(TrText("CLayoutDlg", "ロック解除")));
     unlock->setEnabled(locked >= 0);
     connect(unlock, &QAction::triggered, this, [this, locked] { UnlockObject(locked); });
 }

@@ -5,6 +5,7 @@
 #include "editor/DroppedItems.h"
 #include "layoutfile/ReportFileError.h"
 #include "platform/PictureStore.h"
+#include "platform/Translation.h"
 #include "settings/SettingsPaths.h"
 
 #include <QClipboard>
@@ -74,7 +75,7 @@ void CLayoutDlg::AddDroppedItems(const CDroppedItems& items, PointF windowPoint)
         const std::optional<CString> written =
             WritePictureFile(items.image, folder, PictureBaseName(items.imageName, QDateTime::currentDateTime()));
         if (!written) {
-            ReportFileError(u"ファイルのオープンに失敗しました。", folder);
+            ReportFileError(TrText("CLayoutDlg", "ファイルのオープンに失敗しました。"), folder);
             return;
         }
         paths.push_back(*written);

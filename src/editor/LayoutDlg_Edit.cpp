@@ -7,6 +7,7 @@
 #include "commands/CommandObjectPosition.h"
 #include "document/PlacementGeometry.h"
 #include "platform/FileDialog.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "platform/VirtualKeys.h"
 
@@ -96,7 +97,7 @@ void CLayoutDlg::AddImage()
 {
     const ToolbarDisabled disabled(*this);
     CFileDialog dialog(true, {}, {}, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT,
-                       u"画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||");
+                       TrText("CLayoutDlg", "画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||"));
     if (dialog.DoModal() != IDOK)
         return;
     const std::vector<CString>& paths = dialog.GetPathNames();

@@ -3,12 +3,13 @@
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/LayoutFileExt.h"
 #include "platform/FileDialog.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 CString GetLayoutFileFilter()
 {
     const CString ext = GetLayoutFileExt();
-    return CString::Format(u"CalqueMakerレイアウトファイル(*%s)|*%s||", ext, ext);
+    return CString::Format(TrText("CLayoutDlg", "CalqueMakerレイアウトファイル(*%s)|*%s||").Str(), ext, ext);
 }
 
 CLayoutDlg::ToolbarDisabled::ToolbarDisabled(CLayoutDlg& window) : m_window(window)
@@ -52,8 +53,9 @@ bool CLayoutDlg::QuerySaveChanges()
     if (!m_pCommandManager->IsModified())
         return true;
     const ToolbarDisabled disabled(*this);
-    switch (AfxMessageBox(CString::Format(u"%s への変更内容を保存しますか？", m_pProject->GetTitle()),
-                          MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (AfxMessageBox(
+        CString::Format(TrText("CLayoutDlg", "%s への変更内容を保存しますか？").Str(), m_pProject->GetTitle()),
+        MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return SaveLayout();
     case IDNO: return true;
     default: return false;

@@ -4,6 +4,8 @@
 #include "document/EditGeometry.h"
 #include "document/PlacementGeometry.h"
 #include "platform/Matrix.h"
+#include "platform/QtBridge.h"
+#include "platform/Translation.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -229,15 +231,15 @@ void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
     const CSelection& selection = *m_pProject->m_pSelection;
 
     QMenu menu(this);
-    QAction* remove = menu.addAction(QString::fromUtf16(u"削除(&D)\tDelete"));
+    QAction* remove = menu.addAction(ToQString(TrText("CLayoutDlg", "削除(&D)\tDelete")));
     menu.addSeparator();
-    QAction* all = menu.addAction(QString::fromUtf16(u"すべて選択(&A)\tCtrl+A"));
+    QAction* all = menu.addAction(ToQString(TrText("CLayoutDlg", "すべて選択(&A)\tCtrl+A")));
     menu.addSeparator();
-    QAction* front = menu.addAction(QString::fromUtf16(u"最前面へ移動(&F)"));
-    QAction* back = menu.addAction(QString::fromUtf16(u"最背面へ移動(&B)"));
+    QAction* front = menu.addAction(ToQString(TrText("CLayoutDlg", "最前面へ移動(&F)")));
+    QAction* back = menu.addAction(ToQString(TrText("CLayoutDlg", "最背面へ移動(&B)")));
     menu.addSeparator();
-    QAction* fit = menu.addAction(QString::fromUtf16(u"画面に合わせる"));
-    QAction* original = menu.addAction(QString::fromUtf16(u"元のサイズに戻す"));
+    QAction* fit = menu.addAction(ToQString(TrText("CLayoutDlg", "画面に合わせる")));
+    QAction* original = menu.addAction(ToQString(TrText("CLayoutDlg", "元のサイズに戻す")));
     remove->setData(ID_LAYOUT_DELETE);
     all->setData(ID_LAYOUT_SELECTALL);
     front->setData(ID_LAYOUT_TOFRONT);

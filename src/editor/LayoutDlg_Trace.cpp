@@ -1,5 +1,6 @@
 #include "editor/LayoutDlg.h"
 
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "settings/ConfigDlg.h"
 
@@ -10,7 +11,7 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
 {
     if (bTrace) {
         if (m_pProject->m_objects.GetSize() == 0) {
-            AfxMessageBox(u"画像を追加し、レイアウトしてください。", MB_OK);
+            AfxMessageBox(TrText("CLayoutDlg", "画像を追加し、レイアウトしてください。"), MB_OK);
             return;
         }
         if (m_bTracing)

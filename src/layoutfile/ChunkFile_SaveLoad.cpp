@@ -1,6 +1,7 @@
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/ReportFileError.h"
 #include "platform/ReplacingFile.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 #include <exception>
@@ -11,11 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char16_t* const kOpenFailed = u"ファイルのオープンに失敗しました。";
-const char16_t* const kWrongType = u"ファイルの種類が異なります。";
-const char16_t* const kSaveFailed = u"データ保存中にエラーが発生しました。\n保存を中止します。";
-const char16_t* const kLoadFailed = u"データ読み込み中にエラーが発生しました。\n保存を中止します。";
 
 void ReportPlatformError(const CException& error)
 {
@@ -34,7 +30,7 @@ bool ReportLoadFailure(const std::exception_ptr& failure)
     } catch (const std::bad_alloc&) {
         CMemoryException().ReportError(MB_OK);
     } catch (...) {
-        ReportFileError(kLoadFailed, {});
+        ReportFileError(TrText("CChunkFile", "データ読み込み中にエラーが発生しました。\n保存を中止します。"), {});
     }
     return false;
 }
@@ -51,7 +47,7 @@ bool CChunkFile::Save(CChunkSerializer& root, const CString& path)
     const bool refused =
         fs::exists(status) && (!fs::is_regular_file(status) || ::access(file.Target().c_str(), W_OK) != 0);
     if (refused || !file.Open()) {
-        ReportFileError(kOpenFailed, path);
+        ReportFileError(TrText("CChunkFile", "ファイルのオープンに失敗しました。"), path);
         return false;
     }
     try {
@@ -64,7 +60,7 @@ bool CChunkFile::Save(CChunkSerializer& root, const CString& path)
     } catch (const std::bad_alloc&) {
         ReportPlatformError(CMemoryException());
     } catch (...) {
-        ReportFileError(kSaveFailed, {});
+        ReportFileError(TrText("CChunkFile", "データ保存中にエラーが発生しました。\n保存を中止します。"), {});
     }
     return false;
 }
@@ -73,7 +69,7 @@ bool CChunkFile::Load(CChunkSerializer& root, const CString& path)
 {
     CFileUtility utility;
     if (!utility.Open(path, false)) {
-        ReportFileError(kOpenFailed, path);
+        ReportFileError(TrText("CChunkFile", "ファイルのオープンに失敗しました。"), path);
         return false;
     }
     return Load(root, *utility.m_pFile);
@@ -101,7 +97,7 @@ bool CChunkFile::Load(CChunkSerializer& root, CFile& file)
     if (failure)
         return ReportLoadFailure(failure);
     if (!tagged) {
-        ReportFileError(kWrongType, {});
+        ReportFileError(TrText("CChunkFile", "ファイルの種類が異なります。"), {});
         return false;
     }
     return true;

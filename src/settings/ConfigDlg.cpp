@@ -3,6 +3,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/HotKeyService.h"
 #include "platform/QtBridge.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "platform/WaylandSession.h"
 #include "settings/HotKeyName.h"
@@ -20,17 +21,17 @@ CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMoni
                           Qt::WindowCloseButtonHint),
       m_wHotKey(wMenuHotKey), m_monitors(monitors), m_nCurMonitor(nCurMonitor), m_wMenuHotKey(wMenuHotKey)
 {
-    setWindowTitle(QString::fromUtf16(u"環境設定"));
+    setWindowTitle(ToQString(TrText("CConfigDlg", "環境設定")));
     const CDialogUnits units(font());
     setFixedSize(units.MapDialogSize(301, 105));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(ToQString(TrText("CConfigDlg", "OK")), this);
     ok->setGeometry(units.MapDialogRect(244, 7, 50, 14));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QString::fromUtf16(u"キャンセル"), this);
+    auto* cancel = new QPushButton(ToQString(TrText("CConfigDlg", "キャンセル")), this);
     cancel->setGeometry(units.MapDialogRect(244, 24, 50, 14));
 
-    auto* monitorLabel = new QLabel(QString::fromUtf16(u"表示するディスプレイ(&D)"), this);
+    auto* monitorLabel = new QLabel(ToQString(TrText("CConfigDlg", "表示するディスプレイ(&D)")), this);
     monitorLabel->setGeometry(units.MapDialogRect(7, 7, 107, 8));
     m_cbMonitor = new QComboBox(this);
     // The template's height is that of the open list; the closed box keeps
@@ -39,7 +40,7 @@ CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMoni
     m_cbMonitor->setGeometry(comboList.x(), comboList.y(), comboList.width(), m_cbMonitor->sizeHint().height());
     monitorLabel->setBuddy(m_cbMonitor);
 
-    auto* hotKeyLabel = new QLabel(QString::fromUtf16(u"メニューホットキー(&M)"), this);
+    auto* hotKeyLabel = new QLabel(ToQString(TrText("CConfigDlg", "メニューホットキー(&M)")), this);
     hotKeyLabel->setGeometry(units.MapDialogRect(7, 47, 107, 8));
     m_pHotKeyText = new QLabel(this);
     m_pHotKeyText->setTextFormat(Qt::PlainText);
@@ -47,9 +48,9 @@ CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMoni
     m_pHotKeyText->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_pHotKeyText->setLineWidth(1);
     m_pHotKeyText->setGeometry(units.MapDialogRect(7, 57, 126, 14));
-    auto* registerKey = new QPushButton(QString::fromUtf16(u"登録..."), this);
+    auto* registerKey = new QPushButton(ToQString(TrText("CConfigDlg", "登録...")), this);
     registerKey->setGeometry(units.MapDialogRect(135, 57, 44, 14));
-    auto* clearKey = new QPushButton(QString::fromUtf16(u"クリア"), this);
+    auto* clearKey = new QPushButton(ToQString(TrText("CConfigDlg", "クリア")), this);
     clearKey->setGeometry(units.MapDialogRect(180, 57, 44, 14));
     // The label's mnemonic goes to the next control that takes the focus.
     hotKeyLabel->setBuddy(registerKey);
@@ -57,7 +58,10 @@ CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMoni
     // (XWayland) windows has the focus, unless the desktop portal took it;
     // the desktop's own shortcut reaches it always.
     if (IsWaylandSession() && !GetHotKeyService().ReachesNativeWaylandWindows()) {
-        auto* note = new QLabel(QString::fromUtf16(kWaylandHotKeyNote), this);
+        auto* note =
+            new QLabel(ToQString(TrText("CConfigDlg", "Wayland のネイティブ ウィンドウ上では、calquemaker --trace-menu "
+                                                      "をデスクトップのショートカットに登録してください。")),
+                       this);
         note->setObjectName(QStringLiteral("waylandHotKeyNote"));
         const QRect line = units.MapDialogRect(7, 76, 287, 8);
         note->setGeometry(line.x(), line.y(), std::max(line.width(), note->sizeHint().width()),

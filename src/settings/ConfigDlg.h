@@ -5,17 +5,14 @@
 #include <cstdint>
 
 class CMonitors;
-
-inline constexpr char16_t kWaylandHotKeyNote[] = u"Wayland のネイティブ ウィンドウ上では、calquemaker --trace-menu "
-                                                 u"をデスクトップのショートカットに登録してください。";
 class QComboBox;
 class QLabel;
 
 // "環境設定": the monitor the layout is shown on and the global menu hotkey.
 // It works on copies and writes the chosen monitor index and the hotkey
 // back to the given settings on OK only. In a Wayland session where the
-// hotkey cannot reach native windows it adds one line under the hotkey,
-// kWaylandHotKeyNote.
+// hotkey cannot reach native windows it adds one line under the hotkey: how
+// to reach the trace menu from the desktop's own shortcuts.
 class CConfigDlg : public QDialog {
 public:
     // The settings belong to the layout window that opens the dialog.

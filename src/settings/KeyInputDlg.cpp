@@ -1,6 +1,8 @@
 #include "settings/KeyInputDlg.h"
 
 #include "platform/DialogUnits.h"
+#include "platform/QtBridge.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "platform/VirtualKeys.h"
 
@@ -11,10 +13,10 @@ CKeyInputDlg::CKeyInputDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(QString::fromUtf16(u"キー入力"));
+    setWindowTitle(ToQString(TrText("CKeyInputDlg", "キー入力")));
     const CDialogUnits units(font());
     setFixedSize(units.MapDialogSize(161, 70));
-    auto* prompt = new QLabel(QString::fromUtf16(u"キーボードから直接キー入力してください。"), this);
+    auto* prompt = new QLabel(ToQString(TrText("CKeyInputDlg", "キーボードから直接キー入力してください。")), this);
     prompt->setAlignment(Qt::AlignCenter);
     prompt->setWordWrap(true);
     prompt->setGeometry(units.MapDialogRect(7, 7, 147, 56));

@@ -1,6 +1,7 @@
 #include "settings/Monitors.h"
 
 #include "platform/MonitorSource.h"
+#include "platform/Translation.h"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ void CMonitors::Enumerate(const IMonitorSource& source)
         std::find_if(monitors.begin(), monitors.end(), [](const CMonitorGeometry& m) { return m.m_bPrimary; });
     if (primary == monitors.end())
         primary = monitors.begin();
-    m_arrMonitors.Add({u"デフォルト", primary != monitors.end() ? primary->m_rcWork : Rect{}});
+    m_arrMonitors.Add({TrText("CMonitors", "デフォルト"), primary != monitors.end() ? primary->m_rcWork : Rect{}});
     for (const CMonitorGeometry& monitor : monitors) {
         const CString name = CString::Format(u"%d: %d x %d", m_arrMonitors.GetSize(), monitor.m_rcMonitor.Width(),
                                              monitor.m_rcMonitor.Height());

@@ -8,6 +8,7 @@
 #include "platform/QtBridge.h"
 #include "platform/ScreenPixels.h"
 #include "platform/StatusNotifierHost.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "resources/Icons.h"
 #include "trace/TraceMenu.h"
@@ -37,9 +38,10 @@ void TellNoCompositorOnce()
         return;
     told = true;
     AfxMessageBox(
-        u"コンポジット マネージャーが動作していないため、トレース画像を半透明で表示できません。\n"
-        u"画像のない部分は黒く表示され、下のウィンドウは見えません（マウス操作は下のウィンドウに届きます）。\n"
-        u"picom などのコンポジット マネージャーを起動してから、もう一度トレース モードにしてください。",
+        TrText("CTraceDlg",
+               "コンポジット マネージャーが動作していないため、トレース画像を半透明で表示できません。\n"
+               "画像のない部分は黒く表示され、下のウィンドウは見えません（マウス操作は下のウィンドウに届きます）。\n"
+               "picom などのコンポジット マネージャーを起動してから、もう一度トレース モードにしてください。"),
         MB_OK);
 }
 

@@ -1,5 +1,7 @@
 #include "trace/TraceMenu.h"
 
+#include "platform/QtBridge.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
 #include <QAction>
@@ -25,9 +27,9 @@ void Check(QAction* action)
 
 void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden)
 {
-    AddCommand(menu, QString::fromUtf16(u"レイアウト編集(&L)"), ID_TRACE_EDITLAYOUT);
+    AddCommand(menu, ToQString(TrText("CTraceDlg", "レイアウト編集(&L)")), ID_TRACE_EDITLAYOUT);
     menu.addSeparator();
-    QMenu* opacity = menu.addMenu(QString::fromUtf16(u"不透明度(&T)"));
+    QMenu* opacity = menu.addMenu(ToQString(TrText("CTraceDlg", "不透明度(&T)")));
     for (int command = ID_TRACE_OPACITY10; command <= ID_TRACE_OPACITY100; ++command) {
         const int percent = TraceOpacityOf(command);
         QAction* item = AddCommand(*opacity, QStringLiteral("%1%").arg(percent), command);
@@ -35,11 +37,11 @@ void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden)
             Check(item);
     }
     menu.addSeparator();
-    QAction* disable = AddCommand(menu, QString::fromUtf16(u"無効(&D)"), ID_TRACE_DISABLE);
+    QAction* disable = AddCommand(menu, ToQString(TrText("CTraceDlg", "無効(&D)")), ID_TRACE_DISABLE);
     if (overlayHidden)
         Check(disable);
     menu.addSeparator();
-    AddCommand(menu, QString::fromUtf16(u"キャンセル(&C)"), IDCANCEL);
+    AddCommand(menu, ToQString(TrText("CTraceDlg", "キャンセル(&C)")), IDCANCEL);
     menu.addSeparator();
-    AddCommand(menu, QString::fromUtf16(u"終了(&X)"), ID_TRACE_EXIT);
+    AddCommand(menu, ToQString(TrText("CTraceDlg", "終了(&X)")), ID_TRACE_EXIT);
 }

@@ -6,8 +6,10 @@
 
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
+#include "platform/Translators.h"
 #include "platform/UserInterface.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -114,6 +116,9 @@ int main(int argc, char** argv)
     const std::string file = argv[2];
     const std::string out = argc > 3 ? argv[3] : "";
 
+    // The program's messages, in the desktop's language.
+    std::optional<QCoreApplication> core(std::in_place, argc, argv);
+    std::optional<CTranslators> translators(std::in_place);
     CStderrUserInterface ui;
     SetUserInterface(&ui);
     CProject project;
@@ -127,6 +132,8 @@ int main(int argc, char** argv)
     // reports exactly what dump reports.
     std::optional<QGuiApplication> gui;
     if (ok && renderOptions) {
+        translators.reset();
+        core.reset();
         if (std::getenv("QT_QPA_PLATFORM") == nullptr)
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         gui.emplace(argc, argv);

@@ -1,0 +1,313 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>CChunkFile</name>
+    <message>
+        <source>データ読み込み中にエラーが発生しました。
+保存を中止します。</source>
+        <translation>An error occurred while reading the data.
+Loading was stopped.</translation>
+    </message>
+    <message>
+        <source>ファイルのオープンに失敗しました。</source>
+        <translation>The file could not be opened.</translation>
+    </message>
+    <message>
+        <source>データ保存中にエラーが発生しました。
+保存を中止します。</source>
+        <translation>An error occurred while saving the data.
+Saving was stopped.</translation>
+    </message>
+    <message>
+        <source>ファイルの種類が異なります。</source>
+        <translation>The file is not a CalqueMaker layout.</translation>
+    </message>
+</context>
+<context>
+    <name>CCommandLine</name>
+    <message>
+        <source>CalqueMaker: 画面の上で画像をなぞるためのツール</source>
+        <translation>CalqueMaker: a tool for tracing pictures on screen</translation>
+    </message>
+    <message>
+        <source>開くレイアウトファイル</source>
+        <translation>Layout file to open.</translation>
+    </message>
+    <message>
+        <source>レイアウトファイルは一つだけ指定できます。</source>
+        <translation>Only one layout file can be given.</translation>
+    </message>
+</context>
+<context>
+    <name>CCommandManager</name>
+    <message>
+        <source>例外が発生しました。</source>
+        <translation>An unexpected error occurred.</translation>
+    </message>
+</context>
+<context>
+    <name>CConfigDlg</name>
+    <message>
+        <source>環境設定</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>表示するディスプレイ(&amp;D)</source>
+        <translation>&amp;Display for the layout</translation>
+    </message>
+    <message>
+        <source>メニューホットキー(&amp;M)</source>
+        <translation>&amp;Menu hotkey</translation>
+    </message>
+    <message>
+        <source>登録...</source>
+        <translation>Set...</translation>
+    </message>
+    <message>
+        <source>クリア</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Wayland のネイティブ ウィンドウ上では、calquemaker --trace-menu をデスクトップのショートカットに登録してください。</source>
+        <translation>Over native Wayland windows, make calquemaker --trace-menu a keyboard shortcut of the desktop.</translation>
+    </message>
+</context>
+<context>
+    <name>CControllerDlg</name>
+    <message>
+        <source>トレース開始 T</source>
+        <translation>Start tracing T</translation>
+    </message>
+    <message>
+        <source>元に戻す Ctrl+Z</source>
+        <translation>Undo Ctrl+Z</translation>
+    </message>
+    <message>
+        <source>やり直す Ctrl+Y</source>
+        <translation>Redo Ctrl+Y</translation>
+    </message>
+    <message>
+        <source>保存 Ctrl+S</source>
+        <translation>Save Ctrl+S</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存 Ctrl+Shift+S</source>
+        <translation>Save As Ctrl+Shift+S</translation>
+    </message>
+    <message>
+        <source>開く Ctrl+O</source>
+        <translation>Open Ctrl+O</translation>
+    </message>
+    <message>
+        <source>新規作成 Ctrl+N</source>
+        <translation>New Ctrl+N</translation>
+    </message>
+    <message>
+        <source>環境設定</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>トレース開始</source>
+        <translation>Trace</translation>
+    </message>
+    <message>
+        <source>画像追加...</source>
+        <translation>Add image...</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>SavAs</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>編集時不透明度</source>
+        <translation>Edit opacity</translation>
+    </message>
+    <message>
+        <source>表示倍率</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>CImageObject</name>
+    <message>
+        <source>ファイルの読み込みに失敗しました。</source>
+        <translation>The file could not be read.</translation>
+    </message>
+</context>
+<context>
+    <name>CKeyInputDlg</name>
+    <message>
+        <source>キー入力</source>
+        <translation>Key Input</translation>
+    </message>
+    <message>
+        <source>キーボードから直接キー入力してください。</source>
+        <translation>Press the keys on the keyboard.</translation>
+    </message>
+</context>
+<context>
+    <name>CLayoutDlg</name>
+    <message>
+        <source>なし</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>左右反転</source>
+        <translation>Flip Horizontally</translation>
+    </message>
+    <message>
+        <source>上下反転</source>
+        <translation>Flip Vertically</translation>
+    </message>
+    <message>
+        <source>画像の不透明度</source>
+        <translation>Image Opacity</translation>
+    </message>
+    <message>
+        <source>グレー表示</source>
+        <translation>Greyscale</translation>
+    </message>
+    <message>
+        <source>線画表示</source>
+        <translation>Line Drawing</translation>
+    </message>
+    <message>
+        <source>グリッド</source>
+        <translation>Grid</translation>
+    </message>
+    <message>
+        <source>ロック</source>
+        <translation>Lock</translation>
+    </message>
+    <message>
+        <source>ロック解除</source>
+        <translation>Unlock</translation>
+    </message>
+    <message>
+        <source>ファイルのオープンに失敗しました。</source>
+        <translation>The file could not be opened.</translation>
+    </message>
+    <message>
+        <source>画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||</source>
+        <translation>Images|*.bmp;*.jpg;*.png|All files (*.*)|*.*||</translation>
+    </message>
+    <message>
+        <source>CalqueMakerレイアウトファイル(*%s)|*%s||</source>
+        <translation>CalqueMaker layouts (*%s)|*%s||</translation>
+    </message>
+    <message>
+        <source>%s への変更内容を保存しますか？</source>
+        <translation>Save changes to %s?</translation>
+    </message>
+    <message>
+        <source>削除(&amp;D)	Delete</source>
+        <translation>&amp;Delete	Delete</translation>
+    </message>
+    <message>
+        <source>すべて選択(&amp;A)	Ctrl+A</source>
+        <translation>Select &amp;All	Ctrl+A</translation>
+    </message>
+    <message>
+        <source>最前面へ移動(&amp;F)</source>
+        <translation>Bring to &amp;Front</translation>
+    </message>
+    <message>
+        <source>最背面へ移動(&amp;B)</source>
+        <translation>Send to &amp;Back</translation>
+    </message>
+    <message>
+        <source>画面に合わせる</source>
+        <translation>Fit to Screen</translation>
+    </message>
+    <message>
+        <source>元のサイズに戻す</source>
+        <translation>Original Size</translation>
+    </message>
+    <message>
+        <source>画像を追加し、レイアウトしてください。</source>
+        <translation>Add images and arrange them first.</translation>
+    </message>
+</context>
+<context>
+    <name>CMonitors</name>
+    <message>
+        <source>デフォルト</source>
+        <translation>Default</translation>
+    </message>
+</context>
+<context>
+    <name>CProject</name>
+    <message>
+        <source>無題</source>
+        <translation>Untitled</translation>
+    </message>
+</context>
+<context>
+    <name>CTraceDlg</name>
+    <message>
+        <source>コンポジット マネージャーが動作していないため、トレース画像を半透明で表示できません。
+画像のない部分は黒く表示され、下のウィンドウは見えません（マウス操作は下のウィンドウに届きます）。
+picom などのコンポジット マネージャーを起動してから、もう一度トレース モードにしてください。</source>
+        <translation>No compositing manager is running, so the trace images cannot be shown translucent.
+Where there is no image the screen is black and the windows below cannot be seen (the mouse still reaches them).
+Start a compositing manager such as picom, then enter trace mode again.</translation>
+    </message>
+    <message>
+        <source>レイアウト編集(&amp;L)</source>
+        <translation>Edit &amp;Layout</translation>
+    </message>
+    <message>
+        <source>不透明度(&amp;T)</source>
+        <translation>Opaci&amp;ty</translation>
+    </message>
+    <message>
+        <source>無効(&amp;D)</source>
+        <translation>&amp;Disable</translation>
+    </message>
+    <message>
+        <source>キャンセル(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+</context>
+</TS>
