@@ -28,6 +28,12 @@ int main(int argc, char** argv)
         }
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // One locale for every test and the programs it starts, whatever the
+    // desktop's: C.UTF-8, or the one a test is registered with.
+    const char* lang = std::getenv("CALQUE_TEST_LANG");
+    setenv("LANG", lang && *lang ? lang : "C.UTF-8", 1);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        unsetenv(name);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     if (home) {

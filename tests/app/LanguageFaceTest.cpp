@@ -1,0 +1,155 @@
+// The program's two faces, with the translations installed as the program
+// installs them for the test's locale (CALQUE_TEST_LANG): English under an
+// English locale, the Japanese texts unchanged under Japanese and C.
+#include "controller/ControllerFixture.h"
+#include "platform/FileDialogFilter.h"
+#include "platform/QtBridge.h"
+#include "platform/Translators.h"
+#include "trace/TraceMenu.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Face {
+    QLocale::Language language;
+    // The toolbar's visible texts, left to right: two buttons, two labels,
+    // one button.
+    QStringList toolbar;
+    QString traceToolTip;
+    QString untitled;
+    QString noPictures;
+    QStringList traceMenu;
+    QString layoutFilter;
+};
+
+const QString kSeparator = QStringLiteral("-");
+
+const Face kJapanese = {
+    QLocale::Japanese,
+    {QString::fromUtf8("トレース開始"), QString::fromUtf8("画像追加..."), QString::fromUtf8("編集時不透明度"),
+     QString::fromUtf8("表示倍率"), QString::fromUtf8("終了")},
+    QString::fromUtf8("トレース開始 T"),
+    QString::fromUtf8("無題"),
+    QString::fromUtf8("画像を追加し、レイアウトしてください。"),
+    {QString::fromUtf8("レイアウト編集(&L)"), kSeparator, QString::fromUtf8("不透明度(&T)"), kSeparator,
+     QString::fromUtf8("無効(&D)"), kSeparator, QString::fromUtf8("キャンセル(&C)"), kSeparator,
+     QString::fromUtf8("終了(&X)")},
+    QString::fromUtf8("CalqueMakerレイアウトファイル(*.clq)"),
+};
+
+const Face kEnglish = {
+    QLocale::English,
+    {"Trace", "Add image...", "Edit opacity", "Zoom", "Exit"},
+    "Start tracing T",
+    "Untitled",
+    "Add images and arrange them first.",
+    {"Edit &Layout", kSeparator, "Opaci&ty", kSeparator, "&Disable", kSeparator, "&Cancel", kSeparator, "E&xit"},
+    "CalqueMaker layouts (*.clq)",
+};
+
+// The locales the tests run under, the face each shows, and the text of
+// Qt's own Yes button there.
+const struct LocaleCase {
+    const char* lang;
+    const Face* face;
+    const char* yesButton;
+} kLocales[] = {
+    {"en_US.UTF-8", &kEnglish, "&Yes"},
+    {"ja_JP.UTF-8", &kJapanese, "はい(&Y)"},
+    {"C.UTF-8", &kJapanese, "&Yes"}, // Qt has no translation for C
+};
+
+const LocaleCase* ThisLocale()
+{
+    const char* lang = std::getenv("LANG");
+    for (const LocaleCase& c : kLocales)
+        if (lang && std::strcmp(lang, c.lang) == 0)
+            return &c;
+    return nullptr;
+}
+
+QStringList Texts(const QMenu& menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu.actions())
+        texts << (action->isSeparator() ? kSeparator : action->text());
+    return texts;
+}
+
+class LanguageFaceTest : public StartedControllerTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        StartedControllerTest::SetUpTestSuite();
+        // As the program does, for the process's locale; kept to the end.
+        static const CTranslators* translators = new CTranslators;
+        language = translators->Language();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(locale, nullptr) << "LANG=" << (std::getenv("LANG") ? std::getenv("LANG") : "")
+                                   << " is none of the cases";
+        StartedControllerTest::SetUp();
+    }
+
+    static inline QLocale::Language language = QLocale::AnyLanguage;
+    const LocaleCase* locale = ThisLocale();
+    const Face& face = locale ? *locale->face : kJapanese;
+};
+
+TEST_F(LanguageFaceTest, TheLocaleChoosesTheLanguage)
+{
+    EXPECT_EQ(language, face.language);
+}
+
+TEST_F(LanguageFaceTest, ToolbarTextsFitTheirControls)
+{
+    QStringList shown;
+    for (QWidget* control : toolbar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QString text;
+        if (auto* button = qobject_cast<QPushButton*>(control))
+            text = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(control))
+            text = label->text();
+        if (text.isEmpty())
+            continue;
+        shown << text;
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_LE(control->fontMetrics().horizontalAdvance(text), control->width());
+        EXPECT_TRUE(toolbar->rect().contains(control->geometry()));
+    }
+    EXPECT_EQ(shown, face.toolbar);
+    EXPECT_EQ(Button(IDC_TRACE)->toolTip(), face.traceToolTip);
+    EXPECT_TRUE(Title().starts_with(face.untitled.toStdU16String() + u" - ")) << toolbar->windowTitle().toStdString();
+}
+
+TEST_F(LanguageFaceTest, MessageThroughTheUserInterfaceSeam)
+{
+    layout->SetTraceMode(true); // nothing to trace
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ToQString(ui.messages[0].text), face.noPictures);
+}
+
+TEST_F(LanguageFaceTest, TraceMenu)
+{
+    QMenu menu;
+    BuildTraceMenu(menu, 40, false);
+    EXPECT_EQ(Texts(menu), face.traceMenu);
+}
+
+TEST_F(LanguageFaceTest, LayoutFileFilterAndQtsOwnButtons)
+{
+    EXPECT_EQ(ToQtNameFilters(GetLayoutFileFilter()), QStringList{face.layoutFilter});
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8(locale->yesButton));
+}
+
+} // namespace
