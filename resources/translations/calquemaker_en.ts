@@ -273,6 +273,13 @@ Saving was stopped.</translation>
     </message>
 </context>
 <context>
+    <name>CPortalHotKeyService</name>
+    <message>
+        <source>メニューホットキー</source>
+        <translation>Menu hotkey</translation>
+    </message>
+</context>
+<context>
     <name>CProject</name>
     <message>
         <source>無題</source>

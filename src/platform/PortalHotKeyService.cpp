@@ -1,5 +1,7 @@
 #include "platform/PortalHotKeyService.h"
 
+#include "platform/QtBridge.h"
+#include "platform/Translation.h"
 #include "platform/VirtualKeys.h"
 
 #include <QDBusArgument>
@@ -139,9 +141,10 @@ void CPortalHotKeyService::OnResponse(const QDBusMessage& signal)
 
     QList<PortalShortcut> shortcuts;
     for (const auto& [id, trigger] : m_triggers)
-        shortcuts.push_back({ShortcutId(id),
-                             {{QStringLiteral("description"), QString::fromUtf16(u"メニューホットキー")},
-                              {QStringLiteral("preferred_trigger"), trigger}}});
+        shortcuts.push_back(
+            {ShortcutId(id),
+             {{QStringLiteral("description"), ToQString(TrText("CPortalHotKeyService", "メニューホットキー"))},
+              {QStringLiteral("preferred_trigger"), trigger}}});
     QDBusMessage bind = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("BindShortcuts"));
     bind << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts) << QString()
          << QVariantMap{{QStringLiteral("handle_token"), QStringLiteral("calquemaker%1").arg(++m_nToken)}};

@@ -87,6 +87,32 @@ TEST_F(EditorDesktopTest, EditOpacityComesFromTheSettingsFile)
     EXPECT_NE(IniText().find("EditTrans=40"), std::string::npos);
 }
 
+// The toolbar in the desktop's language, whole on the screen in each.
+TEST_F(EditorDesktopTest, TheToolbarSpeaksTheDesktopsLanguage)
+{
+    const struct {
+        const char* lang;
+        const char* untitled;
+    } cases[] = {{"en_US.UTF-8", "Untitled"}, {"ja_JP.UTF-8", "無題"}, {"C.UTF-8", "無題"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        ProgramHome fresh;
+        QProcessEnvironment env = fresh.Environment();
+        env.insert(QStringLiteral("LANG"), QString::fromUtf8(c.lang));
+        // Titles reach the window manager through the character set of
+        // LC_CTYPE, which has to exist; the test machine may lack ja_JP.
+        env.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
+        Program app(CalqueMakerPath(), {}, env);
+        // The toolbar's title: the layout's title, the program's name and
+        // its version.
+        const std::string title = std::string(c.untitled) + " - calquemaker .*";
+        unsigned long toolbar = 0;
+        ASSERT_TRUE(WaitFor([&] { return (toolbar = FindWindow(title)) != 0; })) << app.Errors().toStdString();
+        EXPECT_TRUE(QRect(0, 0, kWidth, kHeight).contains(ClientGeometry(toolbar)));
+        EXPECT_EQ(app.Terminate(), 0);
+    }
+}
+
 TEST_F(EditorDesktopTest, DefaultLayoutIsRestoredAndWrittenAgainOnEverySignal)
 {
     const fs::path picture = home.Root() / "red.png";
