@@ -65,6 +65,31 @@ TEST_F(ClqToolTest, FailuresPrintTheProgramsMessageAndExitOne)
     EXPECT_FALSE(fs::exists(dir / "out.clq"));
 }
 
+TEST_F(ClqToolTest, MessagesInTheDesktopsLanguage)
+{
+    WriteBytes(dir / "wrong.clq", LayoutBytes().Tag(u"CalqueMaker999").bytes());
+    const std::string wrong = (dir / "wrong.clq").string();
+    const std::string out = (dir / "out.png").string();
+    const struct {
+        const char* lang;
+        std::string message;
+    } cases[] = {
+        {"en_US.UTF-8", "The file is not a CalqueMaker layout.\n"},
+        {"ja_JP.UTF-8", "ファイルの種類が異なります。\n"},
+        {"C.UTF-8", "ファイルの種類が異なります。\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        // Loading for a render happens before its drawing set-up too.
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"dump", wrong}, {"render", wrong, out, "--size", "10x10"}}) {
+            const ToolResult r = RunTool(args, c.lang);
+            EXPECT_EQ(r.exitCode, 1) << args[0];
+            EXPECT_EQ(r.err, c.message) << args[0];
+        }
+    }
+}
+
 TEST_F(ClqToolTest, ResaveWritesWithTheProgramsWriter)
 {
     // Unknown chunks and an odd string are dropped; the rest is kept exactly.

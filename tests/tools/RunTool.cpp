@@ -1,14 +1,20 @@
 #include "RunTool.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
-ToolResult RunTool(const std::vector<std::string>& args)
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& lang)
 {
     QStringList list;
     for (const std::string& a : args)
         list << QString::fromStdString(a);
     QProcess process;
+    if (!lang.empty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANG"), QString::fromStdString(lang));
+        process.setProcessEnvironment(env);
+    }
     process.start(QStringLiteral(CLQ_TOOL), list);
     ToolResult result;
     if (!process.waitForFinished(60000))

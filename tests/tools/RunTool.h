@@ -9,5 +9,6 @@ struct ToolResult {
     std::string err;
 };
 
-// Runs the companion tool with the arguments (no shell involved).
-ToolResult RunTool(const std::vector<std::string>& args);
+// Runs the companion tool with the arguments (no shell involved), under the
+// test's locale or the given LANG.
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& lang = {});
