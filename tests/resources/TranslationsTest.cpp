@@ -55,8 +55,9 @@ std::vector<Message> ReadMessages(const fs::path& ts)
 std::vector<fs::path> TsFiles()
 {
     std::vector<fs::path> files;
-    for (const QString& file : QStringLiteral(CALQUE_TS_FILES).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        files.emplace_back(file.toStdString());
+    for (const auto& entry : fs::directory_iterator(fs::path(CALQUE_SOURCE_DIR) / "resources" / "translations"))
+        if (entry.path().extension() == ".ts")
+            files.push_back(entry.path());
     return files;
 }
 

@@ -132,6 +132,7 @@ int main(int argc, char** argv)
     // reports exactly what dump reports.
     std::optional<QGuiApplication> gui;
     if (ok && renderOptions) {
+        // One application object at a time.
         translators.reset();
         core.reset();
         if (std::getenv("QT_QPA_PLATFORM") == nullptr)
