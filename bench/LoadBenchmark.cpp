@@ -4,13 +4,15 @@
 //   4000 x 3000, against the bytes of their decoded pixels;
 // - time: reading a layout of 20 of them with the pictures decoded in
 //   parallel (CChunkFile::Load), against decoding them one after another on
-//   the reading thread, as before. Both must give the same layout.
+//   the reading thread, as before, both at the size shown. Both must give
+//   the same layout.
 // - start-up: from reading a layout of the 30 photos laid out as the
 //   render benchmark's scene at 3840 x 2160 to its first complete sheet
 //   drawn and shown (target 1 s);
 // - memory of the editor: the resident growth from before reading that
 //   layout to after drawing it at 1080p, 4K and 8K and dragging a picture
-//   (the drag ended), against the bytes of the decoded pixels (target 1.5).
+//   (the drag ended), against the bytes of the decoded pixels (target 1.5);
+//   the photos are decoded at the size shown, a quarter of 4000 x 3000 at 4K.
 // Prints a table, and for bench/run-all one line per figure:
 //   FIGURE <tab> name <tab> size <tab> scene <tab> floor ms (0: none) <tab> value <tab> target
 // Run it under taskset to see fewer cores.
@@ -24,6 +26,7 @@
 #include "platform/File.h"
 #include "platform/Matrix.h"
 #include "platform/Picture.h"
+#include "platform/PictureDecoding.h"
 #include "platform/Surface.h"
 #include "platform/WorkerThreads.h"
 
@@ -36,6 +39,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -148,7 +152,7 @@ double DecodedBytes(const CProject& project)
 }
 
 // Reads as before: every picture decoded on the reading thread, one after
-// another.
+// another, at the size it is shown as CChunkFile::Load decodes it.
 std::unique_ptr<CProject> ReadOneByOne(const fs::path& path)
 {
     auto project = std::make_unique<CProject>();
@@ -156,8 +160,14 @@ std::unique_ptr<CProject> ReadOneByOne(const fs::path& path)
     file.Open(PathString(path), CFile::modeRead);
     CChunkFile chunks(&file);
     chunks.ReadFile(*project);
-    for (CImageObject* object : project->m_objects)
-        object->m_pImage = CPicture::FromFile(object->m_strPath);
+    for (CImageObject* object : project->m_objects) {
+        const int32_t zoom = project->m_nZoom;
+        DecodePictures({{&object->m_strPath, &object->m_pImage, [object, zoom](unsigned width, unsigned height) {
+                             CMatrix view;
+                             ApplyZoom(view, zoom);
+                             return object->GetDrawLevel(view, width, height);
+                         }}});
+    }
     return project;
 }
 
@@ -168,18 +178,25 @@ std::unique_ptr<CProject> ReadInParallel(const fs::path& path)
     return project;
 }
 
-bool SameLayout(const CProject& a, const CProject& b)
+// What a layout read shows: its geometry and its pixels, kept without the
+// pictures, so that the next reading decodes them anew rather than sharing
+// them.
+struct CShownObject {
+    CString path;
+    float x;
+    float width;
+    float angle;
+    QImage pixels;
+    bool operator==(const CShownObject&) const = default;
+};
+
+std::vector<CShownObject> Shown(const CProject& project)
 {
-    if (a.m_objects.GetSize() != b.m_objects.GetSize())
-        return false;
-    for (int i = 0; i < a.m_objects.GetSize(); ++i) {
-        const CImageObject& x = *a.m_objects[i];
-        const CImageObject& y = *b.m_objects[i];
-        if (x.m_strPath != y.m_strPath || x.m_ptCenter.X != y.m_ptCenter.X || x.m_size.Width != y.m_size.Width ||
-            x.m_fAngle != y.m_fAngle || !x.m_pImage || !y.m_pImage || x.m_pImage->Image() != y.m_pImage->Image())
-            return false;
-    }
-    return true;
+    std::vector<CShownObject> shown;
+    for (const CImageObject* object : project.m_objects)
+        shown.push_back({object->m_strPath, object->m_ptCenter.X, object->m_size.Width, object->m_fAngle,
+                         object->m_pImage ? object->m_pImage->Image() : QImage()});
+    return shown;
 }
 
 } // namespace
@@ -242,6 +259,9 @@ int main(int argc, char** argv)
     std::vector<CMemory> memory;
     for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{3840, 2160}, std::pair{7680, 4320}}) {
         const fs::path layout = WriteSceneLayout(folder, width, height);
+        // What the scenes before left free goes back first, so that reusing
+        // it does not hide what this one takes.
+        malloc_trim(0);
         const double before = ResidentBytes();
         auto project = ReadInParallel(layout);
         auto sheet = std::make_unique<CSheet>(width, height);
@@ -262,8 +282,11 @@ int main(int argc, char** argv)
         const double after = ResidentBytes();
         const double decoded = DecodedBytes(*project);
         memory.push_back({width, height, (after - before) / decoded});
-        std::printf("memory at %dx%d: decoded %.0f MB, resident growth %.0f MB = %.3f x decoded (target <= 1.5)\n",
-                    width, height, decoded / 1e6, (after - before) / 1e6, (after - before) / decoded);
+        // The sheet and the window's copy of it, whatever the pictures.
+        const double sheets = 2.0 * width * height * 4;
+        std::printf("memory at %dx%d: decoded %.0f MB, resident growth %.0f MB = %.3f x decoded (target <= 1.5), "
+                    "of which the sheet and its copy %.0f MB\n",
+                    width, height, decoded / 1e6, (after - before) / 1e6, (after - before) / decoded, sheets / 1e6);
     }
     std::printf("\n");
 
@@ -272,12 +295,15 @@ int main(int argc, char** argv)
     bool same = true;
     for (int round = 0; round < kRounds; ++round) {
         auto start = Clock::now();
-        const auto sequential = ReadOneByOne(timed);
+        auto sequential = ReadOneByOne(timed);
         oneByOne.push_back(Since(start));
+        const std::vector<CShownObject> expected = Shown(*sequential);
+        sequential.reset();
         start = Clock::now();
         const auto spread = ReadInParallel(timed);
         parallel.push_back(Since(start));
-        same = same && SameLayout(*sequential, *spread) && sequential->m_objects.GetSize() == kTimedPictures;
+        same = same && Shown(*spread) == expected && expected.size() == kTimedPictures &&
+               std::none_of(expected.begin(), expected.end(), [](const CShownObject& o) { return o.pixels.isNull(); });
     }
     const auto [seqLow, seqHigh] = std::minmax_element(oneByOne.begin(), oneByOne.end());
     const auto [parLow, parHigh] = std::minmax_element(parallel.begin(), parallel.end());

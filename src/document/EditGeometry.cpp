@@ -97,8 +97,13 @@ void ApplyLayoutView(CMatrix& matrix, const CProject& project, int width, int he
 {
     matrix.Translate(static_cast<float>(width / 2) + project.m_ptOffset.X,
                      static_cast<float>(height / 2) + project.m_ptOffset.Y);
-    if (project.m_nZoom != 100) {
-        const float scale = static_cast<float>(project.m_nZoom) / 100.0f;
+    ApplyZoom(matrix, project.m_nZoom);
+}
+
+void ApplyZoom(CMatrix& matrix, int32_t zoom)
+{
+    if (zoom != 100) {
+        const float scale = static_cast<float>(zoom) / 100.0f;
         matrix.Scale(scale, scale);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "platform/PointsAndRects.h"
 
+#include <cstdint>
+
 class CMatrix;
 class CProject;
 
@@ -34,6 +36,9 @@ enum : int {
 // at the window centre (whole pixels) shifted by the offset, scaled by the
 // zoom.
 void ApplyLayoutView(CMatrix& matrix, const CProject& project, int width, int height);
+// The zoom (percent) part of it alone: all of the view a picture's level
+// depends on.
+void ApplyZoom(CMatrix& matrix, int32_t zoom);
 
 // The index of the object under the window point, or -1. Handles of the
 // selection come first (only rotate handles when two or more are selected),

@@ -2,6 +2,8 @@
 
 #include "document/MovedPicture.h"
 #include "layoutfile/ChunkFile.h"
+#include "layoutfile/ReportFileError.h"
+#include "platform/PictureDecoding.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
@@ -31,9 +33,13 @@ uint32_t FlagsOf(const CPictureAids& aids)
 
 bool CImageObject::LoadFile(const CString& path)
 {
-    m_pImage = CPicture::FromFile(path);
+    bool outOfMemory = false;
+    m_pImage = DecodePicture(path, &outOfMemory);
     if (!m_pImage) {
-        AfxMessageBox(TrText("CImageObject", "ファイルの読み込みに失敗しました。") + u"\n\n" + path, MB_OK);
+        if (outOfMemory)
+            ReportPicturesRefused({path});
+        else
+            AfxMessageBox(TrText("CImageObject", "ファイルの読み込みに失敗しました。") + u"\n\n" + path, MB_OK);
         return false;
     }
     m_strPath = path;

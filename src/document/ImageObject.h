@@ -21,8 +21,9 @@ public:
     CImageObject(const CImageObject&) = delete;
     CImageObject& operator=(const CImageObject&) = delete;
 
-    // Decodes the file and shows it at its pixel size. Reports a failure
-    // itself and returns false; the object is then to be discarded.
+    // Decodes the file (or shares the picture of it that other objects
+    // show) and shows it at its pixel size. Reports a failure itself and
+    // returns false; the object is then to be discarded.
     bool LoadFile(const CString& path);
 
     // Prepends the object transform: turn by minus the angle, then move to
@@ -37,11 +38,14 @@ public:
     // or line view not computed yet for the level shown is stood in for
     // (see CGraphics::DrawImage); PrepareViewLevel computes it.
     void Draw(CGraphics& graphics, const CMatrix& view) const;
-    // The level of the picture that Draw shows through the view; -1 when
-    // there is no picture.
+    // The level of the picture that Draw asks for through the view (see
+    // CGraphics::ChooseDrawLevel); -1 when there is no picture. The same for
+    // a picture of width x height pixels, before it is decoded.
     int GetDrawLevel(const CMatrix& view) const;
+    int GetDrawLevel(const CMatrix& view, unsigned width, unsigned height) const;
     // Whether Draw shows the picture in its view as it is meant to: true
-    // unless a grey or line level still has to be computed.
+    // unless its full resolution or a grey or line level still has to be
+    // computed.
     bool IsViewLevelReady(const CMatrix& view) const;
 
     void Write(CChunkFile& file) override;
@@ -51,7 +55,9 @@ public:
     SizeF m_size{0.0f, 0.0f};
     float m_fAngle = 0.0f;
     CString m_strPath;
-    std::unique_ptr<CPicture> m_pImage;
+    // Shared by every object that shows the same file, and never changed
+    // but for getting its full resolution (see CPicture).
+    std::shared_ptr<const CPicture> m_pImage;
     // The picture found beside the layout when m_strPath named no file
     // (see FindMovedPicture): decoded, and written in m_strPath's place.
     CString m_strFoundPath;

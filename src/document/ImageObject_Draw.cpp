@@ -85,17 +85,27 @@ const CTextPicture& CImageObject::PathLabel(float scale) const
 
 int CImageObject::GetDrawLevel(const CMatrix& view) const
 {
-    if (!m_pImage)
-        return -1;
+    return m_pImage ? GetDrawLevel(view, m_pImage->GetWidth(), m_pImage->GetHeight()) : -1;
+}
+
+int CImageObject::GetDrawLevel(const CMatrix& view, unsigned width, unsigned height) const
+{
     const RectF rect{-m_size.Width / 2.0f, -m_size.Height / 2.0f, m_size.Width, m_size.Height};
-    return CGraphics::ChooseDrawLevel(*m_pImage, DrawMatrix(*this, view), rect);
+    return CGraphics::ChooseDrawLevel(width, height, DrawMatrix(*this, view), rect);
 }
 
 bool CImageObject::IsViewLevelReady(const CMatrix& view) const
 {
-    if (!m_pImage || m_aids.view == PictureView::Normal)
+    if (!m_pImage)
         return true;
-    return m_pImage->GetViewLevels()->Find(m_aids.view, GetDrawLevel(view)) != nullptr;
+    const int level = GetDrawLevel(view);
+    if (!m_pImage->HasLevel(level))
+        return false;
+    if (m_aids.view == PictureView::Normal)
+        return true;
+    const std::shared_ptr<const CPictureLevels> levels = m_pImage->GetLevels();
+    return levels->GetViewLevels()->Find(m_aids.view,
+                                         std::clamp(level, levels->GetFirstLevel(), levels->GetLastLevel())) != nullptr;
 }
 
 void CImageObject::Draw(CGraphics& graphics, const CMatrix& view) const

@@ -1,6 +1,8 @@
 #include "document/ImageObjects.h"
 
+#include "document/EditGeometry.h"
 #include "layoutfile/ChunkFile.h"
+#include "platform/Matrix.h"
 
 #include <memory>
 
@@ -28,6 +30,16 @@ void CImageObjects::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
     Add(object.get());
     CImageObject* kept = object.release();
     // Only an object that is kept gets its picture, decoded from the last
-    // path its run holds, or from the picture found beside the layout.
-    file.DecodeAfterReading(kept->m_strFoundPath.IsEmpty() ? kept->m_strPath : kept->m_strFoundPath, kept->m_pImage);
+    // path its run holds, or from the picture found beside the layout, at
+    // the size the object is shown once the whole layout is read.
+    std::function<int(unsigned, unsigned)> shownLevel;
+    if (m_pShownZoom) {
+        shownLevel = [kept, zoom = m_pShownZoom](unsigned width, unsigned height) {
+            CMatrix view;
+            ApplyZoom(view, *zoom);
+            return kept->GetDrawLevel(view, width, height);
+        };
+    }
+    file.DecodeAfterReading(kept->m_strFoundPath.IsEmpty() ? kept->m_strPath : kept->m_strFoundPath, kept->m_pImage,
+                            std::move(shownLevel));
 }

@@ -9,7 +9,10 @@ enum : uint16_t { kOffset = 100, kZoom = 101, kObjects = 102, kPathName = 103 };
 
 } // namespace
 
-CProject::CProject() : m_pSelection(new CSelection(this)) {}
+CProject::CProject() : m_pSelection(new CSelection(this))
+{
+    m_objects.m_pShownZoom = &m_nZoom;
+}
 
 CProject::~CProject()
 {

@@ -3,22 +3,42 @@
 #include "document/Project.h"
 #include "platform/WorkerThreads.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
+// A picture that lacks the full resolution drawing asks for, or else the
+// grey or line level of its levels that drawing asks for.
 struct CMissingLevel {
+    std::shared_ptr<const CPicture> picture;
     std::shared_ptr<CPictureViewLevels> levels;
     PictureView view;
     int level;
+
+    void Compute() const
+    {
+        if (picture)
+            picture->ComputeFullResolution();
+        else
+            levels->Compute(view, level);
+    }
 };
 
 std::vector<CMissingLevel> FindMissingLevels(const CProject& project, const CMatrix& view)
 {
     std::vector<CMissingLevel> missing;
     for (const CImageObject* object : project.m_objects) {
-        if (!object->IsViewLevelReady(view))
-            missing.push_back({object->m_pImage->GetViewLevels(), object->m_aids.view, object->GetDrawLevel(view)});
+        if (object->IsViewLevelReady(view))
+            continue;
+        const int level = object->GetDrawLevel(view);
+        if (!object->m_pImage->HasLevel(level)) {
+            missing.push_back({object->m_pImage, nullptr, object->m_aids.view, level});
+            continue;
+        }
+        const std::shared_ptr<const CPictureLevels> levels = object->m_pImage->GetLevels();
+        missing.push_back({nullptr, levels->GetViewLevels(), object->m_aids.view,
+                           std::clamp(level, levels->GetFirstLevel(), levels->GetLastLevel())});
     }
     return missing;
 }
@@ -27,19 +47,23 @@ std::vector<CMissingLevel> FindMissingLevels(const CProject& project, const CMat
 
 void PrepareViewLevels(const CProject& project, const CMatrix& view)
 {
-    const std::vector<CMissingLevel> missing = FindMissingLevels(project, view);
-    ParallelFor(static_cast<int>(missing.size()), [&](int i) {
-        const CMissingLevel& m = missing[static_cast<size_t>(i)];
-        m.levels->Compute(m.view, m.level);
-    });
+    // A picture that gets its full resolution may then want a view of it:
+    // a second round finds that.
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<CMissingLevel> missing = FindMissingLevels(project, view);
+        ParallelFor(static_cast<int>(missing.size()), [&](int i) { missing[static_cast<size_t>(i)].Compute(); });
+        if (std::none_of(missing.begin(), missing.end(), [](const CMissingLevel& m) { return m.picture != nullptr; }))
+            return;
+    }
 }
 
 std::vector<std::function<void()>> ClaimViewLevelTasks(const CProject& project, const CMatrix& view)
 {
     std::vector<std::function<void()>> tasks;
     for (CMissingLevel& m : FindMissingLevels(project, view)) {
-        if (m.levels->Claim(m.view, m.level))
-            tasks.push_back([m] { m.levels->Compute(m.view, m.level); });
+        const bool claimed = m.picture ? m.picture->ClaimFullResolution() : m.levels->Claim(m.view, m.level);
+        if (claimed)
+            tasks.push_back([m] { m.Compute(); });
     }
     return tasks;
 }

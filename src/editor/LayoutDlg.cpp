@@ -41,6 +41,7 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
 CLayoutDlg::~CLayoutDlg()
 {
     // A finished task posts a redraw to this window, which must still be there.
+    m_bDroppingTasks = true;
     for (std::future<void>& task : m_viewLevelTasks)
         task.wait();
     LoadSaveSettings(true);

@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -262,6 +263,9 @@ private:
     int m_nWheelRemainder = 0;
     QEventLoop* m_pLoop = nullptr;
     std::vector<std::future<void>> m_viewLevelTasks;
+    // Set when the window goes: tasks not started by then are dropped, so
+    // that its end does not wait for pictures decoded at full resolution.
+    std::atomic<bool> m_bDroppingTasks{false};
     // The last nudge: its command while it may still grow, when and what it
     // moved.
     const CCommand* m_pLastNudge = nullptr;

@@ -67,10 +67,13 @@ void CLayoutDlg::StartViewLevels(const CMatrix& view)
     std::erase_if(m_viewLevelTasks, [](const std::future<void>& task) {
         return task.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-    // Meanwhile the sheet shows a stand-in; the redraw after each level
-    // finds it there (the render cache compares whether it is).
+    // Meanwhile the sheet shows a stand-in (a view level near the one asked
+    // for, or the picture decoded smaller); the redraw after each task finds
+    // the level there (the render cache compares whether it is).
     for (std::function<void()>& task : ClaimViewLevelTasks(*m_pProject, view)) {
         m_viewLevelTasks.push_back(RunOnWorker([this, task = std::move(task)] {
+            if (m_bDroppingTasks)
+                return;
             task();
             QMetaObject::invokeMethod(
                 this, [this] { RenderLayout(); }, Qt::QueuedConnection);

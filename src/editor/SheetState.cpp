@@ -96,8 +96,7 @@ bool DrawsOpaque(const CImageObject& object)
     // A missing picture shows an opaque grey box with its path over it.
     if (!object.m_pImage)
         return true;
-    const QImage& image = object.m_pImage->Image();
-    return !image.isNull() && !image.hasAlphaChannel();
+    return object.m_pImage->GetWidth() > 0 && !object.m_pImage->HasAlphaChannel();
 }
 
 } // namespace

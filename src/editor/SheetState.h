@@ -44,7 +44,8 @@ struct CPictureState {
     SizeF size;
     float angle = 0.0f;
     CPictureAids aids;
-    // Whether its grey or line level was there to be drawn.
+    // Whether its full resolution and its grey or line level, as far as
+    // drawing asks for them, were there to be drawn.
     bool viewReady = true;
     // Derived from the fields above, kept for finding what changed.
     Rect bounds;

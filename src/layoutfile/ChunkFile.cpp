@@ -162,7 +162,8 @@ void CChunkFile::WriteFile(CChunkSerializer& root)
     root.Write(*this);
 }
 
-void CChunkFile::DecodeAfterReading(const CString& path, std::unique_ptr<CPicture>& picture)
+void CChunkFile::DecodeAfterReading(const CString& path, std::shared_ptr<const CPicture>& picture,
+                                    std::function<int(unsigned width, unsigned height)> shownLevel)
 {
-    m_picturesToDecode.push_back({&path, &picture});
+    m_picturesToDecode.push_back({&path, &picture, std::move(shownLevel)});
 }

@@ -6,6 +6,7 @@
 #include "platform/PointsAndRects.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,8 @@ public:
     static bool Save(CChunkSerializer& root, const CString& path);
     // Reads the file at the path into the root (which is not cleared first),
     // then decodes the pictures named by what was read, before it reports
-    // anything. Reports every failure itself; TRUE when the tag matched and
+    // anything. Reports every failure itself, pictures refused for want of
+    // memory too (which do not fail the load); TRUE when the tag matched and
     // the whole file was read.
     static bool Load(CChunkSerializer& root, const CString& path);
     // The same, from a file that is already open.
@@ -52,8 +54,10 @@ public:
     // tag. The pictures named are only listed for Load to decode.
     bool ReadFile(CChunkSerializer& root);
     // The reader of an object that is kept names the picture it shows: the
-    // path and where the decoded picture goes, both the object's.
-    void DecodeAfterReading(const CString& path, std::unique_ptr<CPicture>& picture);
+    // path and where the decoded picture goes, both the object's, and the
+    // level it is shown at (see CPictureToDecode), asked once all is read.
+    void DecodeAfterReading(const CString& path, std::shared_ptr<const CPicture>& picture,
+                            std::function<int(unsigned width, unsigned height)> shownLevel);
     void WriteFile(CChunkSerializer& root);
 
 private:

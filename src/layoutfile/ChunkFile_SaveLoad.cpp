@@ -89,7 +89,9 @@ bool CChunkFile::Load(CChunkSerializer& root, CFile& file)
     // together on the worker threads; all of them are in place before
     // anything is reported.
     try {
-        DecodePictures(chunks.m_picturesToDecode);
+        const std::vector<CString> refused = DecodePictures(chunks.m_picturesToDecode);
+        if (!refused.empty())
+            ReportPicturesRefused(refused);
     } catch (...) {
         if (!failure)
             failure = std::current_exception();

@@ -211,23 +211,29 @@ void CGraphics::FillEllipse(const CSolidBrush& brush, float x, float y, float wi
 
 namespace {
 
-int ChooseLevel(const CPicture& picture, const QTransform& world, const RectF& destination)
+// Surface pixels per picture pixel along the more stretched axis of the
+// picture.
+double DrawScale(unsigned width, unsigned height, const QTransform& world, const RectF& destination)
 {
-    const QImage& image = picture.Image();
-    // Surface pixels per picture pixel along each axis of the picture.
-    const double across = std::hypot(world.m11(), world.m12()) * std::abs(destination.Width) / image.width();
-    const double down = std::hypot(world.m21(), world.m22()) * std::abs(destination.Height) / image.height();
-    return picture.ChooseLevel(std::max(across, down));
+    const double across = std::hypot(world.m11(), world.m12()) * std::abs(destination.Width) / width;
+    const double down = std::hypot(world.m21(), world.m22()) * std::abs(destination.Height) / height;
+    return std::max(across, down);
 }
 
-// The computed view level nearest to the one wanted, or else the picture's
-// own level; level becomes the one taken.
-const QImage& ViewLevelOrStandIn(const CPicture& picture, PictureView view, int& level)
+QTransform ToQTransform(const CMatrix& matrix)
+{
+    const float* m = matrix.Elements();
+    return QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+}
+
+// The computed view level nearest to the one wanted, or else the level
+// itself; level becomes the one taken.
+const QImage& ViewLevelOrStandIn(const CPictureLevels& levels, PictureView view, int& level)
 {
     if (view == PictureView::Normal)
-        return picture.GetLevel(level);
-    const CPictureViewLevels& views = *picture.GetViewLevels();
-    for (int distance = 0; distance < picture.GetLevelCount(); ++distance) {
+        return levels.GetLevel(level);
+    const CPictureViewLevels& views = *levels.GetViewLevels();
+    for (int distance = 0; distance <= levels.GetLastLevel() - levels.GetFirstLevel(); ++distance) {
         for (int candidate : {level - distance, level + distance}) {
             if (const QImage* image = views.Find(view, candidate)) {
                 level = candidate;
@@ -235,15 +241,14 @@ const QImage& ViewLevelOrStandIn(const CPicture& picture, PictureView view, int&
             }
         }
     }
-    return picture.GetLevel(level);
+    return levels.GetLevel(level);
 }
 
 } // namespace
 
-int CGraphics::ChooseDrawLevel(const CPicture& picture, const CMatrix& world, const RectF& destination)
+int CGraphics::ChooseDrawLevel(unsigned width, unsigned height, const CMatrix& world, const RectF& destination)
 {
-    const float* m = world.Elements();
-    return ChooseLevel(picture, QTransform(m[0], m[1], m[2], m[3], m[4], m[5]), destination);
+    return CPicture::ChooseLevel(DrawScale(width, height, ToQTransform(world), destination), width, height);
 }
 
 void CGraphics::DrawImage(const CPicture& picture, const RectF& destination)
@@ -254,20 +259,20 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination)
 void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity)
 {
     m_painter.setTransform(m_world);
-    const QImage& image = picture.Image();
-    if (image.isNull() || !(opacity > 0.0f))
+    // Held while drawing: the picture may get finer levels meanwhile.
+    const std::shared_ptr<const CPictureLevels> levels = picture.GetLevels();
+    if (levels->GetLevel(levels->GetFirstLevel()).isNull() || !(opacity > 0.0f))
         return;
-    int level = ChooseLevel(picture, m_world, destination);
-    const QImage& pixels = ViewLevelOrStandIn(picture, view, level);
-    // A level stands for the whole picture at 2^-level of its size, also
-    // where halving rounded its size up.
-    const double shrink = std::ldexp(1.0, -level);
+    const int wanted = picture.ChooseLevel(DrawScale(picture.GetWidth(), picture.GetHeight(), m_world, destination));
+    int level = std::clamp(wanted, levels->GetFirstLevel(), levels->GetLastLevel());
+    const QImage& pixels = ViewLevelOrStandIn(*levels, view, level);
+    const QSizeF extent = levels->GetExtent(level);
     const qreal before = m_painter.opacity();
     const bool translucent = opacity < 1.0f;
     if (translucent)
         m_painter.setOpacity(before * opacity);
     m_painter.drawImage(ToQt(destination.X, destination.Y, destination.Width, destination.Height), pixels,
-                        QRectF(0.0, 0.0, image.width() * shrink, image.height() * shrink));
+                        QRectF(0.0, 0.0, extent.width(), extent.height()));
     if (translucent)
         m_painter.setOpacity(before);
 }

@@ -95,15 +95,17 @@ public:
     void FillEllipse(const CSolidBrush& brush, float x, float y, float width, float height);
     // Stretches the whole picture into the rectangle, filtered smoothly:
     // bilinear from the smallest of its levels that is at least as large as
-    // the rectangle on the surface.
+    // the rectangle on the surface. A level finer than the picture holds yet
+    // is stood in for by its finest one.
     void DrawImage(const CPicture& picture, const RectF& destination);
-    // The same in a view of the picture (see CPicture::GetViewLevels) and
+    // The same in a view of the picture (see CPictureLevels::GetViewLevels) and
     // at an opacity from 0 to 1. A view level not computed yet is stood in
     // for by the nearest one that is, or else by the picture itself.
     void DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity);
-    // The level DrawImage takes for the picture in the rectangle through
-    // the world transform.
-    static int ChooseDrawLevel(const CPicture& picture, const CMatrix& world, const RectF& destination);
+    // The level DrawImage asks for (see CPicture::HasLevel) for a picture of
+    // width x height pixels in the rectangle through the world transform,
+    // also before the picture is decoded.
+    static int ChooseDrawLevel(unsigned width, unsigned height, const CMatrix& world, const RectF& destination);
     // Puts the pixels of an image onto the target one to one with its
     // top-left corner at the point, whatever the transform: replacing what
     // is there, or over it by the image's alpha.

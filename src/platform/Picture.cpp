@@ -1,22 +1,11 @@
 #include "platform/Picture.h"
 
-#include "platform/QtBridge.h"
-
-#include <QImageReader>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <filesystem>
-#include <mutex>
-#include <system_error>
+#include <new>
 
 namespace {
-
-// Qt refuses pictures over 128 MB decoded by default; a 12000 x 9000 scan
-// needs about 430 MB. Stay bounded so that a forged header cannot ask for
-// more than a large machine holds.
-constexpr int kAllocationLimitMB = 4096;
 
 std::atomic<uint64_t> g_nextSerial{1};
 
@@ -45,6 +34,18 @@ inline uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     const uint32_t high =
         (((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes) + 0x00020002u) >> 2;
     return (low & kLanes) | ((high & kLanes) << 8);
+}
+
+// How often a picture of width x height halves down to a single pixel.
+int LastLevelOf(unsigned width, unsigned height)
+{
+    int level = 0;
+    while (width > 1 || height > 1) {
+        width = (width + 1) / 2;
+        height = (height + 1) / 2;
+        ++level;
+    }
+    return level;
 }
 
 // Half the size, rounded up: each pixel averages a 2 x 2 block; on an odd
@@ -82,27 +83,73 @@ QImage Halve(const QImage& source)
 
 } // namespace
 
-CPicture::CPicture(QImage image) : m_image(std::move(image)), m_serial(g_nextSerial.fetch_add(1))
+CPictureLevels::CPictureLevels(QImage finest, int firstLevel, QSizeF extent, CPictureBudget::CShare share)
+    : m_nFirstLevel(firstLevel), m_extent(extent), m_serial(g_nextSerial.fetch_add(1)), m_share(std::move(share))
 {
-    if (m_image.isNull()) {
-        m_views = std::make_shared<CPictureViewLevels>(std::vector<QImage>{});
+    m_levels.push_back(finest);
+    if (finest.isNull()) {
+        m_views = std::make_shared<CPictureViewLevels>(std::vector<QImage>{}, firstLevel);
         return;
     }
-    QImage level = IsLevelFormat(m_image.format()) ? m_image : m_image.convertToFormat(LevelFormat(m_image));
+    QImage level = IsLevelFormat(finest.format()) ? finest : finest.convertToFormat(LevelFormat(finest));
     while (!level.isNull() && (level.width() > 1 || level.height() > 1)) {
         level = Halve(level);
         if (level.isNull())
             break;
         m_levels.push_back(level);
     }
-    std::vector<QImage> sources{m_image};
-    sources.insert(sources.end(), m_levels.begin(), m_levels.end());
-    m_views = std::make_shared<CPictureViewLevels>(std::move(sources));
+    m_views = std::make_shared<CPictureViewLevels>(m_levels, firstLevel);
+    if (m_share.GetBytes() > 0)
+        m_share.Resize(static_cast<size_t>(finest.sizeInBytes()) + GetLevelBytes());
 }
 
-int CPicture::ChooseLevel(double scale) const
+QSizeF CPictureLevels::GetExtent(int level) const
 {
-    const int last = GetLevelCount() - 1;
+    const double shrink = std::ldexp(1.0, m_nFirstLevel - level);
+    return {m_extent.width() * shrink, m_extent.height() * shrink};
+}
+
+size_t CPictureLevels::GetLevelBytes() const
+{
+    size_t bytes = 0;
+    for (size_t i = 1; i < m_levels.size(); ++i)
+        bytes += static_cast<size_t>(m_levels[i].sizeInBytes());
+    return bytes;
+}
+
+CPicture::CPicture(QImage image)
+    : m_nWidth(static_cast<unsigned>(image.width())), m_nHeight(static_cast<unsigned>(image.height())),
+      m_bAlpha(image.hasAlphaChannel()), m_fullDone(true)
+{
+    const QSizeF extent(image.width(), image.height());
+    m_levels = std::make_shared<const CPictureLevels>(std::move(image), 0, extent, CPictureBudget::CShare());
+}
+
+CPicture::CPicture(QImage pixels, int level, unsigned width, unsigned height, CPictureBudget::CShare share,
+                   FullDecoder full)
+    : m_nWidth(width), m_nHeight(height), m_bAlpha(pixels.hasAlphaChannel()), m_full(std::move(full)),
+      m_fullDone(level == 0 || !m_full)
+{
+    // The decoder scaled the whole picture onto the pixels it gave.
+    const QSizeF extent(pixels.width(), pixels.height());
+    m_levels = std::make_shared<const CPictureLevels>(std::move(pixels), level, extent, std::move(share));
+}
+
+std::shared_ptr<const CPictureLevels> CPicture::GetLevels() const
+{
+    std::lock_guard lock(m_lock);
+    return m_levels;
+}
+
+QImage CPicture::Image() const
+{
+    const std::shared_ptr<const CPictureLevels> levels = GetLevels();
+    return levels->GetLevel(levels->GetFirstLevel());
+}
+
+int CPicture::ChooseLevel(double scale, unsigned width, unsigned height)
+{
+    const int last = LastLevelOf(width, height);
     if (!(scale < 1.0))
         return 0;
     if (!(scale > 0.0))
@@ -111,29 +158,36 @@ int CPicture::ChooseLevel(double scale) const
     return std::clamp(level, 0, last);
 }
 
-size_t CPicture::GetLevelBytes() const
+bool CPicture::HasLevel(int level) const
 {
-    size_t bytes = 0;
-    for (const QImage& level : m_levels)
-        bytes += static_cast<size_t>(level.sizeInBytes());
-    return bytes;
+    return m_fullDone.load(std::memory_order_acquire) || level >= GetLevels()->GetFirstLevel();
 }
 
-bool CPicture::MayHoldPicture(const CString& path)
+bool CPicture::ClaimFullResolution() const
 {
-    std::error_code error;
-    return !path.IsEmpty() && std::filesystem::is_regular_file(std::filesystem::path(path.ToUtf8()), error);
+    return !m_fullDone.load(std::memory_order_acquire) && !m_fullClaimed.exchange(true);
 }
 
-std::unique_ptr<CPicture> CPicture::FromFile(const CString& path)
+void CPicture::ComputeFullResolution() const
 {
-    if (!MayHoldPicture(path))
-        return nullptr;
-    static std::once_flag limitSet;
-    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(kAllocationLimitMB); });
-    QImageReader reader(ToQString(path));
-    QImage image = reader.read();
-    if (image.isNull())
-        return nullptr;
-    return std::make_unique<CPicture>(std::move(image));
+    std::call_once(m_fullOnce, [this] {
+        const FullDecoder full = std::move(m_full);
+        if (full && !m_fullDone.load()) {
+            try {
+                CFullPixels pixels = full();
+                if (!pixels.image.isNull() && static_cast<unsigned>(pixels.image.width()) == m_nWidth &&
+                    static_cast<unsigned>(pixels.image.height()) == m_nHeight) {
+                    std::shared_ptr<const CPictureLevels> levels = std::make_shared<const CPictureLevels>(
+                        std::move(pixels.image), 0, QSizeF(m_nWidth, m_nHeight), std::move(pixels.share));
+                    // The smaller levels go once the last drawing that holds them is done.
+                    std::lock_guard lock(m_lock);
+                    m_levels.swap(levels);
+                }
+            } catch (const std::bad_alloc&) {
+                // Memory does not suffice for the full resolution: the picture
+                // keeps showing what it holds.
+            }
+        }
+        m_fullDone.store(true, std::memory_order_release);
+    });
 }

@@ -1,61 +1,128 @@
 #pragma once
 
+#include "platform/PictureBudget.h"
 #include "platform/PictureViewLevels.h"
-#include "platform/String.h"
 
 #include <QImage>
+#include <QSizeF>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+// A picture's pixels at one resolution: its finest level, the levels that
+// halve it, and their grey and line views. Never changed once made, so that
+// it can be drawn from on any thread while it is held.
+class CPictureLevels {
+public:
+    // finest: the pixels of level firstLevel, of which extent (in pixels)
+    // shows the whole picture; share: what they hold of the budget, made to
+    // fit them (an empty share stays empty).
+    CPictureLevels(QImage finest, int firstLevel, QSizeF extent, CPictureBudget::CShare share);
+    CPictureLevels(const CPictureLevels&) = delete;
+    CPictureLevels& operator=(const CPictureLevels&) = delete;
+
+    int GetFirstLevel() const { return m_nFirstLevel; }
+    int GetLastLevel() const { return m_nFirstLevel + static_cast<int>(m_levels.size()) - 1; }
+    // Level k, from the first to the last, holds the picture at 2^-k of its
+    // width and height; each one halves the one before (rounding up, 2 x 2
+    // pixels averaged), down to a single pixel.
+    const QImage& GetLevel(int level) const { return m_levels[static_cast<size_t>(level - m_nFirstLevel)]; }
+    // The width and height, in the level's pixels, that the whole picture
+    // covers: where halving rounded a level up, a little less than it has.
+    QSizeF GetExtent(int level) const;
+    // The bytes held by the levels after the first.
+    size_t GetLevelBytes() const;
+    // Distinct for every set of levels made during the run, so that a
+    // drawing cache can tell pixels apart even when new ones reuse the
+    // memory of others.
+    uint64_t GetSerial() const { return m_serial; }
+    // The grey and line views of the levels, computed when first needed.
+    // Shared, so that a task computing one may outlive the levels.
+    const std::shared_ptr<CPictureViewLevels>& GetViewLevels() const { return m_views; }
+
+private:
+    std::vector<QImage> m_levels;
+    int m_nFirstLevel;
+    QSizeF m_extent;
+    uint64_t m_serial;
+    std::shared_ptr<CPictureViewLevels> m_views;
+    CPictureBudget::CShare m_share;
+};
 
 // A decoded picture (BMP, JPEG, PNG and the other formats Qt reads) with
 // pre-scaled copies of it, so that drawing it small reads about as many
-// pixels as it writes and filters them smoothly.
+// pixels as it writes and filters them smoothly. A picture decoded from a
+// file may at first hold only its smaller levels, decoded at the size it is
+// shown; it gets its full resolution once when asked, and is otherwise
+// never changed, so that every object showing the file can share it.
 class CPicture {
 public:
-    // Decodes the file; null when it is not a readable picture or not a
-    // regular file (a device or pipe named in a layout must not block us).
-    // Safe to call on several threads at once.
-    static std::unique_ptr<CPicture> FromFile(const CString& path);
-    // Whether FromFile may find a picture there at all: a regular file.
-    static bool MayHoldPicture(const CString& path);
+    // The whole picture, and what its pixels hold of the budget; a null
+    // image when it cannot be had.
+    struct CFullPixels {
+        QImage image;
+        CPictureBudget::CShare share;
+    };
+    using FullDecoder = std::function<CFullPixels()>;
 
     // Takes the decoded pixels as they are and makes the smaller copies.
     explicit CPicture(QImage image);
+    // A picture of width x height decoded as the pixels of the given level,
+    // with what they hold of the budget; full decodes the whole of it when
+    // a finer level is asked for.
+    CPicture(QImage pixels, int level, unsigned width, unsigned height, CPictureBudget::CShare share, FullDecoder full);
     CPicture(const CPicture&) = delete;
     CPicture& operator=(const CPicture&) = delete;
 
-    unsigned GetWidth() const { return static_cast<unsigned>(m_image.width()); }
-    unsigned GetHeight() const { return static_cast<unsigned>(m_image.height()); }
-    // The full-size pixels, as decoded.
-    const QImage& Image() const { return m_image; }
+    // The picture's size in pixels, whatever resolution it holds.
+    unsigned GetWidth() const { return m_nWidth; }
+    unsigned GetHeight() const { return m_nHeight; }
+    bool HasAlphaChannel() const { return m_bAlpha; }
 
-    // Level 0 is the picture itself; each further level halves the one
-    // before (rounding up, 2 x 2 pixels averaged), down to a single pixel.
-    // Together they add a third to the picture's pixels.
-    int GetLevelCount() const { return 1 + static_cast<int>(m_levels.size()); }
-    const QImage& GetLevel(int level) const { return level == 0 ? m_image : m_levels[static_cast<size_t>(level - 1)]; }
+    // The levels held now; whoever draws holds them for as long as the
+    // drawing takes, since the full resolution may replace them meanwhile.
+    std::shared_ptr<const CPictureLevels> GetLevels() const;
+    // Of the levels held now, for callers that keep no reference into them:
+    // the finest pixels, the levels (see CPictureLevels) and their bytes.
+    QImage Image() const;
+    int GetLevelCount() const { return GetLevels()->GetLastLevel() + 1; }
+    QImage GetLevel(int level) const { return GetLevels()->GetLevel(level); }
+    size_t GetLevelBytes() const { return GetLevels()->GetLevelBytes(); }
+    uint64_t GetSerial() const { return GetLevels()->GetSerial(); }
+
     // The smallest level that still holds at least scale of its pixels per
     // picture pixel in both directions, where scale is the number of target
     // pixels a picture pixel covers along the more stretched axis. Level k
     // stands for the whole picture as 2^-k of its width and height.
-    int ChooseLevel(double scale) const;
-    // The bytes held by the levels other than 0.
-    size_t GetLevelBytes() const;
-
-    // Distinct for every picture made during the run, so that a drawing
-    // cache can tell pictures apart even when one reuses another's memory.
-    uint64_t GetSerial() const { return m_serial; }
-
-    // The grey and line views of the levels, computed when first needed.
-    // Shared, so that a task computing one may outlive the picture.
-    const std::shared_ptr<CPictureViewLevels>& GetViewLevels() const { return m_views; }
+    int ChooseLevel(double scale) const { return ChooseLevel(scale, m_nWidth, m_nHeight); }
+    // The same for a picture of width x height not decoded yet.
+    static int ChooseLevel(double scale, unsigned width, unsigned height);
+    // Whether drawing at the level shows pixels as fine as it asks for:
+    // false while the full resolution that it needs is still to be decoded.
+    bool HasLevel(int level) const;
+    // True for the first caller only, who is then to compute the full
+    // resolution (elsewhere, later); for callers that must not start it twice.
+    bool ClaimFullResolution() const;
+    // Decodes the full resolution unless that was done or tried; a thread
+    // that asks while another decodes it waits for that one. When it cannot
+    // be had, the picture keeps what it holds.
+    void ComputeFullResolution() const;
 
 private:
-    QImage m_image;
-    std::vector<QImage> m_levels;
-    uint64_t m_serial;
-    std::shared_ptr<CPictureViewLevels> m_views;
+    unsigned m_nWidth;
+    unsigned m_nHeight;
+    bool m_bAlpha;
+    // Changed once, when the full resolution replaces the smaller levels.
+    mutable std::mutex m_lock;
+    mutable std::shared_ptr<const CPictureLevels> m_levels;
+    // Used once, then let go.
+    mutable FullDecoder m_full;
+    mutable std::once_flag m_fullOnce;
+    mutable std::atomic<bool> m_fullClaimed{false};
+    mutable std::atomic<bool> m_fullDone{false};
 };

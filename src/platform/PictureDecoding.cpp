@@ -1,18 +1,142 @@
 #include "platform/PictureDecoding.h"
 
 #include "platform/Picture.h"
+#include "platform/PictureBudget.h"
+#include "platform/PictureCache.h"
+#include "platform/PictureFile.h"
 #include "platform/WorkerThreads.h"
 
-void DecodePictures(const std::vector<CPictureToDecode>& pictures)
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <new>
+#include <optional>
+#include <string>
+
+namespace {
+
+struct COutcome {
+    std::shared_ptr<const CPicture> picture;
+    bool outOfMemory = false;
+};
+
+// What the pixels of a picture of this size take with their levels: four
+// bytes a pixel, a third more for the levels. Corrected once they are made.
+size_t ExpectedBytes(int64_t width, int64_t height)
 {
-    ParallelFor(static_cast<int>(pictures.size()), [&](int index) {
-        const CPictureToDecode& request = pictures[static_cast<size_t>(index)];
-        // A picture that cannot be had, for want of memory too, is a missing
-        // picture, as for any file that does not decode.
-        try {
-            *request.picture = CPicture::FromFile(*request.path);
-        } catch (...) {
-            request.picture->reset();
-        }
+    return static_cast<size_t>(std::max<int64_t>(width, 1) * std::max<int64_t>(height, 1)) * 16 / 3;
+}
+
+// Decodes the whole picture later, from the same version of the file only.
+CPicture::FullDecoder FullDecoderOf(const CString& path, const CPictureFile::CIdentity& identity)
+{
+    return [path, identity]() -> CPicture::CFullPixels {
+        CPictureFile file(path);
+        if (!file.IsOpen() || !(file.GetIdentity() == identity))
+            return {};
+        const QSize size = file.GetSize();
+        std::optional<CPictureBudget::CShare> share =
+            CPictureBudget::Reserve(ExpectedBytes(size.width(), size.height()));
+        if (!share)
+            return {};
+        return {file.Read(0), std::move(*share)};
+    };
+}
+
+COutcome Decode(const CString& path, const std::function<int(unsigned, unsigned)>& shownLevel)
+{
+    CPictureFile file(path);
+    if (!file.IsOpen())
+        return {};
+    const CPictureCache::CKey key{path.Str(), file.GetIdentity()};
+    if (std::shared_ptr<const CPicture> shared = CPictureCache::Find(key))
+        return {std::move(shared)};
+    const QSize size = file.GetSize();
+    int level = 0;
+    if (size.isValid() && file.CanScale() && shownLevel)
+        level = std::clamp(shownLevel(static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height())), 0,
+                           CPictureFile::kMaxScaledLevel);
+    // Held from before the decoding, so that pictures decoded at the same
+    // time cannot together overrun the budget.
+    std::optional<CPictureBudget::CShare> share;
+    if (size.isValid()) {
+        share = CPictureBudget::Reserve(ExpectedBytes(size.width() >> level, size.height() >> level));
+        if (!share)
+            return {nullptr, true};
+    }
+    QImage image = file.Read(level);
+    if (image.isNull())
+        return {};
+    if (!share) {
+        share = CPictureBudget::Reserve(ExpectedBytes(image.width(), image.height()));
+        if (!share)
+            return {nullptr, true};
+    }
+    const unsigned width = static_cast<unsigned>(level > 0 ? size.width() : image.width());
+    const unsigned height = static_cast<unsigned>(level > 0 ? size.height() : image.height());
+    auto picture =
+        std::make_shared<const CPicture>(std::move(image), level, width, height, std::move(*share),
+                                         level > 0 ? FullDecoderOf(path, file.GetIdentity()) : CPicture::FullDecoder());
+    return {CPictureCache::Keep(key, std::move(picture))};
+}
+
+COutcome DecodeCatching(const CString& path, const std::function<int(unsigned, unsigned)>& shownLevel)
+{
+    try {
+        return Decode(path, shownLevel);
+    } catch (const std::bad_alloc&) {
+        return {nullptr, true};
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+std::vector<CString> DecodePictures(const std::vector<CPictureToDecode>& pictures)
+{
+    // The places by path, in the order their paths first come.
+    std::vector<std::vector<size_t>> files;
+    std::map<std::u16string, size_t> fileOfPath;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        if (pictures[i].path->IsEmpty())
+            continue;
+        const auto [found, added] = fileOfPath.try_emplace(pictures[i].path->Str(), files.size());
+        if (added)
+            files.emplace_back();
+        files[found->second].push_back(i);
+    }
+    std::vector<COutcome> outcomes(files.size());
+    ParallelFor(static_cast<int>(files.size()), [&](int index) {
+        const std::vector<size_t>& places = files[static_cast<size_t>(index)];
+        const auto finest = [&](unsigned width, unsigned height) {
+            int level = INT_MAX;
+            for (size_t place : places) {
+                const auto& shown = pictures[place].shownLevel;
+                level = std::min(level, shown ? shown(width, height) : 0);
+            }
+            return level;
+        };
+        outcomes[static_cast<size_t>(index)] = DecodeCatching(*pictures[places.front()].path, finest);
     });
+    std::vector<CString> refused;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (outcomes[i].outOfMemory)
+            refused.push_back(*pictures[files[i].front()].path);
+    }
+    for (const CPictureToDecode& request : pictures)
+        request.picture->reset();
+    for (size_t i = 0; i < files.size(); ++i) {
+        for (size_t place : files[i])
+            *pictures[place].picture = outcomes[i].picture;
+    }
+    return refused;
+}
+
+std::shared_ptr<const CPicture> DecodePicture(const CString& path, bool* outOfMemory)
+{
+    COutcome outcome = DecodeCatching(path, {});
+    if (outOfMemory)
+        *outOfMemory = outcome.outOfMemory;
+    return std::move(outcome.picture);
 }

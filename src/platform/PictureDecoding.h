@@ -2,21 +2,36 @@
 
 #include "platform/String.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CPicture;
 
-// One picture to decode: the file, and where the decoded picture goes. Both
-// belong to whoever asks and must outlive the decoding.
+// Pictures are decoded through here: once per version of a file however
+// many objects show it (see CPictureCache), within the memory budget (see
+// CPictureBudget), and from regular files only.
+
+// One picture to decode: the file, where the decoded picture goes (both
+// belong to whoever asks and must outlive the decoding), and the level (see
+// CPicture::ChooseLevel) that a picture of the given size is shown at, so
+// that it can be decoded no finer at first. Without it, the full resolution.
 struct CPictureToDecode {
     const CString* path;
-    std::unique_ptr<CPicture>* picture;
+    std::shared_ptr<const CPicture>* picture;
+    std::function<int(unsigned width, unsigned height)> shownLevel;
 };
 
 // Decodes the files on the worker threads, the calling one among them, and
 // puts each picture into its place, replacing what was there: null where the
-// file is missing or no picture, or memory does not suffice for it. Returns
-// once every picture is in place. Raises only a memory error, when the
+// path is empty, the file is missing, no regular file or no picture, or
+// memory does not suffice for it. Places that name the same path get the
+// same picture, decoded once at the finest level any of them is shown at.
+// Returns once every picture is in place, with the paths (each once, in
+// order) refused for want of memory. Raises only a memory error, when the
 // decoding cannot start at all; nothing has changed then.
-void DecodePictures(const std::vector<CPictureToDecode>& pictures);
+std::vector<CString> DecodePictures(const std::vector<CPictureToDecode>& pictures);
+
+// The picture of one file at its full resolution, or null as above;
+// outOfMemory, when given, tells whether the budget or the memory refused it.
+std::shared_ptr<const CPicture> DecodePicture(const CString& path, bool* outOfMemory = nullptr);

@@ -1,16 +1,17 @@
 #include "platform/PictureViewLevels.h"
 
-CPictureViewLevels::CPictureViewLevels(std::vector<QImage> sources)
-    : m_sources(std::move(sources)), m_slots(std::make_unique<CSlot[]>(2 * m_sources.size()))
+CPictureViewLevels::CPictureViewLevels(std::vector<QImage> sources, int firstLevel)
+    : m_sources(std::move(sources)), m_nFirstLevel(firstLevel), m_slots(std::make_unique<CSlot[]>(2 * m_sources.size()))
 {}
 
 const CPictureViewLevels::CSlot* CPictureViewLevels::SlotOf(PictureView view, int level) const
 {
-    if (level < 0 || level >= GetLevelCount())
+    const int index = level - m_nFirstLevel;
+    if (index < 0 || index >= static_cast<int>(m_sources.size()))
         return nullptr;
     switch (view) {
-    case PictureView::Grey: return &m_slots[static_cast<size_t>(level)];
-    case PictureView::Lines: return &m_slots[m_sources.size() + static_cast<size_t>(level)];
+    case PictureView::Grey: return &m_slots[static_cast<size_t>(index)];
+    case PictureView::Lines: return &m_slots[m_sources.size() + static_cast<size_t>(index)];
     default: return nullptr;
     }
 }
@@ -22,10 +23,11 @@ CPictureViewLevels::CSlot* CPictureViewLevels::SlotOf(PictureView view, int leve
 
 const QImage* CPictureViewLevels::Find(PictureView view, int level) const
 {
-    if (level < 0 || level >= GetLevelCount())
+    const int index = level - m_nFirstLevel;
+    if (index < 0 || index >= static_cast<int>(m_sources.size()))
         return nullptr;
     if (view == PictureView::Normal)
-        return &m_sources[static_cast<size_t>(level)];
+        return &m_sources[static_cast<size_t>(index)];
     const CSlot* slot = SlotOf(view, level);
     // Written once, before ready is set, and never again.
     return slot && slot->ready.load(std::memory_order_acquire) ? &slot->image : nullptr;
@@ -37,7 +39,7 @@ void CPictureViewLevels::Compute(PictureView view, int level)
     if (!slot)
         return;
     std::call_once(slot->once, [&] {
-        slot->image = MakeViewImage(m_sources[static_cast<size_t>(level)], view);
+        slot->image = MakeViewImage(m_sources[static_cast<size_t>(level - m_nFirstLevel)], view);
         slot->ready.store(true, std::memory_order_release);
     });
 }

@@ -15,13 +15,14 @@
 // deleted meanwhile.
 class CPictureViewLevels {
 public:
-    // The picture's levels, level 0 first (Qt shares their pixels).
-    explicit CPictureViewLevels(std::vector<QImage> sources);
+    // The picture's levels from firstLevel on, the finest first (Qt shares
+    // their pixels).
+    explicit CPictureViewLevels(std::vector<QImage> sources, int firstLevel = 0);
     CPictureViewLevels(const CPictureViewLevels&) = delete;
     CPictureViewLevels& operator=(const CPictureViewLevels&) = delete;
 
-    int GetLevelCount() const { return static_cast<int>(m_sources.size()); }
-    // The view of the level once computed, else null. Normal is the level.
+    // The view of the level once computed, else null (also for a level it
+    // does not hold). Normal is the level.
     const QImage* Find(PictureView view, int level) const;
     // Computes the view of the level unless that was done; a thread that
     // asks while another computes it waits for that one.
@@ -41,6 +42,7 @@ private:
     const CSlot* SlotOf(PictureView view, int level) const;
 
     std::vector<QImage> m_sources;
+    int m_nFirstLevel;
     // Grey slots of every level, then line slots.
     std::unique_ptr<CSlot[]> m_slots;
 };

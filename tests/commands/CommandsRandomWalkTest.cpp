@@ -19,11 +19,13 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <numeric>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -189,8 +191,13 @@ private:
     void Add()
     {
         const PictureFile& file = m_pictures[Pick(m_pictures.size())];
+        // A file of its own for every object: objects showing one file would
+        // share its picture, and one freed too early would not show.
+        const std::filesystem::path copy = m_dir / ("added-" + std::to_string(++m_added) +
+                                                    std::filesystem::path(file.path.ToUtf8()).extension().string());
+        std::filesystem::copy_file(file.path.ToUtf8(), copy);
         Items before = m_items;
-        ASSERT_TRUE(m_history->Execute(new CCommandAddImage(m_project.get(), file.path)));
+        ASSERT_TRUE(m_history->Execute(new CCommandAddImage(m_project.get(), PathString(copy))));
         const CImageObject* object = m_project->m_objects[m_project->m_objects.GetSize() - 1];
         ASSERT_TRUE(object->m_pImage);
         ASSERT_TRUE(Same(GeometryOf(*object), {{0.0f, 0.0f}, {file.width, file.height}, 0.0f}));
@@ -336,6 +343,7 @@ private:
     std::mt19937 m_random;
     TempDir m_dir;
     std::vector<PictureFile> m_pictures;
+    int m_added = 0;
     CString m_unreadable;
     CRecordingUserInterface m_ui;
     std::unique_ptr<CProject> m_project;

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <optional>
 
@@ -145,4 +146,35 @@ TEST_F(LayoutDlgRenderTest, DragsUndoSelectionAndZoomShowWhatAPlainRedrawShows)
         EXPECT_EQ(differing, 0) << first.x() << "," << first.y() << ": " << std::hex << shown.pixel(first) << " "
                                 << expected.pixel(first);
     }
+}
+
+// A photo that a layout shows small comes decoded small. Zoomed in, the
+// window has its full resolution decoded off the interface thread and then
+// shows what a plain redraw shows.
+TEST_F(LayoutDlgRenderTest, AZoomedInPhotoGetsItsFullResolutionByItself)
+{
+    WritePhoto(dir / "photo.jpg", 1200, 900, 3);
+    WriteBytes(dir / "photos.clq",
+               LayoutBytes()
+                   .Tag()
+                   .IntChunk(101, 25)
+                   .Chunk(102, LayoutBytes().Chunk(
+                                   100, LayoutBytes::Picture(-200, 0, 1200, 900, 15, (dir / "photo.jpg").u16string())))
+                   .bytes());
+    ASSERT_TRUE(layout->OpenLayoutFile(PathString(dir / "photos.clq")));
+    const CPicture* picture = Project().m_objects[0]->m_pImage.get();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 2);
+    ExpectPlain("shown small");
+
+    layout->SetZoom(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->GetLevels()->GetFirstLevel() == 0; }, 30000));
+    const auto plainShown = [&] {
+        CSurface plain;
+        CMatrix view;
+        layout->ApplyViewTransform(view);
+        return plain.Create(layout->Surface().GetWidth(), layout->Surface().GetHeight()) &&
+               (RenderLayout(plain, Project(), view), Acceptable(Compare(layout->Surface(), plain)));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(plainShown, 30000));
 }

@@ -6,10 +6,12 @@
 #include "document/Project.h"
 #include "document/ViewLevels.h"
 #include "editor/LayoutRenderer.h"
+#include "layoutfile/ChunkFile.h"
 #include "platform/Matrix.h"
 #include "platform/Picture.h"
 #include "platform/Surface.h"
 #include "support/GuiApplication.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -453,3 +456,79 @@ TEST(LayoutRenderCacheViewLevelTest, RedrawsAPictureOnceItsLineLevelIsThere)
 }
 
 } // namespace
+
+namespace {
+
+// A layout at a quarter of the photos' size, with a turned, a mirrored and
+// a line view of them; the same file twice.
+LayoutBytes PhotoLayout(const TempDir& dir, const std::string& prefix, int32_t zoom)
+{
+    const auto in = [&](const char* name) { return (dir / (prefix + name)).u16string(); };
+    LayoutBytes run;
+    run.Chunk(100, LayoutBytes::Picture(-300, -200, 640, 480, 0, in("a.jpg")));
+    run.Chunk(100, LayoutBytes::Picture(350, -150, 640, 480, 20, in("a.jpg")).IntChunk(106, 2));
+    run.Chunk(100, LayoutBytes::Picture(0, 250, 641, 479, -10, in("odd.jpg")).IntChunk(104, 1));
+    return LayoutBytes().Tag().IntChunk(101, zoom).Chunk(102, run);
+}
+
+} // namespace
+
+// Photos shown small are decoded small: the sheet is drawn from that alone.
+// Zoomed in, they show it as a stand-in until their full resolution is
+// there; from then on they are drawn exactly as photos decoded whole.
+TEST(LayoutRenderCacheScaledDecodeTest, PhotosDecodedSmallDrawAsWholeOnesOnceTheirFullResolutionIsThere)
+{
+    EnsureGuiApplication();
+    TempDir dir;
+    for (const char* prefix : {"", "whole-"}) {
+        WritePhoto(dir / (std::string(prefix) + "a.jpg"), 640, 480, 1);
+        WritePhoto(dir / (std::string(prefix) + "odd.jpg"), 641, 479, 2);
+    }
+    WriteBytes(dir / "small.clq", PhotoLayout(dir, "", 25).bytes());
+    WriteBytes(dir / "whole.clq", PhotoLayout(dir, "whole-", 100).bytes());
+    CScene scene({});
+    ASSERT_TRUE(CChunkFile::Load(scene.project, PathString(dir / "small.clq")));
+    CProject whole;
+    ASSERT_TRUE(CChunkFile::Load(whole, PathString(dir / "whole.clq")));
+    const CImageObjects& objects = scene.project.m_objects;
+    ASSERT_EQ(objects.GetSize(), 3);
+    EXPECT_EQ(objects[0]->m_pImage, objects[1]->m_pImage);
+    for (const CImageObject* object : objects) {
+        ASSERT_NE(object->m_pImage, nullptr);
+        EXPECT_GE(object->m_pImage->GetLevels()->GetFirstLevel(), 1);
+        EXPECT_EQ(whole.m_objects[0]->m_pImage->GetLevels()->GetFirstLevel(), 0);
+    }
+
+    CLayoutRenderCache cache;
+    CSurface plain;
+    ASSERT_TRUE(plain.Create(kWidth, kHeight));
+    PrepareViewLevels(scene.project, scene.View());
+    for (const CImageObject* object : objects) {
+        EXPECT_TRUE(object->IsViewLevelReady(scene.View()));
+        EXPECT_GE(object->m_pImage->GetLevels()->GetFirstLevel(), 1);
+    }
+    cache.Render(scene.surface, scene.project, scene.View());
+    RenderLayout(plain, scene.project, scene.View());
+    EXPECT_TRUE(Acceptable(Compare(scene.surface, plain)));
+
+    scene.project.m_nZoom = 100;
+    for (const CImageObject* object : objects)
+        EXPECT_FALSE(object->IsViewLevelReady(scene.View()));
+    cache.Render(scene.surface, scene.project, scene.View());
+    const QImage standIn = scene.surface.Image().copy();
+    PrepareViewLevels(scene.project, scene.View());
+    for (const CImageObject* object : objects) {
+        EXPECT_TRUE(object->IsViewLevelReady(scene.View()));
+        EXPECT_EQ(object->m_pImage->GetLevels()->GetFirstLevel(), 0);
+    }
+    EXPECT_GT(cache.Render(scene.surface, scene.project, scene.View()).Width(), 0);
+    EXPECT_NE(scene.surface.Image(), standIn);
+    RenderLayout(plain, scene.project, scene.View());
+    EXPECT_TRUE(Acceptable(Compare(scene.surface, plain)));
+    CSurface drawnWhole;
+    ASSERT_TRUE(drawnWhole.Create(kWidth, kHeight));
+    CMatrix view;
+    ApplyLayoutView(view, whole, kWidth, kHeight);
+    RenderLayout(drawnWhole, whole, view);
+    EXPECT_TRUE(plain.Image() == drawnWhole.Image());
+}

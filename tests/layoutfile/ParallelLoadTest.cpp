@@ -3,6 +3,7 @@
 #include "layoutfile/ReportFileError.h"
 #include "platform/File.h"
 #include "platform/Picture.h"
+#include "platform/PictureDecoding.h"
 #include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 
@@ -47,7 +48,7 @@ protected:
             e.ReportError(MB_OK);
         }
         for (CImageObject* object : project.m_objects)
-            object->m_pImage = CPicture::FromFile(object->m_strPath);
+            object->m_pImage = DecodePicture(object->m_strPath);
     }
 
     TempDir dir;
@@ -73,7 +74,8 @@ LayoutBytes Pictures(const TempDir& dir, int count)
 
 // Decoding on worker threads gives the same layout (objects, order,
 // geometry, pictures, missing ones) and the same messages as decoding one
-// picture after another, also when the file breaks off in the middle.
+// picture after another at full resolution, also when the file breaks off
+// in the middle.
 TEST_P(ParallelLoadTest, GivesWhatReadingOneByOneGives)
 {
     const auto path = dir / "layout.clq";
@@ -85,6 +87,13 @@ TEST_P(ParallelLoadTest, GivesWhatReadingOneByOneGives)
         CRecordingUserInterface ui;
         ReadOneByOne(sequential, path);
         sequentialTexts = ui.Texts();
+    }
+    // Their pixels alone, so that the load decodes anew instead of sharing
+    // the pictures still shown.
+    std::vector<QImage> sequentialPixels;
+    for (CImageObject* object : sequential.m_objects) {
+        sequentialPixels.push_back(object->m_pImage ? object->m_pImage->Image() : QImage());
+        object->m_pImage.reset();
     }
     CProject parallel;
     CRecordingUserInterface ui;
@@ -101,9 +110,13 @@ TEST_P(ParallelLoadTest, GivesWhatReadingOneByOneGives)
         EXPECT_EQ(a.m_ptCenter.X, b.m_ptCenter.X);
         EXPECT_EQ(a.m_size.Width, b.m_size.Width);
         EXPECT_EQ(a.m_fAngle, b.m_fAngle);
-        ASSERT_EQ(a.m_pImage == nullptr, b.m_pImage == nullptr);
+        const QImage& pixels = sequentialPixels[static_cast<size_t>(i)];
+        ASSERT_EQ(a.m_pImage == nullptr, pixels.isNull());
         if (a.m_pImage) {
-            EXPECT_EQ(a.m_pImage->Image(), b.m_pImage->Image());
+            // A picture shown small comes decoded small; at full resolution it
+            // has the very pixels of a plain decoding.
+            a.m_pImage->ComputeFullResolution();
+            EXPECT_EQ(a.m_pImage->Image(), pixels);
             ++pictures;
         }
     }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,12 +45,12 @@ TEST_F(PictureDecodingTest, EachPlaceGetsThePictureOfItsFileOrNull)
                                    : Picture(std::to_string(i) + (i % 2 ? ".jpg" : ".png"), 10 + i, 8));
     for (size_t count : {0u, 1u, 4u, 16u}) {
         SCOPED_TRACE(count);
-        std::vector<std::unique_ptr<CPicture>> results(count);
+        std::vector<std::shared_ptr<const CPicture>> results(count);
         std::vector<CPictureToDecode> requests;
         for (size_t i = 0; i < count; ++i) {
             // What a place held before never survives.
             results[i] = std::make_unique<CPicture>(QImage(1, 1, QImage::Format_RGB32));
-            requests.push_back({&paths[i], &results[i]});
+            requests.push_back({&paths[i], &results[i], {}});
         }
         DecodePictures(requests);
         for (size_t i = 0; i < count; ++i) {
@@ -59,4 +62,73 @@ TEST_F(PictureDecodingTest, EachPlaceGetsThePictureOfItsFileOrNull)
             }
         }
     }
+}
+
+// A JPEG shown small is decoded small by the decoder itself, to at most an
+// eighth, with the picture's own size known; other formats come whole. Its
+// full resolution, once asked for, is the plain decoding's, pixel for pixel.
+TEST_F(PictureDecodingTest, AJpegShownSmallIsDecodedSmallUntilItsFullResolutionIsAskedFor)
+{
+    struct Case {
+        const char* name;
+        int width, height, shown, first, pixelsWide, pixelsHigh;
+    };
+    const Case cases[] = {
+        {"a.jpg", 640, 480, 0, 0, 640, 480}, {"b.jpg", 640, 480, 1, 1, 320, 240},   {"c.jpg", 640, 480, 2, 2, 160, 120},
+        {"d.jpg", 640, 480, 5, 3, 80, 60},   {"odd.jpg", 641, 479, 2, 2, 160, 119}, {"e.png", 640, 480, 3, 0, 640, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WritePhoto(dir / c.name, c.width, c.height, 1);
+        std::filesystem::copy_file(dir / c.name, dir / (std::string("plain-") + c.name));
+        const CString path = PathString(dir / c.name);
+        std::shared_ptr<const CPicture> picture;
+        unsigned askedWidth = 0;
+        const std::vector<CString> refused = DecodePictures({{&path, &picture, [&](unsigned width, unsigned) {
+                                                                  askedWidth = width;
+                                                                  return c.shown;
+                                                              }}});
+        EXPECT_TRUE(refused.empty());
+        ASSERT_NE(picture, nullptr);
+        // Only a decoder that can scale needs to know.
+        const bool jpeg = std::string(c.name).ends_with(".jpg");
+        EXPECT_EQ(askedWidth, jpeg ? static_cast<unsigned>(c.width) : 0u);
+        EXPECT_EQ(picture->GetWidth(), static_cast<unsigned>(c.width));
+        EXPECT_EQ(picture->GetHeight(), static_cast<unsigned>(c.height));
+        EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), c.first);
+        EXPECT_EQ(picture->Image().size(), QSize(c.pixelsWide, c.pixelsHigh));
+        EXPECT_EQ(picture->HasLevel(0), c.first == 0);
+        EXPECT_TRUE(picture->HasLevel(c.first));
+        EXPECT_EQ(picture->ClaimFullResolution(), c.first > 0);
+        EXPECT_FALSE(picture->ClaimFullResolution());
+
+        const uint64_t before = picture->GetSerial();
+        picture->ComputeFullResolution();
+        EXPECT_TRUE(picture->HasLevel(0));
+        EXPECT_EQ(picture->GetSerial() != before, c.first > 0);
+        const std::shared_ptr<const CPicture> plain = DecodePicture(PathString(dir / (std::string("plain-") + c.name)));
+        ASSERT_NE(plain, nullptr);
+        ASSERT_EQ(picture->GetLevelCount(), plain->GetLevelCount());
+        for (int level = 0; level < plain->GetLevelCount(); ++level)
+            EXPECT_EQ(picture->GetLevel(level), plain->GetLevel(level)) << level;
+    }
+}
+
+// A file changed after its picture was decoded small keeps the picture as
+// it is: its full resolution is never taken from another version.
+TEST_F(PictureDecodingTest, TheFullResolutionComesFromTheVersionDecodedOnly)
+{
+    WritePhoto(dir / "photo.jpg", 640, 480, 1);
+    const CString path = PathString(dir / "photo.jpg");
+    std::shared_ptr<const CPicture> picture;
+    DecodePictures({{&path, &picture, [](unsigned, unsigned) { return 2; }}});
+    ASSERT_NE(picture, nullptr);
+    const QImage small = picture->Image();
+    WritePhoto(dir / "photo.jpg", 640, 480, 2);
+    std::filesystem::last_write_time(dir / "photo.jpg",
+                                     std::filesystem::last_write_time(dir / "photo.jpg") + std::chrono::seconds(3));
+    picture->ComputeFullResolution();
+    EXPECT_TRUE(picture->HasLevel(0));
+    EXPECT_EQ(picture->Image(), small);
+    EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 2);
 }

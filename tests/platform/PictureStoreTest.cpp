@@ -1,5 +1,6 @@
 #include "platform/PictureStore.h"
 #include "platform/Picture.h"
+#include "platform/PictureDecoding.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(PictureStoreTest, WritesAPngUnderTheFirstFreeNameAndNeverReplacesAFile)
     EXPECT_EQ(fs::path(third->ToUtf8()), folder / "shot-3.png");
     EXPECT_EQ(fs::file_size(folder / "shot-2.png"), 1u);
 
-    const std::unique_ptr<CPicture> read = CPicture::FromFile(*third);
+    const std::shared_ptr<const CPicture> read = DecodePicture(*third);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->GetWidth(), 7u);
     EXPECT_EQ(read->Image().pixel(3, 2), qRgba(10, 200, 30, 255));

@@ -1,5 +1,6 @@
 #include "platform/Picture.h"
 #include "platform/Graphics.h"
+#include "platform/PictureDecoding.h"
 #include "platform/Surface.h"
 #include "support/GuiApplication.h"
 #include "support/TestFiles.h"
@@ -23,7 +24,7 @@ TEST(PictureTest, DecodesTheThreeFormats)
     TempDir dir;
     for (const char* name : {"a.png", "a.bmp", "a.jpg", "UPPER.JPG"}) {
         WritePicture(dir / name, 64, 48);
-        auto picture = CPicture::FromFile(PathString(dir / name));
+        auto picture = DecodePicture(PathString(dir / name));
         ASSERT_NE(picture, nullptr) << name;
         EXPECT_EQ(picture->GetWidth(), 64u);
         EXPECT_EQ(picture->GetHeight(), 48u);
@@ -35,14 +36,14 @@ TEST(PictureTest, RefusesWhatIsNoPicture)
     TempDir dir;
     WriteBytes(dir / "text.png", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
     WriteBytes(dir / "empty.jpg", Bytes{});
-    EXPECT_EQ(CPicture::FromFile(PathString(dir / "text.png")), nullptr);
-    EXPECT_EQ(CPicture::FromFile(PathString(dir / "empty.jpg")), nullptr);
-    EXPECT_EQ(CPicture::FromFile(PathString(dir / "missing.png")), nullptr);
-    EXPECT_EQ(CPicture::FromFile(PathString(dir.path())), nullptr);
-    EXPECT_EQ(CPicture::FromFile(CString()), nullptr);
+    EXPECT_EQ(DecodePicture(PathString(dir / "text.png")), nullptr);
+    EXPECT_EQ(DecodePicture(PathString(dir / "empty.jpg")), nullptr);
+    EXPECT_EQ(DecodePicture(PathString(dir / "missing.png")), nullptr);
+    EXPECT_EQ(DecodePicture(PathString(dir.path())), nullptr);
+    EXPECT_EQ(DecodePicture(CString()), nullptr);
     // A pipe would block a reader forever; it is refused without reading.
     ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
-    EXPECT_EQ(CPicture::FromFile(PathString(dir / "pipe.png")), nullptr);
+    EXPECT_EQ(DecodePicture(PathString(dir / "pipe.png")), nullptr);
 }
 
 TEST(PictureTest, LoadsAScanLargerThanQtsDefaultLimit)
@@ -56,7 +57,7 @@ TEST(PictureTest, LoadsAScanLargerThanQtsDefaultLimit)
         writer.setCompression(9);
         ASSERT_TRUE(writer.write(image));
     }
-    auto picture = CPicture::FromFile(PathString(dir / "scan.png"));
+    auto picture = DecodePicture(PathString(dir / "scan.png"));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->GetWidth(), 12000u);
     EXPECT_EQ(picture->GetHeight(), 9000u);

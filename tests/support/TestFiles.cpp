@@ -50,6 +50,23 @@ void WritePicture(const fs::path& path, int width, int height, uint32_t argb)
         throw std::runtime_error("could not write picture " + path.string());
 }
 
+void WritePhoto(const fs::path& path, int width, int height, uint32_t seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    uint32_t noise = seed * 2654435761u + 7u;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int grain = static_cast<int>((noise >> 16) & 0x1F);
+            const bool block = (x * 6 / width + y * 4 / height + static_cast<int>(seed)) % 2 == 0;
+            row[x] = qRgb((x * 255 / width + grain) & 0xFF, (y * 255 / height + grain) & 0xFF, block ? 30 : 210);
+        }
+    }
+    if (!image.save(QString::fromStdString(path.string()), nullptr, 90))
+        throw std::runtime_error("could not write picture " + path.string());
+}
+
 LayoutBytes& LayoutBytes::Tag(const std::u16string& tag)
 {
     return Utf16(tag);

@@ -28,6 +28,9 @@ CString PathString(const std::filesystem::path& path);
 
 // Writes a small true-colour picture (PNG, BMP or JPEG by the extension).
 void WritePicture(const std::filesystem::path& path, int width, int height, uint32_t argb = 0xFF3366CC);
+// Writes a picture as photos are, in shades with grain and sharp edges,
+// different for every seed (JPEG at quality 90 by the extension).
+void WritePhoto(const std::filesystem::path& path, int width, int height, uint32_t seed);
 
 // Builds layout-file bytes by hand, to craft valid and broken files.
 class LayoutBytes {

@@ -8,6 +8,7 @@
 #include "platform/Graphics.h"
 #include "platform/Matrix.h"
 #include "platform/Picture.h"
+#include "platform/PictureDecoding.h"
 #include "platform/Surface.h"
 #include "support/GuiApplication.h"
 #include "support/TestFiles.h"
@@ -25,7 +26,7 @@ class TraceRendererTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureGuiApplication(); }
 
-    CImageObject& Add(float cx, float cy, float w, float h, float angle, std::unique_ptr<CPicture> picture)
+    CImageObject& Add(float cx, float cy, float w, float h, float angle, std::shared_ptr<const CPicture> picture)
     {
         auto* object = new CImageObject;
         object->m_ptCenter = {cx, cy};
@@ -84,7 +85,7 @@ TEST_F(TraceRendererTest, HalfTransparentPixelsOfAPngArePremultipliedWithTruncat
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(qRgba(200, 101, 33, 128));
     ASSERT_TRUE(image.save(QString::fromStdString((dir / "half.png").string())));
-    std::unique_ptr<CPicture> picture = CPicture::FromFile(PathString(dir / "half.png"));
+    std::shared_ptr<const CPicture> picture = DecodePicture(PathString(dir / "half.png"));
     ASSERT_NE(picture, nullptr);
     Add(0, 0, 4, 4, 0, std::move(picture));
     Trace(20, 20);
