@@ -84,10 +84,11 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
 
     // A second start for the same settings brings the running editor to the
     // front instead of racing it for the same files; a layout it was given
-    // goes to that editor, which opens it as Open does.
+    // goes to that editor (never to a copy for other settings), which opens
+    // it as Open does.
     CSingleInstance instance(SettingsLocation(), GetInstanceLockPath());
     if (!instance.IsFirst()) {
-        if (line.layoutFile.isEmpty() || !CTraceDBusService::HandToRunningCopy(line.layoutFile))
+        if (line.layoutFile.isEmpty() || !instance.HandOverLayout(FromQString(line.layoutFile)))
             instance.ActivateFirst();
         return 0;
     }
@@ -101,9 +102,11 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         host.m_strLayoutFile = FromQString(line.layoutFile);
         CExitSignals exitSignals([&host] { host.RequestExit(); });
         instance.SetActivateHandler([&host] { host.BringToFront(); });
+        instance.SetOpenHandler([&host](const CString& path) { host.OpenHandedLayout(path); });
         host.DoModal();
     }
     instance.SetActivateHandler({});
+    instance.SetOpenHandler({});
     SetHotKeyService(nullptr);
     SetUserInterface(nullptr);
     return 0;

@@ -48,6 +48,12 @@ void CCalqueMakerDlg::BringToFront()
         m_pLayoutDlg->BringToFront();
 }
 
+void CCalqueMakerDlg::OpenHandedLayout(const CString& path)
+{
+    if (m_pLayoutDlg)
+        m_pLayoutDlg->OpenHandedLayout(path);
+}
+
 void CCalqueMakerDlg::RequestExit()
 {
     if (!m_pLayoutDlg)

@@ -15,6 +15,8 @@ public:
     void RequestExit();
     // A second start asked for the editor: it comes to the front.
     void BringToFront();
+    // A second start handed over the layout it was given.
+    void OpenHandedLayout(const CString& path);
     // The menu hotkey was pressed.
     void OnHotKey();
 

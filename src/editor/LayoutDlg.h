@@ -134,6 +134,9 @@ public:
     // Opens a layout given from outside (the command line, the session bus, a
     // drop) as Open does once its dialog is answered: save question first.
     bool OpenLayoutPath(const CString& path);
+    // A layout handed over by a later start or over the session bus: leaves
+    // trace mode, comes to the front and opens it as OpenLayoutPath does.
+    void OpenHandedLayout(const CString& path);
     bool SaveLayout();
     bool SaveLayoutAs();
     bool QuerySaveChanges();

@@ -97,6 +97,14 @@ bool CLayoutDlg::OpenLayoutPath(const CString& path)
     return QuerySaveChanges() && OpenLayoutFile(path);
 }
 
+void CLayoutDlg::OpenHandedLayout(const CString& path)
+{
+    SetTraceMode(false);
+    raise();
+    activateWindow();
+    OpenLayoutPath(path);
+}
+
 void CLayoutDlg::SetProject(CProject* project)
 {
     m_pProject.reset(project);

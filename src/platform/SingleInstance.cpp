@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/QtBridge.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -24,6 +26,7 @@ namespace {
 const char* const kObjectPath = "/CalqueMaker/Instance";
 const char* const kInterface = "org.calquemaker.CalqueMaker.Instance";
 const char* const kActivate = "Activate";
+const char* const kOpenLayout = "OpenLayoutFile";
 
 // SIGUSR1 from a later start where no session bus runs; the handler only
 // wakes the user-interface thread.
@@ -50,15 +53,30 @@ public:
     explicit BusObject(CSingleInstance& owner) : m_owner(owner) {}
     QString introspect(const QString&) const override
     {
-        return QStringLiteral("<interface name=\"%1\"><method name=\"%2\"/></interface>")
-            .arg(QString::fromLatin1(kInterface), QString::fromLatin1(kActivate));
+        return QStringLiteral("<interface name=\"%1\"><method name=\"%2\"/>"
+                              "<method name=\"%3\"><arg name=\"path\" type=\"s\" direction=\"in\"/></method>"
+                              "</interface>")
+            .arg(QString::fromLatin1(kInterface), QString::fromLatin1(kActivate), QString::fromLatin1(kOpenLayout));
     }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        if (message.type() != QDBusMessage::MethodCallMessage || message.member() != QLatin1String(kActivate))
+        if (message.type() != QDBusMessage::MethodCallMessage)
             return false;
-        QMetaObject::invokeMethod(
-            this, [this] { m_owner.OnActivate(); }, Qt::QueuedConnection);
+        const QList<QVariant> arguments = message.arguments();
+        // The handlers run loops of their own (the save question): the caller
+        // has its answer first.
+        if (message.member() == QLatin1String(kActivate) && arguments.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this] { m_owner.OnActivate(); }, Qt::QueuedConnection);
+        } else if (message.member() == QLatin1String(kOpenLayout) && arguments.size() == 1 &&
+                   arguments.constFirst().typeId() == QMetaType::QString &&
+                   !arguments.constFirst().toString().isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this, path = FromQString(arguments.constFirst().toString())] { m_owner.OnOpen(path); },
+                Qt::QueuedConnection);
+        } else {
+            return false;
+        }
         connection.send(message.createReply());
         return true;
     }
@@ -172,10 +190,21 @@ void CSingleInstance::SetActivateHandler(std::function<void()> handler)
     m_onActivate = std::move(handler);
 }
 
+void CSingleInstance::SetOpenHandler(std::function<void(const CString&)> handler)
+{
+    m_onOpen = std::move(handler);
+}
+
 void CSingleInstance::OnActivate()
 {
     if (m_onActivate)
         m_onActivate();
+}
+
+void CSingleInstance::OnOpen(const CString& path)
+{
+    if (m_onOpen)
+        m_onOpen(path);
 }
 
 void CSingleInstance::ActivateFirst()
@@ -188,4 +217,16 @@ void CSingleInstance::ActivateFirst()
     } else if (m_nOtherPid > 0) {
         ::kill(static_cast<pid_t>(m_nOtherPid), SIGUSR1);
     }
+}
+
+bool CSingleInstance::HandOverLayout(const CString& path)
+{
+    if (!m_bOtherOnBus)
+        return false;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromStdString(m_strBusName), QString::fromLatin1(kObjectPath),
+                                       QString::fromLatin1(kInterface), QString::fromLatin1(kOpenLayout));
+    call.setAutoStartService(false);
+    call << ToQString(path);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
 }

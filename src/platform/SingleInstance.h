@@ -12,8 +12,8 @@ class QSocketNotifier;
 // One running copy of the program per settings location. The first copy
 // owns a session-bus name made from the location and holds a lock file
 // (which also stands in where no session bus runs); a later start finds
-// either, asks the first copy to come to the front and ends, having
-// touched no file.
+// either, asks the first copy to come to the front, or over the bus to open
+// the layout it was given, and ends, having touched no file.
 class CSingleInstance {
 public:
     // location: what tells settings locations apart; lockPath: the lock
@@ -29,8 +29,13 @@ public:
     // In the first copy: what to do, on the user-interface thread, when a
     // later start asks for it.
     void SetActivateHandler(std::function<void()> handler);
+    // The same for a layout a later start hands over (its absolute path).
+    void SetOpenHandler(std::function<void(const CString&)> handler);
     // In a later copy: asks the first one to come to the front.
     void ActivateFirst();
+    // In a later copy: asks the first one of the same settings location to
+    // open the layout; true when it took it (only over the session bus).
+    bool HandOverLayout(const CString& path);
 
     // The session-bus name of the location's first copy.
     static std::string BusName(const std::string& location);
@@ -40,6 +45,7 @@ private:
     bool TakeBusName();
     bool TakeLock(const CString& lockPath);
     void OnActivate();
+    void OnOpen(const CString& path);
 
     std::string m_strBusName;
     bool m_bFirst = false;
@@ -49,4 +55,5 @@ private:
     std::unique_ptr<BusObject> m_pBusObject;
     std::unique_ptr<QSocketNotifier> m_pNotifier;
     std::function<void()> m_onActivate;
+    std::function<void(const CString&)> m_onOpen;
 };

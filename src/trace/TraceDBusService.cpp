@@ -40,27 +40,7 @@ void CTraceDBusService::OnOpenLayoutMessage(const QString& path)
 {
     // The save question runs a loop of its own.
     QMetaObject::invokeMethod(
-        this,
-        [this, path] {
-            m_layout.SetTraceMode(false);
-            m_layout.raise();
-            m_layout.activateWindow();
-            m_layout.OpenLayoutPath(FromQString(path));
-        },
-        Qt::QueuedConnection);
-}
-
-bool CTraceDBusService::HandToRunningCopy(const QString& layoutPath)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
-                                       QString::fromLatin1(kInterface), QStringLiteral("OpenLayoutFile"));
-    call.setAutoStartService(false);
-    call << layoutPath;
-    return bus.call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+        this, [this, path] { m_layout.OpenHandedLayout(FromQString(path)); }, Qt::QueuedConnection);
 }
 
 QString CTraceDBusService::introspect(const QString&) const

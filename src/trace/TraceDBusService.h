@@ -11,10 +11,11 @@ class CLayoutDlg;
 //     /CalqueMaker org.calquemaker.CalqueMaker.ShowTraceMenu
 // opens the trace menu while tracing and does nothing while editing. Beside
 // it, OpenLayoutFile (one string: a layout file's absolute path) opens that
-// layout in the running copy as Open does, save question first; a second
-// `calquemaker FILE.clq` hands its file over this way. It lives as long as
-// the layout window. Without a session bus, or with the name held by another
-// running copy, there is no service and nothing is said.
+// layout in the running copy as Open does, save question first (a second
+// `calquemaker FILE.clq` hands its file to the copy of its own settings
+// location instead, see CSingleInstance). It lives as long as the layout
+// window. Without a session bus, or with the name held by another running
+// copy, there is no service and nothing is said.
 class CTraceDBusService : public QDBusVirtualObject {
 public:
     static constexpr const char* kServiceName = "org.calquemaker.CalqueMaker";
@@ -31,10 +32,6 @@ public:
     // Opens the layout in the editor (leaving trace mode first), after the
     // caller has had its answer.
     void OnOpenLayoutMessage(const QString& path);
-
-    // Asks the copy running on the session bus to open the layout; true when
-    // it took it.
-    static bool HandToRunningCopy(const QString& layoutPath);
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;

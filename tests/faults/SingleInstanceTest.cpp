@@ -167,6 +167,46 @@ TEST_P(SingleInstanceTest, OtherSettingsLocationsRunSideBySide)
     EXPECT_EQ(End(*b), 0);
 }
 
+// A second start given a layout hands it to the copy of its own settings
+// location, which opens it (and writes it as its Default layout a moment
+// later), never to a copy for other settings that runs beside it. Where no
+// bus runs, it only brings its own copy to the front.
+TEST_P(SingleInstanceTest, ALayoutGoesToTheCopyOfTheSameSettings)
+{
+    Home one;
+    Home other;
+    const std::unique_ptr<QProcess> a = Start(one.Environment(Bus()));
+    ASSERT_TRUE(Running(one, *a));
+    const std::unique_ptr<QProcess> b = Start(other.Environment(Bus()));
+    ASSERT_TRUE(Running(other, *b));
+    ASSERT_TRUE(Settled(one));
+    ASSERT_TRUE(Settled(other));
+    TempDir files;
+    const fs::path layout = files / "handed.clq";
+    WriteBytes(layout, LayoutBytes::Layout({}).bytes());
+    const ProgramResult second =
+        RunProgram(CalqueMakerPath(), {QString::fromStdString(layout.string())}, 15000, other.Environment(Bus()));
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+
+    // The Default layout of a copy that opened it names the file.
+    const std::u16string name = layout.u16string();
+    const std::string named(reinterpret_cast<const char*>(name.data()), name.size() * 2);
+    const auto names = [&](const Home& home) {
+        return ReadText(home.dir / "state" / "CalqueMaker" / "Default.clq").find(named) != std::string::npos;
+    };
+    // One copy at most gets it: once the right one has opened it, the other
+    // never will.
+    if (GetParam()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return names(other); }, 15000));
+    } else {
+        EXPECT_FALSE(names(other));
+    }
+    EXPECT_FALSE(names(one));
+    EXPECT_EQ(End(*a), 0);
+    EXPECT_EQ(End(*b), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Bus, SingleInstanceTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "SessionBus" : "LockFile";
