@@ -42,8 +42,9 @@ protected:
         Send(*layout, QEvent::MouseMove, x1, y1, Qt::NoButton, Qt::LeftButton);
         Send(*layout, QEvent::MouseButtonRelease, x1, y1, Qt::LeftButton, Qt::NoButton);
     }
-    // Opens the context menu at the point and reads the items after the
-    // spec's ones; choose, when given, is triggered.
+    // Opens the context menu at the point and reads the items below the
+    // separator that ends the editing items; choose, when given, is
+    // triggered.
     std::vector<MenuItem> ContextMenu(int x, int y, const QString& choose = {}, const QString& submenu = {})
     {
         std::vector<MenuItem> items;
