@@ -1,5 +1,6 @@
 #include "editor/LayoutDlg.h"
 
+#include "editor/WindowPair.h"
 #include "layoutfile/ChunkFile.h"
 #include "platform/AppName.h"
 #include "platform/Compositor.h"
@@ -8,6 +9,7 @@
 #include "platform/QtBridge.h"
 #include "platform/ScreenPixels.h"
 #include "platform/UserInterface.h"
+#include "platform/WindowStacking.h"
 #include "settings/ExchangeSettingsFile.h"
 #include "settings/SettingsPaths.h"
 
@@ -45,6 +47,7 @@ CLayoutDlg::~CLayoutDlg()
     for (std::future<void>& task : m_viewLevelTasks)
         task.wait();
     LoadSaveSettings(true);
+    m_pWindowPair.reset();
     m_pControllerDlg.reset();
     m_pCommandManager.reset();
     m_pProject.reset();
@@ -93,8 +96,10 @@ void CLayoutDlg::Create()
     if (!loaded)
         onDisk.layout.clear();
     m_pAutosave->SetWritten(onDisk);
-    if (m_pControllerDlg)
+    if (m_pControllerDlg) {
         m_pControllerDlg->Create();
+        m_pWindowPair = std::make_unique<CWindowPair>(*this, *m_pControllerDlg->Window(), CreateWindowStacking());
+    }
     QCoreApplication::instance()->installEventFilter(this);
     ApplySettings();
 }

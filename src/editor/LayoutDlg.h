@@ -23,6 +23,7 @@
 
 class CCommand;
 class CMatrix;
+class CWindowPair;
 class QEventLoop;
 struct CDroppedItems;
 class QMenu;
@@ -236,6 +237,8 @@ private:
 
     std::unique_ptr<CProject> m_pProject;
     std::unique_ptr<IControllerWindow> m_pControllerDlg;
+    // The toolbar raised and restored with this window.
+    std::unique_ptr<CWindowPair> m_pWindowPair;
     std::unique_ptr<ITraceWindow> m_pTraceDlg;
     CSurface m_image;
     std::unique_ptr<CCommandManager> m_pCommandManager;

@@ -6,9 +6,11 @@
 #include "platform/QtMonitorSource.h"
 #include "platform/QtPlatformChoice.h"
 #include "platform/WaylandSession.h"
+#include "platform/WindowStacking.h"
 #include "platform/X11Compositor.h"
 #include "platform/X11HotKeyService.h"
 #include "platform/X11MonitorSource.h"
+#include "platform/X11WindowStacking.h"
 
 #include <QGuiApplication>
 
@@ -67,4 +69,11 @@ bool HasCompositingManager()
 {
     xcb_connection_t* connection = Connection();
     return connection ? HasX11CompositingManager(connection) : true;
+}
+
+std::unique_ptr<IWindowStacking> CreateWindowStacking()
+{
+    if (xcb_connection_t* connection = Connection())
+        return std::make_unique<CX11WindowStacking>(connection);
+    return std::make_unique<CNoWindowStacking>();
 }
