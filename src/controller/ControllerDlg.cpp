@@ -4,19 +4,25 @@
 #include "document/PlacementGeometry.h"
 #include "platform/DialogUnits.h"
 #include "platform/QtBridge.h"
+#include "platform/ScreenPixels.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "resources/Icons.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <span>
 
 namespace {
+
+// The least the dialog font shrinks to on a scaled screen.
+constexpr double kSmallestPointSize = 5.0;
 
 const std::array<int, 10> kEditTransValues = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
 
@@ -82,22 +88,15 @@ void CControllerDlg::Create()
     setParent(m_pLayoutDlg, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_AlwaysShowToolTips);
 
-    const CDialogUnits units(font());
     for (const ControlTemplate& control : ControllerTemplate()) {
         QWidget* widget = MakeControl(control, this);
-        QRect rect =
-            units.MapDialogRect(control.rect.x(), control.rect.y(), control.rect.width(), control.rect.height());
-        // The template gives a drop-down list the extent of its open list;
-        // the closed box is as tall as the style makes it.
-        if (control.kind == ControlTemplate::DropDownList)
-            rect.setHeight(widget->sizeHint().height());
-        widget->setGeometry(rect);
         if (control.id)
             widget->setObjectName(QString::number(control.id));
         if (const CString tip = ToolTipOf(control.id); !tip.IsEmpty())
             widget->setToolTip(ToQString(tip));
+        m_controls.push_back(widget);
     }
-    setFixedSize(units.MapDialogSize(kControllerSize.width(), kControllerSize.height()));
+    LayOut(font());
 
     m_cbEditTrans = static_cast<QComboBox*>(GetDlgItem(IDC_EDIT_TRANS));
     m_cbZoom = static_cast<QComboBox*>(GetDlgItem(IDC_ZOOM));
@@ -127,6 +126,49 @@ void CControllerDlg::Create()
 
     UpdateControls();
     UpdateTitle();
+}
+
+void CControllerDlg::LayOut(const QFont& font)
+{
+    if (font != this->font())
+        setFont(font);
+    const CDialogUnits units(font);
+    const std::span<const ControlTemplate> controls = ControllerTemplate();
+    int lowest = 0;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const QRect& r = controls[i].rect;
+        QRect rect = units.MapDialogRect(r.x(), r.y(), r.width(), r.height());
+        // The template gives a drop-down list the extent of its open list;
+        // the closed box is as tall as the style makes it.
+        if (controls[i].kind == ControlTemplate::DropDownList)
+            rect.setHeight(m_controls[i]->sizeHint().height());
+        m_controls[i]->setGeometry(rect);
+        lowest = std::max(lowest, rect.y() + rect.height());
+    }
+    // A shrunk font may leave the boxes taller than their share of the
+    // template; the window then grows to hold them, as far below as above.
+    QSize size = units.MapDialogSize(kControllerSize.width(), kControllerSize.height());
+    size.setHeight(std::max(size.height(), lowest + units.MapDialogSize(0, 1).height()));
+    setFixedSize(size);
+}
+
+void CControllerDlg::FitTo(const Rect& workArea)
+{
+    if (m_controls.empty())
+        return;
+    const double ratio = DevicePixelRatioAt(workArea);
+    QFont font = QApplication::font(this);
+    if (ratio > 1.0) {
+        // As much room to its right as it stands in from the left.
+        const double room = (workArea.Width() - 2 * kToolbarInset) / ratio;
+        const auto widthAt = [](const QFont& f) {
+            return CDialogUnits(f).MapDialogSize(kControllerSize.width(), 0).width();
+        };
+        for (double size = font.pointSizeF(); size > kSmallestPointSize && widthAt(font) > room; size -= 0.25)
+            font.setPointSizeF(size - 0.25);
+    }
+    if (font != this->font())
+        LayOut(font);
 }
 
 void CControllerDlg::UpdateControls()

@@ -7,8 +7,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QComboBox;
+class QFont;
 
 // Control identifiers of the toolbar.
 enum : int {
@@ -39,6 +41,10 @@ public:
     void Create() override;
     void UpdateControls() override;
     void UpdateTitle() override;
+    // At a device pixel ratio above 1 the dialog font shrinks until the
+    // toolbar, with as much room to the right as to the left, fits the work
+    // area's width; elsewhere the font stays the desktop's.
+    void FitTo(const Rect& workArea) override;
     QWidget* Window() override { return this; }
 
     // The control with the identifier, or null.
@@ -48,6 +54,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Places the controls by the template in the dialog units of the font.
+    void LayOut(const QFont& font);
     void OnEditTransChanged();
     void OnZoomChanged();
 
@@ -55,6 +63,8 @@ private:
     CString m_strCaption;
     QComboBox* m_cbEditTrans = nullptr;
     QComboBox* m_cbZoom = nullptr;
+    // The controls in the template's order.
+    std::vector<QWidget*> m_controls;
 };
 
 // The factory the program hands to the layout window: toolbars with the

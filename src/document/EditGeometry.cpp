@@ -10,7 +10,8 @@
 
 namespace {
 
-// Half the side of the square around a handle point that grabs it, in pixels.
+// Half the side of the square around a handle point that grabs it, in pixels
+// on an unscaled screen.
 constexpr double kHandleReach = 7.0;
 
 // Neither dimension is resized below this, unless it started smaller.
@@ -53,12 +54,11 @@ bool WindowToLocal(const CMatrix& view, const CImageObject& object, CMatrix& inv
 
 // The handle point is truncated towards zero; the comparison runs in double
 // so that a far-off or NaN handle point neither overflows nor hits.
-bool InHandleReach(PointF handle, Point point)
+bool InHandleReach(PointF handle, Point point, double reach)
 {
     const double hx = std::trunc(static_cast<double>(handle.X));
     const double hy = std::trunc(static_cast<double>(handle.Y));
-    return hx - kHandleReach <= point.X && point.X < hx + kHandleReach && hy - kHandleReach <= point.Y &&
-           point.Y < hy + kHandleReach;
+    return hx - reach <= point.X && point.X < hx + reach && hy - reach <= point.Y && point.Y < hy + reach;
 }
 
 bool InBody(const CImageObject& object, PointF local)
@@ -108,7 +108,7 @@ void ApplyZoom(CMatrix& matrix, int32_t zoom)
     }
 }
 
-int HitTestObjects(const CProject& project, const CMatrix& view, Point point, int* handle)
+int HitTestObjects(const CProject& project, const CMatrix& view, Point point, int* handle, float decorationScale)
 {
     if (handle)
         *handle = kHandleBody;
@@ -121,9 +121,9 @@ int HitTestObjects(const CProject& project, const CMatrix& view, Point point, in
         if (object.m_aids.bLocked || !WindowToLocal(view, object, inverse))
             continue;
         PointF points[kHandleCount];
-        object.GetHandlePoints(view, points);
+        object.GetHandlePoints(view, points, decorationScale);
         for (int k = firstHandle; k < kHandleCount; ++k) {
-            if (InHandleReach(points[k], point)) {
+            if (InHandleReach(points[k], point, kHandleReach * decorationScale)) {
                 if (handle)
                     *handle = k;
                 return index;

@@ -32,6 +32,12 @@ enum : int {
     kHandleCount = 9,
 };
 
+// The editor's decoration (handles, their reach, the rotate stem, its lines)
+// has its sizes in window pixels for an unscaled screen; they are multiplied
+// by a decoration scale, the screen's device pixel ratio, so that they keep
+// their size to the eye on a scaled screen, while layout units stay screen
+// pixels there too.
+
 // Prepends the view of a window of width x height pixels: the layout origin
 // at the window centre (whole pixels) shifted by the offset, scaled by the
 // zoom.
@@ -44,8 +50,10 @@ void ApplyZoom(CMatrix& matrix, int32_t zoom);
 // selection come first (only rotate handles when two or more are selected),
 // then bodies from the top of the z-order; locked objects are passed over, so
 // that a click goes through them. handle, when given, receives the handle
-// index or kHandleBody.
-int HitTestObjects(const CProject& project, const CMatrix& view, Point point, int* handle);
+// index or kHandleBody. A handle grabs within 7 window pixels of its point
+// times the decoration scale.
+int HitTestObjects(const CProject& project, const CMatrix& view, Point point, int* handle,
+                   float decorationScale = 1.0f);
 // The index of the topmost locked object whose body lies under the window
 // point, or -1.
 int HitTestLocked(const CProject& project, const CMatrix& view, Point point);

@@ -5,7 +5,7 @@
 namespace {
 
 // How far the rotate handle sits beyond the top edge, in window pixels at
-// every zoom.
+// every zoom, on an unscaled screen.
 constexpr float kRotateHandleDistance = 24.0f;
 
 } // namespace
@@ -16,7 +16,7 @@ void CImageObject::ApplyTransform(CMatrix& matrix) const
     matrix.Rotate(-m_fAngle);
 }
 
-void CImageObject::GetHandlePoints(const CMatrix& view, PointF points[9]) const
+void CImageObject::GetHandlePoints(const CMatrix& view, PointF points[9], float decorationScale) const
 {
     CMatrix matrix;
     matrix.Multiply(view);
@@ -31,6 +31,6 @@ void CImageObject::GetHandlePoints(const CMatrix& view, PointF points[9]) const
     // The turn alone, so that the distance is not scaled by the zoom.
     CMatrix turn;
     turn.Rotate(-m_fAngle);
-    const PointF outwards = turn.Map(PointF{0.0f, -kRotateHandleDistance});
+    const PointF outwards = turn.Map(PointF{0.0f, -kRotateHandleDistance * decorationScale});
     points[kHandleRotate] = {points[kHandleTop].X + outwards.X, points[kHandleTop].Y + outwards.Y};
 }

@@ -126,8 +126,10 @@ void CLayoutDlg::ApplySettings()
     show();
     raise();
     if (m_pControllerDlg) {
+        m_pControllerDlg->FitTo(rc);
         QWidget* toolbar = m_pControllerDlg->Window();
-        const QRect logical = ToLogicalRect(Rect{rc.left + 8, rc.top + 8, rc.left + 9, rc.top + 9});
+        const QRect logical = ToLogicalRect(Rect{rc.left + kToolbarInset, rc.top + kToolbarInset,
+                                                 rc.left + kToolbarInset + 1, rc.top + kToolbarInset + 1});
         toolbar->move(logical.topLeft());
         toolbar->setAttribute(Qt::WA_ShowWithoutActivating);
         toolbar->show();

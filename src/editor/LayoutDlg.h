@@ -225,6 +225,9 @@ private:
     void StartViewLevels(const CMatrix& view);
     void AddAidsMenu(QMenu& menu, Point point);
 
+    // The handles and lines of the sheet grow with the screen's scale (see
+    // EditGeometry.h).
+    float DecorationScale() const;
     // The constant alpha of the sheet's pixels on screen: the edit opacity
     // where the desktop blends windows, opaque where it does not.
     int ShownAlpha() const;

@@ -30,7 +30,7 @@ int CLayoutDlg::HitTest(Point point, int* handle) const
 {
     CMatrix view;
     ApplyViewTransform(view);
-    return HitTestObjects(*m_pProject, view, point, handle);
+    return HitTestObjects(*m_pProject, view, point, handle, DecorationScale());
 }
 
 Point CLayoutDlg::ToSurfacePoint(const QPointF& logical) const

@@ -28,7 +28,7 @@ void CLayoutDlg::RenderLayout()
     if (HasCapture() && m_nDragMode == DRAG_SELECT)
         band = CRubberBand{m_ptDragStart, m_ptDragCurrent};
     StartViewLevels(view);
-    const Rect changed = m_renderCache.Render(m_image, *m_pProject, view, band);
+    const Rect changed = m_renderCache.Render(m_image, *m_pProject, view, band, DecorationScale());
     // A new opacity shows the whole sheet again.
     const int alpha = ShownAlpha();
     if (alpha != m_nShownAlpha) {
@@ -79,6 +79,11 @@ void CLayoutDlg::StartViewLevels(const CMatrix& view)
                 this, [this] { RenderLayout(); }, Qt::QueuedConnection);
         }));
     }
+}
+
+float CLayoutDlg::DecorationScale() const
+{
+    return static_cast<float>(devicePixelRatioF());
 }
 
 int CLayoutDlg::ShownAlpha() const

@@ -158,7 +158,7 @@ void DrawDecoration(CGraphics& graphics, const CProject& project, const CMatrix&
             continue;
         const std::vector<Rect>& parts = state.frames[k];
         if (std::any_of(parts.begin(), parts.end(), [&](const Rect& part) { return Intersects(part, within); }))
-            DrawSelectionFrame(graphics, *project.m_objects[index], view, single);
+            DrawSelectionFrame(graphics, *project.m_objects[index], view, single, state.decorationScale);
     }
     if (state.rubberBand)
         DrawRubberBand(graphics, *state.rubberBand);
@@ -336,7 +336,7 @@ void FillSheetLayer(CLazyLayer& layer, const QRegion& area, const CProject& proj
                 return;
             graphics.SetClip(clip);
             graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-            DrawSheet(graphics, view, state.width, state.height);
+            DrawSheet(graphics, view, state.width, state.height, state.decorationScale);
             DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
         },
         [&](const Rect& band) { return state.TextIn(band); });
@@ -528,7 +528,7 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
                 if (below)
                     graphics.CopyPixels(layers->below->image, layers->below->origin);
                 else
-                    DrawSheet(graphics, view, state.width, state.height);
+                    DrawSheet(graphics, view, state.width, state.height, state.decorationScale);
                 DrawVisibleParts(graphics, rest, project, view, liveFrom, visible, {});
                 graphics.SetClip(rest);
                 if (shift)
@@ -553,13 +553,13 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
 }
 
 Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, const CMatrix& view,
-                                const std::optional<CRubberBand>& rubberBand)
+                                const std::optional<CRubberBand>& rubberBand, float decorationScale)
 {
     if (surface.IsNull())
         return {};
     const int width = surface.GetWidth();
     const int height = surface.GetHeight();
-    CSheetState state = CSheetState::Of(project, view, width, height, rubberBand);
+    CSheetState state = CSheetState::Of(project, view, width, height, rubberBand, decorationScale);
     const QRect sheet(0, 0, width, height);
     // The pixels are those left by the last call when nobody has written
     // to them since: writing through the image changes its key.

@@ -38,10 +38,11 @@ public:
     CLayoutRenderCache(const CLayoutRenderCache&) = delete;
     CLayoutRenderCache& operator=(const CLayoutRenderCache&) = delete;
 
-    // Brings the surface to the sheet of the project through the view;
-    // returns the rectangle of pixels that changed (empty when none did).
+    // Brings the surface to the sheet of the project through the view, its
+    // decoration at the scale (see RenderLayout); returns the rectangle of
+    // pixels that changed (empty when none did).
     Rect Render(CSurface& surface, const CProject& project, const CMatrix& view,
-                const std::optional<CRubberBand>& rubberBand = std::nullopt);
+                const std::optional<CRubberBand>& rubberBand = std::nullopt, float decorationScale = 1.0f);
     // The drag is over: the layers it used are let go. Leaving them does no
     // harm but to memory.
     void EndDrag();

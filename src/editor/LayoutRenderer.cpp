@@ -26,38 +26,43 @@ constexpr uint32_t kRubberBandOutlineColor = 0xFF1E28FF;
 constexpr uint32_t kRubberBandFillColor = 0x641E28FF;
 
 // Circles in the box (p.x - 5, p.y - 5, 11, 11); squares (-4, -4, 9, 9)
-// about the point, turned with the object.
+// about the point, turned with the object; both times the decoration scale.
 constexpr float kCircleOffset = 5.0f;
 constexpr float kCircleSize = 11.0f;
 constexpr float kSquareOffset = 4.0f;
 constexpr float kSquareSize = 9.0f;
 
-void DrawCircleHandle(CGraphics& graphics, const CSolidBrush& fill, const CPen& outline, PointF p)
+void DrawCircleHandle(CGraphics& graphics, const CSolidBrush& fill, const CPen& outline, PointF p, float scale)
 {
-    graphics.FillEllipse(fill, p.X - kCircleOffset, p.Y - kCircleOffset, kCircleSize, kCircleSize);
-    graphics.DrawEllipse(outline, p.X - kCircleOffset, p.Y - kCircleOffset, kCircleSize, kCircleSize);
+    const float offset = kCircleOffset * scale;
+    const float size = kCircleSize * scale;
+    graphics.FillEllipse(fill, p.X - offset, p.Y - offset, size, size);
+    graphics.DrawEllipse(outline, p.X - offset, p.Y - offset, size, size);
 }
 
-void DrawSquareHandle(CGraphics& graphics, const CSolidBrush& fill, const CPen& outline, PointF p, float angle)
+void DrawSquareHandle(CGraphics& graphics, const CSolidBrush& fill, const CPen& outline, PointF p, float angle,
+                      float scale)
 {
     CMatrix matrix;
     matrix.Translate(p.X, p.Y);
     matrix.Rotate(-angle);
     graphics.SetWorldTransform(matrix);
-    graphics.FillRectangle(fill, -kSquareOffset, -kSquareOffset, kSquareSize, kSquareSize);
-    graphics.DrawRectangle(outline, -kSquareOffset, -kSquareOffset, kSquareSize, kSquareSize);
+    const float offset = kSquareOffset * scale;
+    const float size = kSquareSize * scale;
+    graphics.FillRectangle(fill, -offset, -offset, size, size);
+    graphics.DrawRectangle(outline, -offset, -offset, size, size);
 }
 
 } // namespace
 
-void DrawSheet(CGraphics& graphics, const CMatrix& view, int width, int height)
+void DrawSheet(CGraphics& graphics, const CMatrix& view, int width, int height, float decorationScale)
 {
     graphics.Clear(kBackgroundColor);
     graphics.ResetWorldTransform();
     // Whole pixels, so that the cross is sharp; drawn even when the origin
     // lies outside the sheet, where it simply does not show.
     const Point origin = view.Map(Point{0, 0});
-    CPen pen(kCrossColor);
+    CPen pen(kCrossColor, decorationScale);
     pen.SetDashStyle(DashStyle::Dash);
     graphics.DrawLine(pen, origin.X, 0, origin.X, height);
     graphics.DrawLine(pen, 0, origin.Y, width, origin.Y);
@@ -85,14 +90,15 @@ void DrawVisibleParts(CGraphics& graphics, const QRegion& clip, const CProject& 
     }
 }
 
-void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const CMatrix& view, bool single)
+void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const CMatrix& view, bool single,
+                        float decorationScale)
 {
-    const CPen framePen(kFrameColor);
-    const CPen outlinePen(kHandleOutlineColor);
+    const CPen framePen(kFrameColor, decorationScale);
+    const CPen outlinePen(kHandleOutlineColor, decorationScale);
     const CSolidBrush resizeBrush(kResizeHandleColor);
     const CSolidBrush rotateBrush(kRotateHandleColor);
     PointF p[kHandleCount];
-    object.GetHandlePoints(view, p);
+    object.GetHandlePoints(view, p, decorationScale);
     graphics.ResetWorldTransform();
 
     graphics.DrawLine(framePen, p[kHandleTopLeft].X, p[kHandleTopLeft].Y, p[kHandleTopRight].X, p[kHandleTopRight].Y);
@@ -106,23 +112,23 @@ void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const C
 
     if (single) {
         for (int corner : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft})
-            DrawCircleHandle(graphics, resizeBrush, outlinePen, p[corner]);
+            DrawCircleHandle(graphics, resizeBrush, outlinePen, p[corner], decorationScale);
     }
-    DrawCircleHandle(graphics, rotateBrush, outlinePen, p[kHandleRotate]);
+    DrawCircleHandle(graphics, rotateBrush, outlinePen, p[kHandleRotate], decorationScale);
     if (single) {
         for (int edge : {kHandleTop, kHandleRight, kHandleBottom, kHandleLeft})
-            DrawSquareHandle(graphics, resizeBrush, outlinePen, p[edge], object.m_fAngle);
+            DrawSquareHandle(graphics, resizeBrush, outlinePen, p[edge], object.m_fAngle, decorationScale);
     }
 }
 
-void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& view)
+void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& view, float decorationScale)
 {
     const CSelection& selection = *project.m_pSelection;
     // With several pictures selected only the rotate handles can be grabbed,
     // so only they are shown.
     const bool single = selection.GetSize() < 2;
     for (int index : selection)
-        DrawSelectionFrame(graphics, *project.m_objects[index], view, single);
+        DrawSelectionFrame(graphics, *project.m_objects[index], view, single, decorationScale);
 }
 
 RectF GetRubberBandRect(const CRubberBand& rubberBand)
@@ -146,14 +152,14 @@ void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand)
 }
 
 void RenderLayout(CSurface& surface, const CProject& project, const CMatrix& view,
-                  const std::optional<CRubberBand>& rubberBand)
+                  const std::optional<CRubberBand>& rubberBand, float decorationScale)
 {
     PrepareViewLevels(project, view);
     CGraphics graphics(surface);
     graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-    DrawSheet(graphics, view, surface.GetWidth(), surface.GetHeight());
+    DrawSheet(graphics, view, surface.GetWidth(), surface.GetHeight(), decorationScale);
     DrawObjects(graphics, project, view, 0, project.m_objects.GetSize() - 1);
-    DrawSelection(graphics, project, view);
+    DrawSelection(graphics, project, view, decorationScale);
     if (rubberBand)
         DrawRubberBand(graphics, *rubberBand);
 }

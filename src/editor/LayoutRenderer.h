@@ -24,16 +24,18 @@ struct CRubberBand {
 
 // Draws the editor's sheet into the surface through the view: the white
 // background, the origin cross, the pictures bottom first, the selection
-// decoration and the rubber band when one is given.
+// decoration and the rubber band when one is given. The cross and the
+// selection decoration are drawn at the decoration scale (see
+// EditGeometry.h); the rubber band keeps its one-pixel outline.
 void RenderLayout(CSurface& surface, const CProject& project, const CMatrix& view,
-                  const std::optional<CRubberBand>& rubberBand = std::nullopt);
+                  const std::optional<CRubberBand>& rubberBand = std::nullopt, float decorationScale = 1.0f);
 
 // The layers of RenderLayout in drawing order, for callers that keep some of
 // them between redraws. Each leaves the world transform as it pleases.
 
 // The white background of a width x height sheet and the red dashed cross
 // through the layout origin.
-void DrawSheet(CGraphics& graphics, const CMatrix& view, int width, int height);
+void DrawSheet(CGraphics& graphics, const CMatrix& view, int width, int height, float decorationScale = 1.0f);
 // The pictures with indices first to last, in that order.
 void DrawObjects(CGraphics& graphics, const CProject& project, const CMatrix& view, int first, int last);
 // The pictures from index from on, each where the clip and its visible
@@ -41,10 +43,11 @@ void DrawObjects(CGraphics& graphics, const CProject& project, const CMatrix& vi
 void DrawVisibleParts(CGraphics& graphics, const QRegion& clip, const CProject& project, const CMatrix& view, int from,
                       const std::vector<QRegion>& visible, QPoint offset = {});
 // Frames, stems and handles of the selected pictures, in selection order.
-void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& view);
+void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& view, float decorationScale = 1.0f);
 // The frame, stem and handles of one selected picture; single tells whether
 // it is the only one selected.
-void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const CMatrix& view, bool single);
+void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const CMatrix& view, bool single,
+                        float decorationScale = 1.0f);
 void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand);
 // The rectangle DrawRubberBand fills and outlines, in window pixels.
 RectF GetRubberBandRect(const CRubberBand& rubberBand);

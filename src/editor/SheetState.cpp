@@ -20,7 +20,8 @@ namespace {
 // rounding of the corners' floats.
 constexpr double kPictureMargin = 2.0;
 // Handle circles reach 6 pixels from their point, turned squares 7.1; the
-// same two pixels more.
+// same two pixels more. Both margins grow with the decoration scale for the
+// frames.
 constexpr double kFrameMargin = 10.0;
 // Frame lines are cut into pieces this long, each covered by its own box.
 constexpr double kLinePiece = 32.0;
@@ -155,17 +156,18 @@ Rect GetPictureBounds(const CImageObject& object, const CMatrix& view, int width
                     height);
 }
 
-Rect GetFrameBounds(const CImageObject& object, const CMatrix& view, int width, int height)
+Rect GetFrameBounds(const CImageObject& object, const CMatrix& view, int width, int height, float decorationScale)
 {
     PointF p[kHandleCount];
-    object.GetHandlePoints(view, p);
-    return BoundsOf(p, {0, 1, 2, 3, 4, 5, 6, 7, 8}, kFrameMargin, width, height);
+    object.GetHandlePoints(view, p, decorationScale);
+    return BoundsOf(p, {0, 1, 2, 3, 4, 5, 6, 7, 8}, kFrameMargin * decorationScale, width, height);
 }
 
-std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height)
+std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height,
+                                float decorationScale)
 {
     PointF p[kHandleCount];
-    object.GetHandlePoints(view, p);
+    object.GetHandlePoints(view, p, decorationScale);
     std::vector<Rect> parts;
     for (const PointF& point : p) {
         if (!std::isfinite(point.X) || !std::isfinite(point.Y)) {
@@ -194,11 +196,11 @@ std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view,
             const PointF ends[2] = {
                 {static_cast<float>(a.X + (b.X - a.X) * t0), static_cast<float>(a.Y + (b.Y - a.Y) * t0)},
                 {static_cast<float>(a.X + (b.X - a.X) * t1), static_cast<float>(a.Y + (b.Y - a.Y) * t1)}};
-            add(BoundsOf(ends, {0, 1}, kPictureMargin, width, height));
+            add(BoundsOf(ends, {0, 1}, kPictureMargin * decorationScale, width, height));
         }
     }
     for (int handle = 0; handle < kHandleCount; ++handle)
-        add(BoundsOf(p, {handle}, kFrameMargin, width, height));
+        add(BoundsOf(p, {handle}, kFrameMargin * decorationScale, width, height));
     return parts;
 }
 
@@ -215,12 +217,13 @@ bool CPictureState::SameGeometry(const CPictureState& other) const
 }
 
 CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int width, int height,
-                            const std::optional<CRubberBand>& rubberBand)
+                            const std::optional<CRubberBand>& rubberBand, float decorationScale)
 {
     CSheetState state;
     state.width = width;
     state.height = height;
     std::memcpy(state.view, view.Elements(), sizeof state.view);
+    state.decorationScale = decorationScale;
     state.pictures.reserve(static_cast<size_t>(project.m_objects.GetSize()));
     for (const CImageObject* object : project.m_objects) {
         CPictureState& picture = state.pictures.emplace_back();
@@ -232,14 +235,14 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
         picture.aids = object->m_aids;
         picture.viewReady = object->IsViewLevelReady(view);
         picture.bounds = GetPictureBounds(*object, view, width, height);
-        picture.frameBounds = GetFrameBounds(*object, view, width, height);
+        picture.frameBounds = GetFrameBounds(*object, view, width, height, decorationScale);
         picture.extent = GetPictureExtent(*object, view);
         picture.interior = GetOpaqueInterior(*object, view, width, height);
     }
     state.selection.assign(project.m_pSelection->begin(), project.m_pSelection->end());
     for (int index : state.selection) {
         if (index >= 0 && index < project.m_objects.GetSize())
-            state.frames.push_back(GetFrameParts(*project.m_objects[index], view, width, height));
+            state.frames.push_back(GetFrameParts(*project.m_objects[index], view, width, height, decorationScale));
         else
             state.frames.emplace_back();
     }
@@ -249,7 +252,7 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
 
 bool CSheetState::SameView(const CSheetState& other) const
 {
-    if (width != other.width || height != other.height)
+    if (width != other.width || height != other.height || !SameBits(decorationScale, other.decorationScale))
         return false;
     for (int i = 0; i < 6; ++i) {
         if (!SameBits(view[i], other.view[i]))

@@ -19,11 +19,13 @@ class CProject;
 // rectangle clipped to the sheet; the whole sheet when its corners are not
 // finite.
 Rect GetPictureBounds(const CImageObject& object, const CMatrix& view, int width, int height);
-// The same for its selection frame, stem and handles.
-Rect GetFrameBounds(const CImageObject& object, const CMatrix& view, int width, int height);
+// The same for its selection frame, stem and handles at the decoration scale.
+Rect GetFrameBounds(const CImageObject& object, const CMatrix& view, int width, int height,
+                    float decorationScale = 1.0f);
 // Small rectangles that together cover the selection frame, stem and
 // handles: the frame of a large picture touches few of its pixels.
-std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height);
+std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height,
+                                float decorationScale = 1.0f);
 // Where the picture draws, not clipped to any sheet (but kept within a
 // range that sums of coordinates cannot overflow); empty when its corners
 // are not finite.
@@ -71,6 +73,8 @@ struct CSheetState {
     int width = 0;
     int height = 0;
     float view[6] = {};
+    // Of the cross and the selection decoration (see EditGeometry.h).
+    float decorationScale = 1.0f;
     std::vector<CPictureState> pictures;
     std::vector<int> selection;
     // For each selection entry, what its frame covers (GetFrameParts).
@@ -78,7 +82,8 @@ struct CSheetState {
     std::optional<CRubberBand> rubberBand;
 
     static CSheetState Of(const CProject& project, const CMatrix& view, int width, int height,
-                          const std::optional<CRubberBand>& rubberBand);
+                          const std::optional<CRubberBand>& rubberBand, float decorationScale = 1.0f);
+    // The same size, view and decoration scale.
     bool SameView(const CSheetState& other) const;
     // The same pictures in the same places through the same view: the
     // sheet but for its decoration is the same.

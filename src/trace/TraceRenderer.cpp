@@ -48,7 +48,10 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
     const int width = surface.GetWidth();
     const int height = surface.GetHeight();
     PrepareViewLevels(project, view);
-    const CSheetState state = CSheetState::Of(project, view, width, height, std::nullopt);
+    // The editor's decoration does not show here; its scale only keeps the
+    // states comparable.
+    const CSheetState state =
+        CSheetState::Of(project, view, width, height, std::nullopt, shown ? shown->decorationScale : 1.0f);
     if (!shown || sheet.IsNull() || sheet.GetWidth() != width || sheet.GetHeight() != height ||
         !shown->SamePictures(state)) {
         RenderTraceImage(surface, project, view);

@@ -24,6 +24,7 @@ public:
         ++titles;
         modifiedAtTitle = m_layout.History().IsModified();
     }
+    void FitTo(const Rect&) override {}
     QWidget* Window() override { return &window; }
 
     int controls = 0;
