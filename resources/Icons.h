@@ -12,6 +12,7 @@ enum : int {
     IDI_SAVE_AS = 136,
     IDI_NEW = 137,
     IDI_PREFERENCES = 139,
+    IDI_TRACE_HIDDEN = 142, // the notification area while the overlay is hidden
 };
 
 // The icon with all the sizes the resources hold; a null icon for an

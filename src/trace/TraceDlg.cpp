@@ -71,8 +71,8 @@ void CTraceDlg::Create()
     if (!m_pOverlaySurface)
         show();
 
-    m_pTrayIcon = std::make_unique<QSystemTrayIcon>(LoadIconResource(IDR_MAINFRAME));
-    m_pTrayIcon->setToolTip(ToQString(AfxGetAppName()));
+    m_pTrayIcon = std::make_unique<QSystemTrayIcon>();
+    UpdateTrayIcon();
     connect(m_pTrayIcon.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { OnTrayNotify(reason); });
     if (m_desktop.hasStatusNotifierHost && m_desktop.hasStatusNotifierHost()) {
@@ -108,6 +108,21 @@ void CTraceDlg::RefreshTrayMenu()
     }
 }
 
+void CTraceDlg::UpdateTrayIcon()
+{
+    if (!m_pTrayIcon)
+        return;
+    const bool shown = IsOverlayShown();
+    if (m_trayIconShown != shown) {
+        m_pTrayIcon->setIcon(LoadIconResource(shown ? IDR_MAINFRAME : IDI_TRACE_HIDDEN));
+        m_trayIconShown = shown;
+    }
+    const CString modified = m_pLayoutDlg->History().IsModified() ? u"*" : u"";
+    m_pTrayIcon->setToolTip(
+        ToQString(CString::Format(u"%s\n%s%s\n不透明度 %d%%", AfxGetAppName(), m_pLayoutDlg->Project().GetTitle(),
+                                  modified, m_pLayoutDlg->TraceOpacity())));
+}
+
 bool CTraceDlg::IsOverlayShown() const
 {
     return m_pOverlaySurface ? m_pOverlaySurface->IsShown() : isVisible();
@@ -119,6 +134,7 @@ void CTraceDlg::ShowOverlay(bool shown)
         m_pOverlaySurface->SetShown(shown);
     else
         setVisible(shown);
+    UpdateTrayIcon();
 }
 
 void CTraceDlg::RenderTrace()
@@ -139,6 +155,8 @@ void CTraceDlg::UpdateLayer()
         m_pOverlaySurface->Present(ShownAlpha());
     else
         update();
+    // The tip tells the opacity too.
+    UpdateTrayIcon();
 }
 
 int CTraceDlg::ShownAlpha() const

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CLayoutDlg;
 
@@ -82,9 +83,16 @@ private:
     void ShowOverlay(bool shown);
     // Fills the tray's menu again with the current check marks.
     void RefreshTrayMenu();
+    // The tray icon's picture (faded while the pictures are hidden) and its
+    // tip: the application name, the layout's title and the trace opacity,
+    // one a line.
+    void UpdateTrayIcon();
 
     Desktop m_desktop;
     bool m_bComposited = true;
+    // Whether the tray icon's picture is the one for shown pictures; none
+    // before the first.
+    std::optional<bool> m_trayIconShown;
 };
 
 // The overlay for the layout window's trace mode, as CLayoutDlg::Parts

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 
@@ -273,6 +274,36 @@ TEST_F(TraceDesktopTest, TracingOverAnotherProgram)
     EXPECT_EQ(ReadBytes(home.DefaultLayoutPath()), stored);
 }
 
+TEST_F(TraceDesktopTest, TheTrayIconFadesWhileThePicturesAreHidden)
+{
+    Start();
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
+    std::optional<QPoint> tray;
+    ASSERT_TRUE(WaitFor([&] { return (tray = TrayIcon()).has_value(); }));
+    const auto icon = [&] { return Screenshot().copy(QRect(*tray - QPoint(6, 6), QSize(12, 12))); };
+    QImage shown;
+    // Once the panel has drawn the icon, it stays.
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage before = shown;
+        shown = icon();
+        return !shown.isNull() && shown == before;
+    }));
+
+    // "無効(&D)" and back.
+    for (const bool hidden : {true, false}) {
+        OpenMenuWithHotKey();
+        ASSERT_TRUE(WaitFor([] { return MenuShown(true); }));
+        Key(QStringLiteral("d"));
+        ASSERT_TRUE(WaitFor([&] { return hidden ? ShowsNoOverlay() : ShowsTraceAt(40); }));
+        if (hidden)
+            EXPECT_TRUE(WaitFor([&] { return !icon().isNull() && icon() != shown; }));
+        else
+            EXPECT_TRUE(WaitFor([&] { return icon() == shown; }));
+    }
+    EXPECT_EQ(app->Terminate(), 0);
+}
+
 TEST_F(TraceDesktopTest, TrayRightButtonOpensTheMenu)
 {
     Start();
@@ -344,6 +375,22 @@ TEST_F(TraceDesktopTest, StatusNotifierItemButtonsWhereTheDesktopOffersThem)
          {u"レイアウト編集(", u"不透明度(", u"40%", u"無効(", u"終了("}) // the bus menu's mnemonics
         EXPECT_TRUE(labels.join('|').contains(QString::fromUtf16(label))) << labels.join('|').toStdString();
 
+    // The tip: the application name, the layout (restored, so unsaved) and
+    // the trace opacity. A property's value, without the reply's first line
+    // (its time and serial).
+    const auto property = [&](const char* name) {
+        const std::string reply =
+            ::RunCommand(QStringLiteral("dbus-send"),
+                         {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                          QStringLiteral("--type=method_call"), QStringLiteral("--dest=") + item,
+                          QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                          QStringLiteral("string:org.kde.StatusNotifierItem"), QStringLiteral("string:") + name});
+        return reply.substr(std::min(reply.size(), reply.find('\n')));
+    };
+    EXPECT_NE(property("ToolTip").find("\"calquemaker\n無題*\n不透明度 40%\""), std::string::npos)
+        << property("ToolTip");
+    const std::string shownIcon = property("IconPixmap");
+
     // The right button: the host has its answer while the menu is open.
     Xdotool({QStringLiteral("mousemove"), QString::number(kMenuPoint.x()), QString::number(kMenuPoint.y())});
     ASSERT_TRUE(press("ContextMenu"));
@@ -352,6 +399,21 @@ TEST_F(TraceDesktopTest, StatusNotifierItemButtonsWhereTheDesktopOffersThem)
     ASSERT_TRUE(press("Activate"));
     Key(QStringLiteral("t Down Down Down Down Return"));
     EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(50); }));
+    EXPECT_TRUE(WaitFor([&] { return property("ToolTip").find("不透明度 50%") != std::string::npos; }))
+        << property("ToolTip");
+
+    // While the pictures are hidden the icon is another.
+    Xdotool({QStringLiteral("mousemove"), QString::number(kMenuPoint.x()), QString::number(kMenuPoint.y())});
+    ASSERT_TRUE(press("ContextMenu"));
+    ASSERT_TRUE(WaitFor([] { return MenuShown(true); }));
+    Key(QStringLiteral("d"));
+    ASSERT_TRUE(WaitFor([] { return ShowsNoOverlay(); }));
+    EXPECT_TRUE(WaitFor([&] { return property("IconPixmap") != shownIcon; }));
+    ASSERT_TRUE(press("ContextMenu"));
+    ASSERT_TRUE(WaitFor([] { return MenuShown(true); }));
+    Key(QStringLiteral("d"));
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(50); }));
+    EXPECT_TRUE(WaitFor([&] { return property("IconPixmap") == shownIcon; }));
 
     // The left button returns to the editor.
     ASSERT_TRUE(press("Activate"));

@@ -71,6 +71,34 @@ TEST(IconsTest, TheApplicationIconHasTheThemesSizes)
     }
 }
 
+// While the overlay is hidden the tray shows the application icon in grey,
+// half faded.
+TEST(IconsTest, TheHiddenOverlaysIconIsTheApplicationIconFaded)
+{
+    EnsureGuiApplication();
+    const QIcon application = LoadIconResource(IDR_MAINFRAME);
+    const QIcon hidden = LoadIconResource(IDI_TRACE_HIDDEN);
+    EXPECT_EQ(hidden.availableSizes(), application.availableSizes());
+    for (const QSize& size : application.availableSizes()) {
+        SCOPED_TRACE(size.width());
+        const QImage from = application.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage faded = hidden.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(faded.size(), size);
+        int differ = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb p = faded.pixel(x, y);
+                EXPECT_EQ(qAlpha(p), qAlpha(from.pixel(x, y)) / 2);
+                if (qAlpha(p) > 0) {
+                    EXPECT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p));
+                }
+                differ += p != from.pixel(x, y);
+            }
+        }
+        EXPECT_GT(differ, size.width() * size.height() / 4);
+    }
+}
+
 // The committed pictures are what the generator draws now: a changed
 // drawing must come with its regenerated pictures (`ninja icons`). The
 // antialiasing of Qt's rasterizer differs by a level here and there

@@ -250,7 +250,8 @@ TEST_F(TraceDlgTest, OverlayCoversTheEditorsAreaAboveAllAndTransparentToInput)
     ExpectShownAt(*overlay, 102);
 
     ASSERT_NE(overlay->m_pTrayIcon, nullptr);
-    EXPECT_EQ(overlay->m_pTrayIcon->toolTip(), QString::fromStdU16String(AfxGetAppName().Str()));
+    // The tip starts with the application name.
+    EXPECT_EQ(overlay->m_pTrayIcon->toolTip().section('\n', 0, 0), QString::fromStdU16String(AfxGetAppName().Str()));
     EXPECT_FALSE(overlay->m_pTrayIcon->icon().isNull());
     EXPECT_EQ(overlay->m_pTrayIcon->icon().availableSizes(), LoadIconResource(IDR_MAINFRAME).availableSizes());
     EXPECT_TRUE(ui.messages.empty());
@@ -352,6 +353,49 @@ TEST_F(TraceDlgTest, DisableTogglesTheOverlayAndKeepsTraceMode)
     overlay->OnTrayNotify(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(layout->IsTracing());
     EXPECT_TRUE(layout->isVisible());
+}
+
+TEST_F(TraceDlgTest, TheTrayIconTellsTheLayoutTheOpacityAndWhetherThePicturesShow)
+{
+    const QString name = QString::fromStdU16String(AfxGetAppName().Str());
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(22, 22), 1.0).toImage(); };
+    const QImage shown = picture(LoadIconResource(IDR_MAINFRAME));
+    const QImage hidden = picture(LoadIconResource(IDI_TRACE_HIDDEN));
+    EXPECT_NE(hidden, shown);
+    for (const bool native : {false, true}) {
+        SCOPED_TRACE(native ? "native overlay surface" : "overlay window");
+        nativeOverlay = native;
+        MakeLayout();
+        layout->Project().SetPathName(PathString(dir / "plan.clq"));
+        layout->History().ResetModifyCount();
+        // The round before wrote its opacity into the settings.
+        layout->SetTraceOpacity(40);
+        CTraceDlg* overlay = EnterTrace();
+        ASSERT_NE(overlay, nullptr);
+        QSystemTrayIcon& tray = *overlay->m_pTrayIcon;
+        EXPECT_EQ(tray.toolTip(), name + QString::fromUtf16(u"\nplan.clq\n不透明度 40%"));
+        EXPECT_EQ(picture(tray.icon()), shown);
+        ChooseOpacity("70%");
+        EXPECT_EQ(tray.toolTip(), name + QString::fromUtf16(u"\nplan.clq\n不透明度 70%"));
+
+        Choose(Qt::Key_D);
+        ASSERT_FALSE(overlay->IsOverlayShown());
+        EXPECT_EQ(picture(tray.icon()), hidden);
+        EXPECT_EQ(tray.toolTip(), name + QString::fromUtf16(u"\nplan.clq\n不透明度 70%"));
+        Choose(Qt::Key_D);
+        EXPECT_EQ(picture(tray.icon()), shown);
+        layout.reset();
+    }
+}
+
+TEST_F(TraceDlgTest, TheTrayTipMarksAnUnsavedLayoutWithoutAFile)
+{
+    MakeLayout();
+    layout->History().IncrementModifyCount();
+    CTraceDlg* overlay = EnterTrace();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->m_pTrayIcon->toolTip(),
+              QString::fromStdU16String(AfxGetAppName().Str()) + QString::fromUtf16(u"\n無題*\n不透明度 40%"));
 }
 
 TEST_F(TraceDlgTest, CancelAndADismissedMenuChangeNothing)
