@@ -19,10 +19,12 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CCommand;
 class CMatrix;
+class CPicture;
 class CWindowPair;
 class QEventLoop;
 struct CDroppedItems;
@@ -218,6 +220,10 @@ private:
     void OnCaptureLost();
     // Selects the objects whose four corners lie inside the rubber band.
     void SelectInBand();
+    // Decodes the files to add while the user sees that it works, so that
+    // adding them finds their pictures at once for as long as the result is
+    // held; nothing when the user cancelled.
+    std::optional<std::vector<std::shared_ptr<const CPicture>>> DecodeAddedPictures(const std::vector<CString>& paths);
     // Redraw and toolbar refresh after the history changed the layout.
     void RefreshAfterChange(bool wasModified);
     // Computes the grey and line levels the sheet lacks on the workers and

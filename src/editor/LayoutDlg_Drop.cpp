@@ -82,6 +82,9 @@ void CLayoutDlg::AddDroppedItems(const CDroppedItems& items, PointF windowPoint)
     }
     if (paths.empty())
         return;
+    const std::optional<std::vector<std::shared_ptr<const CPicture>>> decoded = DecodeAddedPictures(paths);
+    if (!decoded)
+        return;
     const PointF first = WindowToLayout(*m_pProject, m_image.GetWidth(), m_image.GetHeight(), windowPoint);
     ExecuteCommand(new CCommandAddImages(m_pProject.get(), std::move(paths), first));
 }

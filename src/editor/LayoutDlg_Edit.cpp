@@ -7,6 +7,7 @@
 #include "commands/CommandObjectPosition.h"
 #include "document/PlacementGeometry.h"
 #include "platform/FileDialog.h"
+#include "platform/PictureDecoding.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "platform/VirtualKeys.h"
@@ -101,10 +102,27 @@ void CLayoutDlg::AddImage()
     if (dialog.DoModal() != IDOK)
         return;
     const std::vector<CString>& paths = dialog.GetPathNames();
+    const std::optional<std::vector<std::shared_ptr<const CPicture>>> decoded = DecodeAddedPictures(paths);
+    if (!decoded)
+        return;
     if (paths.size() == 1)
         ExecuteCommand(new CCommandAddImage(m_pProject.get(), paths.front()));
     else
         ExecuteCommand(new CCommandAddImages(m_pProject.get(), paths, {0.0f, 0.0f}));
+}
+
+std::optional<std::vector<std::shared_ptr<const CPicture>>>
+CLayoutDlg::DecodeAddedPictures(const std::vector<CString>& paths)
+{
+    std::vector<std::shared_ptr<const CPicture>> pictures(paths.size());
+    std::vector<CPictureToDecode> requests;
+    for (size_t i = 0; i < paths.size(); ++i)
+        requests.push_back({&paths[i], &pictures[i], {}});
+    const std::unique_ptr<ILongTask> task = GetUserInterface().BeginLongTask(u"画像を読み込んでいます...");
+    // What fails here fails again when the picture is added, which reports it.
+    if (!DecodePicturesWatched(requests, [&task](size_t done, size_t total) { return task->Progress(done, total); }))
+        return std::nullopt;
+    return pictures;
 }
 
 void CLayoutDlg::OnFitToWindow()

@@ -83,8 +83,14 @@ void CLayoutDlg::OpenLayout()
 bool CLayoutDlg::OpenLayoutFile(const CString& path)
 {
     auto project = std::make_unique<CProject>();
-    if (!CChunkFile::Load(*project, path))
-        return false;
+    {
+        // Many or large pictures take a while: the user sees that the open
+        // works and may cancel it, which keeps the layout as it was.
+        const std::unique_ptr<ILongTask> task = GetUserInterface().BeginLongTask(u"レイアウトを読み込んでいます...");
+        if (!CChunkFile::Load(*project, path,
+                              [&task](size_t done, size_t total) { return task->Progress(done, total); }))
+            return false;
+    }
     // A file that was moved, copied or received is saved where it was
     // opened, never over the place stored inside it.
     project->SetPathName(path);

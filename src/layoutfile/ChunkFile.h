@@ -24,10 +24,12 @@ public:
     // then decodes the pictures named by what was read, before it reports
     // anything. Reports every failure itself, pictures refused for want of
     // memory too (which do not fail the load); TRUE when the tag matched and
-    // the whole file was read.
-    static bool Load(CChunkSerializer& root, const CString& path);
+    // the whole file was read. A progress, when given, is told of the
+    // decoding (see DecodePicturesWatched); once it stops the decoding, the
+    // result is false and nothing is reported.
+    static bool Load(CChunkSerializer& root, const CString& path, const DecodeProgress& progress = {});
     // The same, from a file that is already open.
-    static bool Load(CChunkSerializer& root, CFile& file);
+    static bool Load(CChunkSerializer& root, CFile& file, const DecodeProgress& progress = {});
 
     // Writes the id and a size placeholder that EndChunk fills in.
     void BeginChunk(uint16_t id);

@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -65,17 +66,17 @@ bool CChunkFile::Save(CChunkSerializer& root, const CString& path)
     return false;
 }
 
-bool CChunkFile::Load(CChunkSerializer& root, const CString& path)
+bool CChunkFile::Load(CChunkSerializer& root, const CString& path, const DecodeProgress& progress)
 {
     CFileUtility utility;
     if (!utility.Open(path, false)) {
         ReportFileError(TrText("CChunkFile", "ファイルのオープンに失敗しました。"), path);
         return false;
     }
-    return Load(root, *utility.m_pFile);
+    return Load(root, *utility.m_pFile, progress);
 }
 
-bool CChunkFile::Load(CChunkSerializer& root, CFile& file)
+bool CChunkFile::Load(CChunkSerializer& root, CFile& file, const DecodeProgress& progress)
 {
     CChunkFile chunks(&file);
     std::exception_ptr failure;
@@ -89,9 +90,16 @@ bool CChunkFile::Load(CChunkSerializer& root, CFile& file)
     // together on the worker threads; all of them are in place before
     // anything is reported.
     try {
-        const std::vector<CString> refused = DecodePictures(chunks.m_picturesToDecode);
-        if (!refused.empty())
-            ReportPicturesRefused(refused);
+        std::optional<std::vector<CString>> refused;
+        if (progress)
+            refused = DecodePicturesWatched(chunks.m_picturesToDecode, progress);
+        else
+            refused = DecodePictures(chunks.m_picturesToDecode);
+        // Stopped by the user, who knows.
+        if (!refused)
+            return false;
+        if (!refused->empty())
+            ReportPicturesRefused(*refused);
     } catch (...) {
         if (!failure)
             failure = std::current_exception();

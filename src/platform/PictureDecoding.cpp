@@ -7,13 +7,19 @@
 #include "platform/WorkerThreads.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <exception>
+#include <future>
 #include <map>
 #include <new>
 #include <optional>
 #include <string>
 
 namespace {
+
+constexpr std::chrono::milliseconds kProgressInterval{30};
 
 struct COutcome {
     std::shared_ptr<const CPicture> picture;
@@ -91,9 +97,66 @@ COutcome DecodeCatching(const CString& path, const std::function<int(unsigned, u
     }
 }
 
-} // namespace
+// Runs body(0) ... body(count - 1) as ParallelFor does; given a progress,
+// on the workers only, while the calling thread tells the progress how many
+// calls have returned: at once, every few hundredths of a second and at the
+// end. Once it has returned false, calls not yet begun are not made, and the
+// result is false. Returns once no call runs any more.
+bool RunWatched(int count, const DecodeProgress& progress, const std::function<void(int)>& body)
+{
+    if (!progress) {
+        ParallelFor(count, body);
+        return true;
+    }
+    const auto total = static_cast<size_t>(std::max(count, 0));
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    std::atomic<bool> stop{false};
+    const auto take = [&] {
+        while (!stop) {
+            const size_t index = next.fetch_add(1);
+            if (index >= total)
+                return;
+            body(static_cast<int>(index));
+            ++done;
+        }
+    };
+    std::vector<std::future<void>> workers;
+    try {
+        const size_t helpers = std::min(static_cast<size_t>(WorkerCount()), total);
+        for (size_t i = 0; i < helpers; ++i)
+            workers.push_back(RunOnWorker(take));
+    } catch (const std::bad_alloc&) {
+        // The workers posted take all the calls between them.
+    }
+    std::exception_ptr failure;
+    const auto ask = [&] {
+        if (stop)
+            return;
+        try {
+            if (!progress(done, total))
+                stop = true;
+        } catch (...) {
+            failure = std::current_exception();
+            stop = true;
+        }
+    };
+    ask();
+    if (workers.empty())
+        take();
+    // The workers use what this call holds: it returns only after them.
+    for (std::future<void>& worker : workers) {
+        while (worker.wait_for(kProgressInterval) != std::future_status::ready)
+            ask();
+    }
+    ask();
+    if (failure)
+        std::rethrow_exception(failure);
+    return !stop;
+}
 
-std::vector<CString> DecodePictures(const std::vector<CPictureToDecode>& pictures)
+std::optional<std::vector<CString>> DecodeWatchedOrNot(const std::vector<CPictureToDecode>& pictures,
+                                                       const DecodeProgress& progress)
 {
     // The places by path, in the order their paths first come.
     std::vector<std::vector<size_t>> files;
@@ -107,7 +170,7 @@ std::vector<CString> DecodePictures(const std::vector<CPictureToDecode>& picture
         files[found->second].push_back(i);
     }
     std::vector<COutcome> outcomes(files.size());
-    ParallelFor(static_cast<int>(files.size()), [&](int index) {
+    const bool decoded = RunWatched(static_cast<int>(files.size()), progress, [&](int index) {
         const std::vector<size_t>& places = files[static_cast<size_t>(index)];
         const auto finest = [&](unsigned width, unsigned height) {
             int level = INT_MAX;
@@ -119,6 +182,8 @@ std::vector<CString> DecodePictures(const std::vector<CPictureToDecode>& picture
         };
         outcomes[static_cast<size_t>(index)] = DecodeCatching(*pictures[places.front()].path, finest);
     });
+    if (!decoded)
+        return std::nullopt;
     std::vector<CString> refused;
     for (size_t i = 0; i < files.size(); ++i) {
         if (outcomes[i].outOfMemory)
@@ -131,6 +196,19 @@ std::vector<CString> DecodePictures(const std::vector<CPictureToDecode>& picture
             *pictures[place].picture = outcomes[i].picture;
     }
     return refused;
+}
+
+} // namespace
+
+std::vector<CString> DecodePictures(const std::vector<CPictureToDecode>& pictures)
+{
+    return *DecodeWatchedOrNot(pictures, {});
+}
+
+std::optional<std::vector<CString>> DecodePicturesWatched(const std::vector<CPictureToDecode>& pictures,
+                                                          const DecodeProgress& progress)
+{
+    return DecodeWatchedOrNot(pictures, progress);
 }
 
 std::shared_ptr<const CPicture> DecodePicture(const CString& path, bool* outOfMemory)

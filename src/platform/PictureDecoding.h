@@ -2,8 +2,10 @@
 
 #include "platform/String.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CPicture;
@@ -31,6 +33,18 @@ struct CPictureToDecode {
 // order) refused for want of memory. Raises only a memory error, when the
 // decoding cannot start at all; nothing has changed then.
 std::vector<CString> DecodePictures(const std::vector<CPictureToDecode>& pictures);
+
+// Told on the calling thread how many of how many files are decoded; returns
+// false to stop.
+using DecodeProgress = std::function<bool(size_t done, size_t total)>;
+
+// The same, for work the user waits for: the calling thread decodes nothing
+// itself but calls the progress at once, then every few hundredths of a
+// second while the workers decode, and once more when all is done. Once it
+// has returned false, the files not yet begun are not decoded, every place is
+// left as it was, and nothing is returned.
+std::optional<std::vector<CString>> DecodePicturesWatched(const std::vector<CPictureToDecode>& pictures,
+                                                          const DecodeProgress& progress);
 
 // The picture of one file at its full resolution, or null as above;
 // outOfMemory, when given, tells whether the budget or the memory refused it.

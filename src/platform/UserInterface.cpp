@@ -6,6 +6,11 @@
 
 namespace {
 
+class CQuietLongTask : public ILongTask {
+public:
+    bool Progress(size_t, size_t) override { return true; }
+};
+
 // Used until the program installs its own: prints to standard error and
 // answers as a user who only presses Enter would.
 class CConsoleUserInterface : public IUserInterface {
@@ -27,6 +32,11 @@ CConsoleUserInterface g_console;
 IUserInterface* g_ui = &g_console;
 
 } // namespace
+
+std::unique_ptr<ILongTask> IUserInterface::BeginLongTask(const CString&)
+{
+    return std::make_unique<CQuietLongTask>();
+}
 
 IUserInterface& GetUserInterface()
 {

@@ -2,6 +2,8 @@
 
 #include "platform/String.h"
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +34,18 @@ struct CFileDialogRequest {
     CString filter; // "text|patterns|text|patterns||"
 };
 
+// Work the user waits for (opening a layout, adding pictures), as long as it
+// lasts. The desktop shows a busy pointer once it takes longer than a moment
+// and, for work of several steps, a progress dialog with a cancel button once
+// it takes longer than a second.
+class ILongTask {
+public:
+    virtual ~ILongTask() = default;
+    // Called on the user-interface thread while the work goes on, done of
+    // total steps finished; false once the user has cancelled.
+    virtual bool Progress(size_t done, size_t total) = 0;
+};
+
 // The one seam through which every message box, question and file dialog of
 // the program passes. The desktop build shows real dialogs; tests install a
 // recording implementation that answers them.
@@ -45,6 +59,9 @@ public:
     // An open dialog in which several files can be chosen; returns their full
     // paths, none when it was cancelled.
     virtual std::vector<CString> FileDialogMultiple(const CFileDialogRequest& request) = 0;
+    // Work described by the text begins; it ends with the task. Shows
+    // nothing and is never cancelled unless the implementation says so.
+    virtual std::unique_ptr<ILongTask> BeginLongTask(const CString& text);
 };
 
 // The installed implementation (never null once one was set). Returns the

@@ -2,6 +2,7 @@
 
 #include "platform/FileDialogFilter.h"
 #include "platform/QtBridge.h"
+#include "platform/WidgetLongTask.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -69,7 +70,14 @@ int CWidgetUserInterface::MessageBox(const CString& text, const CString& caption
     case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
-    switch (box.exec()) {
+    // The usual pointer over the box while a long task shows the busy one.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int answer = box.exec();
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    switch (answer) {
     case QMessageBox::Ok: return IDOK;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
@@ -91,4 +99,9 @@ std::vector<CString> CWidgetUserInterface::FileDialogMultiple(const CFileDialogR
     for (const QString& path : RunFileDialog(request, QFileDialog::ExistingFiles))
         out.push_back(FromQString(path));
     return out;
+}
+
+std::unique_ptr<ILongTask> CWidgetUserInterface::BeginLongTask(const CString& text)
+{
+    return std::make_unique<CWidgetLongTask>(text);
 }

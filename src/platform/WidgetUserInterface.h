@@ -8,4 +8,5 @@ public:
     int MessageBox(const CString& text, const CString& caption, unsigned type) override;
     std::optional<CString> FileDialog(const CFileDialogRequest& request) override;
     std::vector<CString> FileDialogMultiple(const CFileDialogRequest& request) override;
+    std::unique_ptr<ILongTask> BeginLongTask(const CString& text) override;
 };

@@ -151,3 +151,70 @@ TEST_F(FileTest, DefaultLayoutIsRestoredCountedAsModifiedAndSavedAtTheEnd)
     layout = std::make_unique<CLayoutDlg>();
     layout->Create();
 }
+
+// Opening and adding tell the user that they work (a long task through the
+// seam); cancelling the task keeps the layout and its history as they were.
+TEST_F(FileTest, LongLoadsAreTasksTheUserMayCancel)
+{
+    std::vector<LayoutBytes> pictures;
+    for (int i = 0; i < 6; ++i) {
+        const auto path = dir / ("big" + std::to_string(i) + ".png");
+        WritePicture(path, 40 + i, 30);
+        pictures.push_back(LayoutBytes::Picture(i * 50.0f, 0, 40, 30, 0, PathString(path).Str()));
+    }
+    LayoutBytes collection;
+    for (const LayoutBytes& picture : pictures)
+        collection.Chunk(100, picture);
+    WriteBytes(dir / "many.clq",
+               LayoutBytes().Tag().PointChunk(100, 0, 0).IntChunk(101, 100).Chunk(102, collection).bytes());
+    AddPicture(0, 0, 20, 20);
+    layout->OnSelectAll();
+    layout->OnDeleteObjects();
+    CProject* before = &Project();
+
+    // Cancelled while the pictures decode: nothing is said, nothing changes.
+    ui.answers = {IDNO};
+    ui.fileAnswers = {PathString(dir / "many.clq")};
+    ui.cancelLongTasksAt = 0;
+    layout->OpenLayout();
+    ASSERT_EQ(ui.longTasks.size(), 1u);
+    EXPECT_EQ(ui.longTasks[0].text, CString(u"レイアウトを読み込んでいます..."));
+    EXPECT_EQ(ui.longTasks[0].progress.size(), 1u);
+    EXPECT_TRUE(ui.longTasks[0].ended);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"無題 への変更内容を保存しますか？"}));
+    EXPECT_EQ(&Project(), before);
+    EXPECT_EQ(UndoDepth(), 1);
+    EXPECT_TRUE(layout->History().IsModified());
+
+    // Let through: told up to all six, the layout opened.
+    ui.cancelLongTasksAt = -1;
+    ui.answers = {IDNO};
+    ui.fileAnswers = {PathString(dir / "many.clq")};
+    layout->OpenLayout();
+    ASSERT_EQ(ui.longTasks.size(), 2u);
+    EXPECT_EQ(ui.longTasks[1].progress.back(), std::make_pair(size_t{6}, size_t{6}));
+    EXPECT_TRUE(ui.longTasks[1].ended);
+    ASSERT_EQ(Project().m_objects.GetSize(), 6);
+    EXPECT_EQ(Project().m_objects[5]->m_pImage->GetWidth(), 45u);
+
+    // Adding pictures: cancelled adds none and records no step.
+    ui.cancelLongTasksAt = 0;
+    ui.fileAnswers = {PathString(dir / "big0.png")};
+    layout->AddImage();
+    ASSERT_EQ(ui.longTasks.size(), 3u);
+    EXPECT_EQ(ui.longTasks[2].text, CString(u"画像を読み込んでいます..."));
+    EXPECT_TRUE(ui.longTasks[2].ended);
+    EXPECT_EQ(Project().m_objects.GetSize(), 6);
+    EXPECT_EQ(UndoDepth(), 0);
+    ui.multiFileAnswers = {{PathString(dir / "big1.png"), PathString(dir / "big2.png")}};
+    layout->AddImage();
+    EXPECT_EQ(Project().m_objects.GetSize(), 6);
+    EXPECT_EQ(UndoDepth(), 0);
+
+    ui.cancelLongTasksAt = -1;
+    ui.multiFileAnswers = {{PathString(dir / "big1.png"), PathString(dir / "big2.png")}};
+    layout->AddImage();
+    ASSERT_EQ(Project().m_objects.GetSize(), 8);
+    EXPECT_EQ(Project().m_objects[7]->m_pImage->GetWidth(), 42u);
+    EXPECT_EQ(UndoDepth(), 1);
+}

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,4 +132,67 @@ TEST_F(PictureDecodingTest, TheFullResolutionComesFromTheVersionDecodedOnly)
     EXPECT_TRUE(picture->HasLevel(0));
     EXPECT_EQ(picture->Image(), small);
     EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 2);
+}
+
+// Watched, the same pictures arrive; the progress is told at once and once
+// more when all files are done, of the files (a path named twice is one).
+TEST_F(PictureDecodingTest, AWatchedDecodingTellsItsProgressFromTheStartToTheEnd)
+{
+    std::vector<CString> paths;
+    for (int i = 0; i < 24; ++i)
+        paths.push_back(i % 5 == 4 ? PathString(dir / "broken.png") : Picture(std::to_string(i) + ".png", 30 + i, 20));
+    paths.push_back(paths[0]);
+    std::vector<std::shared_ptr<const CPicture>> results(paths.size());
+    std::vector<CPictureToDecode> requests;
+    for (size_t i = 0; i < paths.size(); ++i)
+        requests.push_back({&paths[i], &results[i], {}});
+    std::vector<std::pair<size_t, size_t>> told;
+    const std::optional<std::vector<CString>> refused = DecodePicturesWatched(requests, [&](size_t done, size_t total) {
+        told.emplace_back(done, total);
+        return true;
+    });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->empty());
+    // 20 pictures and the broken file, named 4 times.
+    const size_t files = 21;
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told.back(), std::make_pair(files, files));
+    for (size_t k = 0; k < told.size(); ++k) {
+        EXPECT_EQ(told[k].second, files);
+        if (k > 0) {
+            EXPECT_GE(told[k].first, told[k - 1].first);
+        }
+    }
+    for (size_t i = 0; i + 1 < paths.size(); ++i) {
+        if (i % 5 == 4) {
+            EXPECT_EQ(results[i], nullptr) << i;
+        } else {
+            ASSERT_NE(results[i], nullptr) << i;
+            EXPECT_EQ(results[i]->GetWidth(), 30u + i);
+        }
+    }
+    EXPECT_EQ(results.back(), results[0]);
+}
+
+// Stopped at once: nothing is returned and every place holds what it held.
+TEST_F(PictureDecodingTest, AWatchedDecodingThatIsStoppedLeavesEveryPlaceAsItWas)
+{
+    std::vector<CString> paths;
+    for (int i = 0; i < 40; ++i)
+        paths.push_back(Picture("s" + std::to_string(i) + ".png", 40 + i, 30));
+    std::vector<std::shared_ptr<const CPicture>> results(paths.size());
+    std::vector<CPictureToDecode> requests;
+    const auto before = std::make_shared<const CPicture>(QImage(1, 1, QImage::Format_RGB32));
+    for (size_t i = 0; i < paths.size(); ++i) {
+        results[i] = before;
+        requests.push_back({&paths[i], &results[i], {}});
+    }
+    int calls = 0;
+    EXPECT_FALSE(DecodePicturesWatched(requests, [&](size_t, size_t) {
+        ++calls;
+        return false;
+    }));
+    EXPECT_EQ(calls, 1);
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(results[i], before) << i;
 }

@@ -1,5 +1,7 @@
 #include "platform/WidgetUserInterface.h"
+#include "platform/AppName.h"
 #include "platform/FileDialogFilter.h"
+#include "platform/WidgetLongTask.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 
@@ -7,14 +9,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -133,4 +139,61 @@ TEST_F(WidgetUserInterfaceTest, MessageBoxesShowTextCaptionIconAndButtons)
         });
         EXPECT_EQ(ui.MessageBox(u"plan.clq への変更内容を保存しますか？", u"calquemaker", c.type), c.answer);
     }
+}
+
+// A long task: nothing for a moment, then the busy pointer, and after a
+// second of work in several steps a dialog whose cancel button stops it.
+// Each wait keeps telling progress, as the work does.
+TEST_F(WidgetUserInterfaceTest, LongTasksTurnThePointerBusyThenShowACancellableDialog)
+{
+    const auto dialog = [] { return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()); };
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<ILongTask> task = ui.BeginLongTask(u"レイアウトを読み込んでいます...");
+    EXPECT_TRUE(task->Progress(0, 5));
+    if (clock.elapsed() < CWidgetLongTask::kMoment.count()) {
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task->Progress(1, 5) && QApplication::overrideCursor() != nullptr; }));
+    EXPECT_GE(clock.elapsed(), CWidgetLongTask::kMoment.count());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task->Progress(2, 5) && dialog() != nullptr; }));
+    EXPECT_GE(clock.elapsed(), CWidgetLongTask::kDialogAfter.count());
+    QProgressDialog* shown = dialog();
+    EXPECT_EQ(shown->windowTitle(), QString::fromStdU16String(AfxGetAppName().Str()));
+    EXPECT_EQ(shown->labelText(), QString::fromUtf16(u"レイアウトを読み込んでいます..."));
+    EXPECT_EQ(shown->maximum(), 5);
+    EXPECT_EQ(shown->value(), 2);
+    const auto buttons = shown->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), QString::fromUtf16(u"キャンセル"));
+    buttons[0]->click();
+    EXPECT_FALSE(task->Progress(3, 5));
+    task.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+// Work in one step gets the busy pointer only; a dialog goes once all is
+// done, while the pointer stays busy to the task's end.
+TEST_F(WidgetUserInterfaceTest, OneStepGetsNoDialogAndTheDialogGoesWhenAllIsDone)
+{
+    const auto dialog = [] { return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()); };
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<ILongTask> one = ui.BeginLongTask(u"画像を読み込んでいます...");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return one->Progress(0, 1) && clock.elapsed() > CWidgetLongTask::kDialogAfter.count() + 200; }));
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(dialog(), nullptr);
+    one.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    std::unique_ptr<ILongTask> several = ui.BeginLongTask(u"画像を読み込んでいます...");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return several->Progress(0, 3) && dialog() != nullptr; }));
+    EXPECT_TRUE(several->Progress(3, 3));
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    several.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -1,5 +1,25 @@
 #include "support/RecordingUserInterface.h"
 
+namespace {
+
+class CRecordedLongTask : public ILongTask {
+public:
+    CRecordedLongTask(CRecordingUserInterface::LongTask& record, int cancelAt) : m_record(record), m_cancelAt(cancelAt)
+    {}
+    ~CRecordedLongTask() override { m_record.ended = true; }
+    bool Progress(size_t done, size_t total) override
+    {
+        m_record.progress.emplace_back(done, total);
+        return m_cancelAt < 0 || static_cast<int>(m_record.progress.size()) <= m_cancelAt;
+    }
+
+private:
+    CRecordingUserInterface::LongTask& m_record;
+    int m_cancelAt;
+};
+
+} // namespace
+
 CRecordingUserInterface::CRecordingUserInterface() : m_previous(SetUserInterface(this)) {}
 
 CRecordingUserInterface::~CRecordingUserInterface()
@@ -39,6 +59,12 @@ std::vector<CString> CRecordingUserInterface::FileDialogMultiple(const CFileDial
     auto answer = multiFileAnswers.front();
     multiFileAnswers.pop_front();
     return answer;
+}
+
+std::unique_ptr<ILongTask> CRecordingUserInterface::BeginLongTask(const CString& text)
+{
+    longTasks.push_back({text, {}, false});
+    return std::make_unique<CRecordedLongTask>(longTasks.back(), cancelLongTasksAt);
 }
 
 std::vector<std::string> CRecordingUserInterface::Texts() const
