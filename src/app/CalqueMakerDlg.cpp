@@ -16,7 +16,7 @@
 
 int CCalqueMakerDlg::DoModal()
 {
-    CLayoutDlg layout(CLayoutDlg::Parts{MakeControllerFactory(ControllerCaption()), MakeTraceWindow});
+    CLayoutDlg layout(CLayoutDlg::Parts{MakeControllerFactory(ControllerCaption()), MakeTraceWindow, {}});
     CTraceDBusService traceService(layout);
     // Without a display the layout and the settings are written as at any
     // end, only without asking or reporting.

@@ -20,6 +20,24 @@
 #include <filesystem>
 #include <system_error>
 
+namespace {
+
+// Without a compositing manager the sheet covers the desktop opaque white;
+// the user hears why once, when the editor first shows.
+void TellNoCompositorOnce()
+{
+    static bool told = false;
+    if (told)
+        return;
+    told = true;
+    AfxMessageBox(u"コンポジット マネージャーが動作していないため、編集画面を半透明で表示できません。\n"
+                  u"編集画面は白く不透明に表示され、下のウィンドウは見えません。\n"
+                  u"picom などのコンポジット マネージャーを起動してから、プログラムを起動し直してください。",
+                  MB_OK);
+}
+
+} // namespace
+
 CLayoutDlg::CLayoutDlg(const Parts& parts)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_makeTrace(parts.makeTrace)
 {
@@ -27,7 +45,7 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
     setAttribute(Qt::WA_NoSystemBackground);
     // The edit opacity lives in the window's pixels, which a compositor
     // blends; without one the sheet shows opaque.
-    if (HasCompositingManager())
+    if (parts.hasCompositor ? parts.hasCompositor() : HasCompositingManager())
         setAttribute(Qt::WA_TranslucentBackground);
     // Moves without a button show what a press would grab.
     setMouseTracking(true);
@@ -102,6 +120,8 @@ void CLayoutDlg::Create()
     }
     QCoreApplication::instance()->installEventFilter(this);
     ApplySettings();
+    if (!testAttribute(Qt::WA_TranslucentBackground))
+        TellNoCompositorOnce();
 }
 
 void CLayoutDlg::Destroy()

@@ -56,6 +56,9 @@ public:
     struct Parts {
         ControllerFactory makeController;
         TraceFactory makeTrace;
+        // Whether the desktop shows translucent windows; unset, the desktop
+        // is asked (see Compositor.h).
+        std::function<bool()> hasCompositor;
     };
 
     // Creates the project, the history and the toolbar object, then reads
@@ -66,7 +69,9 @@ public:
     // Runs the window until EndDialog: Create, the event loop, Destroy.
     int DoModal();
     void EndDialog(int result);
-    // Monitor list, Default layout, toolbar, placement.
+    // Monitor list, Default layout, toolbar, placement. Without a compositing
+    // manager the user is told once per run why the sheet is not
+    // see-through.
     void Create();
     // Saves the layout into the Default layout file and hides the window.
     void Destroy();

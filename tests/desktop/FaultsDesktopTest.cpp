@@ -46,6 +46,29 @@ bool EditorShown(const QString& display)
     return code == 0;
 }
 
+// The visible windows named so on the display.
+QStringList VisibleWindows(const QString& display, const QString& name)
+{
+    const std::string ids = RunCommand(QStringLiteral("env"), {QStringLiteral("DISPLAY=") + display, "xdotool",
+                                                               "search", "--onlyvisible", "--name", "^" + name + "$"});
+    return QString::fromStdString(ids).split('\n', Qt::SkipEmptyParts);
+}
+
+// A server without a compositing manager: the editor says that its sheet
+// cannot be see-through, in a message box of the program's name over it.
+// Return closes it.
+void DismissTheNoCompositorNotice(const QString& display)
+{
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows(display, QStringLiteral("calquemaker")).size() == 2; }));
+    for (const QString& id : VisibleWindows(display, QStringLiteral("calquemaker"))) {
+        const std::string size = RunCommand(QStringLiteral("env"),
+                                            {QStringLiteral("DISPLAY=") + display, "xdotool", "getwindowgeometry", id});
+        if (size.find("1280x720") == std::string::npos)
+            Xdotool(display, {"windowfocus", "--sync", id, "key", "Return"});
+    }
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows(display, QStringLiteral("calquemaker")).size() == 1; }));
+}
+
 std::string Dump(const fs::path& layout)
 {
     return RunCommand(ClqPath(), {"dump", QString::fromStdString(layout.string())});
@@ -132,6 +155,7 @@ TEST(FaultsDesktopTest, AnXServerKilledUnderTheProgramLosesNothing)
     env.insert(QStringLiteral("DISPLAY"), server.Display());
     Program app(CalqueMakerPath(), {}, env);
     ASSERT_TRUE(WaitFor([&] { return EditorShown(server.Display()); })) << app.Errors().toStdString();
+    DismissTheNoCompositorNotice(server.Display());
     // Without a panel the work area is the whole screen.
     Drag(server.Display(), 640, 360, 640 + 60, 360 + 30);
     server.Kill();

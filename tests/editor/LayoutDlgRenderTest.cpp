@@ -178,3 +178,30 @@ TEST_F(LayoutDlgRenderTest, AZoomedInPhotoGetsItsFullResolutionByItself)
     };
     EXPECT_TRUE(QTest::qWaitFor(plainShown, 30000));
 }
+
+// Without a compositing manager the sheet shows opaque white, and the user
+// hears why once per run, when the first editor shows.
+TEST_F(LayoutDlgRenderTest, WithoutACompositorTheSheetIsOpaqueAndTheUserIsToldOncePerRun)
+{
+    EXPECT_TRUE(ui.messages.empty()); // the fixture's editor has one
+    CLayoutDlg::Parts parts;
+    parts.hasCompositor = [] { return false; };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        CLayoutDlg opaque(parts);
+        opaque.Create();
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.Texts()[0], "コンポジット マネージャーが動作していないため、編集画面を半透明で表示できません。\n"
+                                 "編集画面は白く不透明に表示され、下のウィンドウは見えません。\n"
+                                 "picom などのコンポジット マネージャーを起動してから、"
+                                 "プログラムを起動し直してください。");
+        EXPECT_EQ(ui.messages[0].type, static_cast<unsigned>(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_TRUE(opaque.isVisible());
+        EXPECT_FALSE(opaque.testAttribute(Qt::WA_TranslucentBackground));
+        // The white of the sheet, not 80 % of it.
+        const QImage window = WindowPixels(opaque);
+        ASSERT_FALSE(window.isNull());
+        EXPECT_EQ(ColourOf(window.pixel(10, 10)), 0xFFFFFFu);
+        opaque.Destroy();
+    }
+}
