@@ -264,6 +264,22 @@ Saving was stopped.</translation>
         <source>画像を追加し、レイアウトしてください。</source>
         <translation>Add images and arrange them first.</translation>
     </message>
+    <message>
+        <source>コンポジット マネージャーが動作していないため、編集画面を半透明で表示できません。
+編集画面は白く不透明に表示され、下のウィンドウは見えません。
+picom などのコンポジット マネージャーを起動してから、プログラムを起動し直してください。</source>
+        <translation>No compositing manager is running, so the editor cannot be shown translucent.
+The editor is shown opaque white and the windows below it cannot be seen.
+Start a compositing manager such as picom, then start the program again.</translation>
+    </message>
+    <message>
+        <source>画像を読み込んでいます...</source>
+        <translation>Loading images...</translation>
+    </message>
+    <message>
+        <source>レイアウトを読み込んでいます...</source>
+        <translation>Loading the layout...</translation>
+    </message>
 </context>
 <context>
     <name>CMonitors</name>
@@ -315,6 +331,21 @@ Start a compositing manager such as picom, then enter trace mode again.</transla
     <message>
         <source>終了(&amp;X)</source>
         <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>%s
+%s%s
+不透明度 %d%%</source>
+        <translation>%s
+%s%s
+Opacity %d%%</translation>
+    </message>
+</context>
+<context>
+    <name>CWidgetLongTask</name>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>

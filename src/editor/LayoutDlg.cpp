@@ -8,6 +8,7 @@
 #include "platform/MemFile.h"
 #include "platform/QtBridge.h"
 #include "platform/ScreenPixels.h"
+#include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "platform/WindowStacking.h"
 #include "settings/ExchangeSettingsFile.h"
@@ -30,9 +31,10 @@ void TellNoCompositorOnce()
     if (told)
         return;
     told = true;
-    AfxMessageBox(u"コンポジット マネージャーが動作していないため、編集画面を半透明で表示できません。\n"
-                  u"編集画面は白く不透明に表示され、下のウィンドウは見えません。\n"
-                  u"picom などのコンポジット マネージャーを起動してから、プログラムを起動し直してください。",
+    AfxMessageBox(TrText("CLayoutDlg",
+                         "コンポジット マネージャーが動作していないため、編集画面を半透明で表示できません。\n"
+                         "編集画面は白く不透明に表示され、下のウィンドウは見えません。\n"
+                         "picom などのコンポジット マネージャーを起動してから、プログラムを起動し直してください。"),
                   MB_OK);
 }
 

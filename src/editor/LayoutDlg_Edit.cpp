@@ -118,7 +118,8 @@ CLayoutDlg::DecodeAddedPictures(const std::vector<CString>& paths)
     std::vector<CPictureToDecode> requests;
     for (size_t i = 0; i < paths.size(); ++i)
         requests.push_back({&paths[i], &pictures[i], {}});
-    const std::unique_ptr<ILongTask> task = GetUserInterface().BeginLongTask(u"画像を読み込んでいます...");
+    const std::unique_ptr<ILongTask> task =
+        GetUserInterface().BeginLongTask(TrText("CLayoutDlg", "画像を読み込んでいます..."));
     // What fails here fails again when the picture is added, which reports it.
     if (!DecodePicturesWatched(requests, [&task](size_t done, size_t total) { return task->Progress(done, total); }))
         return std::nullopt;

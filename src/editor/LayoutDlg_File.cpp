@@ -86,7 +86,8 @@ bool CLayoutDlg::OpenLayoutFile(const CString& path)
     {
         // Many or large pictures take a while: the user sees that the open
         // works and may cancel it, which keeps the layout as it was.
-        const std::unique_ptr<ILongTask> task = GetUserInterface().BeginLongTask(u"レイアウトを読み込んでいます...");
+        const std::unique_ptr<ILongTask> task =
+            GetUserInterface().BeginLongTask(TrText("CLayoutDlg", "レイアウトを読み込んでいます..."));
         if (!CChunkFile::Load(*project, path,
                               [&task](size_t done, size_t total) { return task->Progress(done, total); }))
             return false;

@@ -1,4 +1,5 @@
 #include "platform/WidgetLongTask.h"
+#include "platform/Translation.h"
 
 #include "platform/AppName.h"
 #include "platform/QtBridge.h"
@@ -29,8 +30,9 @@ bool CWidgetLongTask::Progress(size_t done, size_t total)
         m_bBusy = true;
     }
     if (!m_pDialog && total >= 2 && elapsed >= kDialogAfter) {
-        m_pDialog = std::make_unique<QProgressDialog>(ToQString(m_strText), ToQString(u"キャンセル"), 0,
-                                                      static_cast<int>(total), QApplication::activeWindow());
+        m_pDialog =
+            std::make_unique<QProgressDialog>(ToQString(m_strText), ToQString(TrText("CWidgetLongTask", "キャンセル")),
+                                              0, static_cast<int>(total), QApplication::activeWindow());
         m_pDialog->setWindowTitle(ToQString(AfxGetAppName()));
         m_pDialog->setWindowModality(Qt::ApplicationModal);
         m_pDialog->setMinimumDuration(0);

@@ -119,8 +119,8 @@ void CTraceDlg::UpdateTrayIcon()
     }
     const CString modified = m_pLayoutDlg->History().IsModified() ? u"*" : u"";
     m_pTrayIcon->setToolTip(
-        ToQString(CString::Format(u"%s\n%s%s\n不透明度 %d%%", AfxGetAppName(), m_pLayoutDlg->Project().GetTitle(),
-                                  modified, m_pLayoutDlg->TraceOpacity())));
+        ToQString(CString::Format(TrText("CTraceDlg", "%s\n%s%s\n不透明度 %d%%").Str(), AfxGetAppName(),
+                                  m_pLayoutDlg->Project().GetTitle(), modified, m_pLayoutDlg->TraceOpacity())));
 }
 
 bool CTraceDlg::IsOverlayShown() const
