@@ -21,27 +21,6 @@ namespace {
 constexpr int kCx = 1280 / 2;
 constexpr int kCy = 688 / 2;
 
-QString Arg(int value)
-{
-    return QString::number(value);
-}
-
-void Xdotool(const QStringList& args)
-{
-    int code = 0;
-    RunCommand(QStringLiteral("xdotool"), args, &code);
-    ASSERT_EQ(code, 0) << args.join(' ').toStdString();
-}
-
-void Drag(int x0, int y0, int x1, int y1)
-{
-    Xdotool({"mousemove", Arg(x0), Arg(y0)});
-    Xdotool({"mousedown", "1"});
-    for (int i = 1; i <= 8; ++i)
-        Xdotool({"mousemove", Arg(x0 + (x1 - x0) * i / 8), Arg(y0 + (y1 - y0) * i / 8)});
-    Xdotool({"mouseup", "1"});
-}
-
 // The window's own pixels, as it drew them: premultiplied for a translucent
 // window, so over the black background the screen shows the same.
 QImage WindowContents(unsigned long window)

@@ -1,5 +1,7 @@
 #include "DesktopSession.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QTest>
@@ -178,4 +180,25 @@ QString WaylandInputPath()
 QString WaylandPanelPath()
 {
     return QStringLiteral(WAYLAND_PANEL_PATH);
+}
+
+void Xdotool(const QStringList& args)
+{
+    int code = 0;
+    RunCommand(QStringLiteral("xdotool"), args, &code);
+    ASSERT_EQ(code, 0) << args.join(' ').toStdString();
+}
+
+QString Arg(long long value)
+{
+    return QString::number(value);
+}
+
+void Drag(int x0, int y0, int x1, int y1)
+{
+    Xdotool({"mousemove", Arg(x0), Arg(y0)});
+    Xdotool({"mousedown", "1"});
+    for (int i = 1; i <= 8; ++i)
+        Xdotool({"mousemove", Arg(x0 + (x1 - x0) * i / 8), Arg(y0 + (y1 - y0) * i / 8)});
+    Xdotool({"mouseup", "1"});
 }

@@ -27,6 +27,13 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 // nothing when it failed.
 std::string RunCommand(const QString& program, const QStringList& args, int* exitCode = nullptr);
 
+// Runs xdotool with the arguments; a failure fails the test.
+void Xdotool(const QStringList& args);
+// A number as an argument of a command.
+QString Arg(long long value);
+// Drags with the left button in small steps, as a hand would.
+void Drag(int x0, int y0, int x1, int y1);
+
 // The whole content of a text file ("" when it cannot be read).
 std::string ReadText(const std::filesystem::path& path);
 

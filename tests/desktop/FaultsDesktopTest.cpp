@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Arg(int value)
-{
-    return QString::number(value);
-}
-
 // xdotool on the given display.
 void Xdotool(const QString& display, const QStringList& args)
 {

@@ -25,21 +25,9 @@ constexpr int kCy = 688 / 2;
 // black background.
 constexpr int kShown = 255 * 8 / 10;
 
-QString Arg(int value)
-{
-    return QString::number(value);
-}
-
 QString Str(const fs::path& path)
 {
     return QString::fromStdString(path.string());
-}
-
-void Xdotool(const QStringList& args)
-{
-    int code = 0;
-    RunCommand(QStringLiteral("xdotool"), args, &code);
-    ASSERT_EQ(code, 0) << args.join(' ').toStdString();
 }
 
 std::string Dump(const fs::path& layout)

@@ -49,13 +49,6 @@ const std::string kCtrlShiftF5 = "key 16777268 100663296\n";
 const QSize kToolbarUnits(462, 25);
 const QSize kPreferencesUnits(301, 105);
 
-void Xdotool(const QStringList& args)
-{
-    int code = 0;
-    RunCommand(QStringLiteral("xdotool"), args, &code);
-    ASSERT_EQ(code, 0) << args.join(' ').toStdString();
-}
-
 void Key(const QString& keys)
 {
     Xdotool(QStringList{QStringLiteral("key")} + keys.split(' '));

@@ -13,18 +13,6 @@
 
 namespace {
 
-QString Arg(unsigned long value)
-{
-    return QString::number(value);
-}
-
-void Xdotool(const QStringList& args)
-{
-    int code = 0;
-    RunCommand(QStringLiteral("xdotool"), args, &code);
-    ASSERT_EQ(code, 0) << args.join(' ').toStdString();
-}
-
 // The managed windows, the lowest first.
 std::vector<unsigned long> Stacking()
 {
