@@ -1,34 +1,89 @@
 #include "platform/OpacityCopy.h"
 
+#include "platform/WorkerThreads.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-// channel x alpha / 255, rounded, for channel and alpha in 0..255.
-inline uint32_t Scale(uint32_t channel, uint32_t alpha)
+// Rows are spread over the cores when there are this many pixels to a
+// thread at least: a window-sized copy is worth it, a drag step's is not.
+constexpr int64_t kPixelsPerThread = 1 << 19;
+
+// Every channel times alpha / 255, rounded, two channels at a time in the
+// 16-bit halves of a word: channel x alpha + 128 stays below 2^16, and so
+// does adding its high byte.
+inline uint32_t ScalePixel(uint32_t pixel, uint32_t alpha)
 {
-    const uint32_t t = channel * alpha + 128;
-    return (t + (t >> 8)) >> 8;
+    uint32_t redBlue = (pixel & 0x00FF00FFu) * alpha + 0x00800080u;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t alphaGreen = ((pixel >> 8) & 0x00FF00FFu) * alpha + 0x00800080u;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return alphaGreen | redBlue;
+}
+
+void CopyRow(const uint32_t* in, uint32_t* out, int count, uint32_t alpha)
+{
+    if (alpha == 255) {
+        std::memcpy(out, in, static_cast<size_t>(count) * sizeof(uint32_t));
+        return;
+    }
+    int x = 0;
+#if defined(__SSE2__)
+    // The same arithmetic on eight channels at a time.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i factor = _mm_set1_epi16(static_cast<short>(alpha));
+    const __m128i half = _mm_set1_epi16(128);
+    auto scale = [&](__m128i channels) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, factor), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i low = scale(_mm_unpacklo_epi8(pixels, zero));
+        const __m128i high = scale(_mm_unpackhi_epi8(pixels, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = ScalePixel(in[x], alpha);
 }
 
 void CopyRows(const QImage& source, QImage& target, const QRect& from, QPoint to, int alpha)
 {
+    if (from.isEmpty())
+        return;
     const auto a = static_cast<uint32_t>(alpha);
-    for (int y = 0; y < from.height(); ++y) {
-        const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(from.top() + y)) + from.left();
-        auto* out = reinterpret_cast<uint32_t*>(target.scanLine(to.y() + y)) + to.x();
-        for (int x = 0; x < from.width(); ++x) {
-            const uint32_t pixel = in[x];
-            out[x] = Scale(pixel >> 24, a) << 24 | Scale((pixel >> 16) & 0xFF, a) << 16 |
-                     Scale((pixel >> 8) & 0xFF, a) << 8 | Scale(pixel & 0xFF, a);
+    // The pixels are asked for once: asking for writable pixels on several
+    // threads would race on the image's bookkeeping.
+    const uchar* const in = source.constBits();
+    uchar* const out = target.bits();
+    const qsizetype inStride = source.bytesPerLine();
+    const qsizetype outStride = target.bytesPerLine();
+    const int64_t pixels = static_cast<int64_t>(from.width()) * from.height();
+    const int parts =
+        static_cast<int>(std::clamp<int64_t>(pixels / kPixelsPerThread, 1, std::min(from.height(), WorkerCount())));
+    ParallelFor(parts, [&](int part) {
+        const int first = from.height() * part / parts;
+        const int end = from.height() * (part + 1) / parts;
+        for (int y = first; y < end; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(in + (from.top() + y) * inStride) + from.left();
+            auto* into = reinterpret_cast<uint32_t*>(out + (to.y() + y) * outStride) + to.x();
+            CopyRow(row, into, from.width(), a);
         }
-    }
+    });
 }
 
 // The window's buffer behind the painter when it is a premultiplied image

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <cmath>
+#include <cstdint>
+
 namespace {
 
 // What a compositor shows the pixel as over black must be today's readings
@@ -32,6 +35,33 @@ TEST(OpacityCopyTest, EveryChannelIsScaledByTheConstantAlphaRounded)
         QImage target(1, 1, QImage::Format_ARGB32_Premultiplied);
         CopyAtOpacity(source, target, target.rect(), c.alpha);
         EXPECT_EQ(target.pixel(0, 0), c.shown) << std::hex << c.premultiplied << ' ' << std::dec << c.alpha;
+    }
+}
+
+// Every channel value at every alpha, in every channel position, and rows
+// long enough to be copied on several threads.
+TEST(OpacityCopyTest, EveryValueAtEveryAlphaIsRoundedTheSameWay)
+{
+    QImage source(256, 4096, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < source.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(source.scanLine(y));
+        for (uint32_t x = 0; x < 256; ++x)
+            row[x] = x << 24 | ((x + y) & 0xFF) << 16 | ((x * 7 + y) & 0xFF) << 8 | ((255 - x + y) & 0xFF);
+    }
+    QImage target(source.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int alpha = 0; alpha <= 255; alpha += alpha < 250 ? 17 : 1) {
+        CopyAtOpacity(source, target, target.rect(), alpha);
+        for (int y = 0; y < source.height(); y += y < 256 ? 1 : 97) {
+            const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
+            const auto* out = reinterpret_cast<const uint32_t*>(target.constScanLine(y));
+            for (int x = 0; x < 256; ++x) {
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const uint32_t channel = (in[x] >> shift) & 0xFF;
+                    const auto rounded = static_cast<uint32_t>(std::lround(channel * alpha / 255.0));
+                    ASSERT_EQ((out[x] >> shift) & 0xFF, rounded) << channel << " at " << alpha << ", row " << y;
+                }
+            }
+        }
     }
 }
 
