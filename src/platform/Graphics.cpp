@@ -1,6 +1,8 @@
 #include "platform/Graphics.h"
 
+#include "platform/Hairline.h"
 #include "platform/Picture.h"
+#include "platform/PixelBlending.h"
 #include "platform/QtBridge.h"
 #include "platform/Surface.h"
 
@@ -17,43 +19,6 @@ const QTransform kHalfPixel = QTransform::fromTranslate(0.5, 0.5);
 QRectF ToQt(float x, float y, float width, float height)
 {
     return QRectF(x, y, width, height);
-}
-
-// x / 255 rounded, for x up to 255 * 255.
-inline uint32_t Div255(uint32_t x)
-{
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
-
-// Source over destination, both straight ARGB.
-uint32_t BlendStraight(uint32_t source, uint32_t destination)
-{
-    const uint32_t a = source >> 24;
-    if (a == 0)
-        return destination;
-    const uint32_t b = destination >> 24;
-    if (a == 255 || b == 0)
-        return source;
-    if (b == 255) {
-        uint32_t result = 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const uint32_t s = (source >> shift) & 0xFF;
-            const uint32_t d = (destination >> shift) & 0xFF;
-            result |= Div255(s * a + d * (255 - a)) << shift;
-        }
-        return result;
-    }
-    // Both translucent: premultiply, blend, divide out the new alpha.
-    const uint32_t below = Div255(b * (255 - a));
-    const uint32_t alpha = a + below;
-    uint32_t result = alpha << 24;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t s = (source >> shift) & 0xFF;
-        const uint32_t d = (destination >> shift) & 0xFF;
-        result |= std::min(255u, (s * a + d * below + alpha / 2) / alpha) << shift;
-    }
-    return result;
 }
 
 } // namespace
@@ -169,8 +134,24 @@ void CGraphics::UseFill(const CSolidBrush& brush)
     m_painter.setBrush(brush.Brush());
 }
 
+bool CGraphics::DrawsHairline(const CPen& pen) const
+{
+    const QPen& qpen = pen.Pen();
+    return m_painter.testRenderHint(QPainter::Antialiasing) && qpen.style() == Qt::SolidLine && qpen.widthF() == 1.0 &&
+           qpen.brush().style() == Qt::SolidPattern && qpen.color().alpha() == 255 && m_world.isIdentity() &&
+           m_painter.opacity() == 1.0 && m_painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           m_target.devicePixelRatio() == 1.0 &&
+           (m_target.format() == QImage::Format_ARGB32 || m_target.format() == QImage::Format_ARGB32_Premultiplied);
+}
+
 void CGraphics::DrawLine(const CPen& pen, float x1, float y1, float x2, float y2)
 {
+    const bool finite = std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
+    if (finite && !(x1 == x2 && y1 == y2) && DrawsHairline(pen)) {
+        const QRegion clip = m_clip ? *m_clip & m_target.rect() : QRegion(m_target.rect());
+        DrawHairline(m_target, clip, pen.Pen().color().rgba(), x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5);
+        return;
+    }
     UseCentredPixels();
     UseStroke(pen);
     m_painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));

@@ -117,6 +117,9 @@ public:
     void DrawString(const CString& text, const CFont& font, const RectF& layout, const CSolidBrush& brush);
 
 private:
+    // Whether a line with the pen is drawn by DrawHairline rather than by
+    // Qt, which blends its pixels one by one.
+    bool DrawsHairline(const CPen& pen) const;
     // Pixel centres at integer coordinates (Qt puts them at +0.5).
     void UseCentredPixels();
     void UseStroke(const CPen& pen);

@@ -1,0 +1,177 @@
+#include "platform/Hairline.h"
+
+#include "platform/PixelBlending.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Ends in 26.6 fixed point, positions along the line in 16.16, as Qt has
+// them.
+int ToFixed(double value)
+{
+    return static_cast<int>(value * 64.0);
+}
+
+int FixedDivide(int a, int b)
+{
+    return static_cast<int>((static_cast<int64_t>(a) << 16) / b);
+}
+
+// Cuts the line to the box in floating point, as Qt does before going to
+// fixed point (which then cannot overflow); false when nothing is left.
+bool ClipToBox(double& x1, double& y1, double& x2, double& y2, double left, double right, double top, double bottom)
+{
+    auto cut = [](double& u1, double& v1, double& u2, double& v2, double low, double high) {
+        if (u1 < low) {
+            if (u2 <= low)
+                return false;
+            v1 += (v2 - v1) / (u2 - u1) * (low - u1);
+            u1 = low;
+        } else if (u1 > high) {
+            if (u2 >= high)
+                return false;
+            v1 += (v2 - v1) / (u2 - u1) * (high - u1);
+            u1 = high;
+        }
+        if (u2 < low) {
+            v2 += (v2 - v1) / (u2 - u1) * (low - u2);
+            u2 = low;
+        } else if (u2 > high) {
+            v2 += (v2 - v1) / (u2 - u1) * (high - u2);
+            u2 = high;
+        }
+        return true;
+    };
+    return cut(x1, y1, x2, y2, left, right) && cut(y1, x1, y2, x2, top, bottom);
+}
+
+class CPlotter {
+public:
+    CPlotter(QImage& target, std::vector<QRect> rects, uint32_t argb)
+        : m_bits(target.bits()), m_stride(target.bytesPerLine()),
+          m_premultiplied(target.format() == QImage::Format_ARGB32_Premultiplied), m_rects(std::move(rects)),
+          m_colour(argb)
+    {}
+
+    void Plot(int x, int y, uint32_t coverage) const
+    {
+        if (coverage == 0 || !Inside(x, y))
+            return;
+        auto* pixel = reinterpret_cast<uint32_t*>(m_bits + y * m_stride) + x;
+        if (coverage >= 255) {
+            *pixel = m_colour;
+            return;
+        }
+        if (m_premultiplied || (*pixel >> 24) == 255)
+            *pixel = BlendPremultiplied(ByteMul(m_colour, coverage), *pixel);
+        else
+            *pixel = BlendStraight((m_colour & 0x00FFFFFFu) | coverage << 24, *pixel);
+    }
+
+private:
+    bool Inside(int x, int y) const
+    {
+        return std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& r) { return r.contains(x, y); });
+    }
+
+    uchar* m_bits;
+    qsizetype m_stride;
+    bool m_premultiplied;
+    std::vector<QRect> m_rects;
+    uint32_t m_colour;
+};
+
+// Walks the line along its longer axis a (the shorter one is b), from
+// a1 <= a2, putting two pixels across it at every step, weighted at the
+// ends by how much of the step the line covers. Steps outside [low, high]
+// are skipped; plot gets (a, b, coverage).
+template <typename Plot>
+void Walk(int a1, int b1, int a2, int b2, int low, int high, const Plot& plot)
+{
+    const int increment = FixedDivide(b2 - b1, a2 - a1);
+    int b = (b1 - 32) * (1 << 10);
+    b -= (((a1 & 63) - 32) * increment) >> 6;
+    int a = a1 >> 6;
+    int end = a2 >> 6;
+    int startWeight;
+    int endWeight;
+    if (a == end) {
+        startWeight = a2 - a1;
+        endWeight = 0;
+        end = a + 1;
+    } else {
+        startWeight = 64 - (a1 & 63);
+        endWeight = a2 & 63;
+    }
+    auto across = [&](int at, int weight) {
+        if (at < low || at > high)
+            return;
+        const uint32_t fraction = static_cast<uint8_t>(b >> 8);
+        plot(at, b >> 16, (255 - fraction) * static_cast<uint32_t>(weight) >> 6);
+        plot(at, (b >> 16) + 1, fraction * static_cast<uint32_t>(weight) >> 6);
+    };
+    across(a, startWeight);
+    b += increment;
+    ++a;
+    // Whole steps before the clip are taken at once: the sum is the same.
+    if (a < low && a < end) {
+        const int skip = std::min(low, end) - a;
+        b = static_cast<int>(static_cast<int64_t>(b) + static_cast<int64_t>(skip) * increment);
+        a += skip;
+    }
+    const int last = std::min(end, high + 1);
+    for (; a < last; ++a) {
+        across(a, 64);
+        b += increment;
+    }
+    if (a == end && endWeight != 0)
+        across(a, endWeight);
+}
+
+} // namespace
+
+void DrawHairline(QImage& target, const QRegion& clip, uint32_t argb, double x1, double y1, double x2, double y2)
+{
+    const QRect all = target.rect();
+    if (all.isEmpty() || !ClipToBox(x1, y1, x2, y2, all.left() - 1, all.right() + 2, all.top() - 1, all.bottom() + 2))
+        return;
+    int fx1 = ToFixed(x1);
+    int fy1 = ToFixed(y1);
+    int fx2 = ToFixed(x2);
+    int fy2 = ToFixed(y2);
+    // The two pixels across the line lie within a pixel of it.
+    const QRect reach = QRect(QPoint((std::min(fx1, fx2) >> 6) - 1, (std::min(fy1, fy2) >> 6) - 1),
+                              QPoint((std::max(fx1, fx2) >> 6) + 1, (std::max(fy1, fy2) >> 6) + 1)) &
+                        all;
+    std::vector<QRect> rects;
+    QRect box;
+    for (const QRect& rect : clip) {
+        const QRect part = rect & reach;
+        if (!part.isEmpty()) {
+            rects.push_back(part);
+            box |= part;
+        }
+    }
+    if (rects.empty())
+        return;
+    const CPlotter plotter(target, std::move(rects), argb);
+    if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1)) {
+        if (fy1 > fy2) {
+            std::swap(fx1, fx2);
+            std::swap(fy1, fy2);
+        }
+        Walk(fy1, fx1, fy2, fx2, box.top(), box.bottom(),
+             [&](int y, int x, uint32_t coverage) { plotter.Plot(x, y, coverage); });
+    } else if (fx1 != fx2) {
+        if (fx1 > fx2) {
+            std::swap(fx1, fx2);
+            std::swap(fy1, fy2);
+        }
+        Walk(fx1, fy1, fx2, fy2, box.left(), box.right(),
+             [&](int x, int y, uint32_t coverage) { plotter.Plot(x, y, coverage); });
+    }
+}
