@@ -11,8 +11,14 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -31,13 +37,77 @@ constexpr float kCircleOffset = 5.0f;
 constexpr float kCircleSize = 11.0f;
 constexpr float kSquareOffset = 4.0f;
 constexpr float kSquareSize = 9.0f;
+// Circles farther out than this are not stamped: the stamp's corner would
+// not be a whole pixel.
+constexpr float kFarthestStamp = 1 << 22;
 
-void DrawCircleHandle(CGraphics& graphics, const CSolidBrush& fill, const CPen& outline, PointF p, float scale)
+// Circles are stamped from pictures of themselves, one for each position
+// within a pixel and scale: Qt fills and outlines a small circle slowly,
+// and a selection of hundreds of pictures shows hundreds of them.
+class CCircleStamps {
+public:
+    // Where the stamp's pixel (0, 0) goes, and the circle's corner on it.
+    static constexpr int kMargin = 1;
+
+    std::shared_ptr<const QImage> Get(uint32_t fill, uint32_t outline, float scale, double x, double y)
+    {
+        const Key key{fill, outline, std::bit_cast<uint32_t>(scale), std::bit_cast<uint64_t>(x),
+                      std::bit_cast<uint64_t>(y)};
+        {
+            std::lock_guard lock(m_lock);
+            if (auto found = m_stamps.find(key); found != m_stamps.end())
+                return found->second;
+        }
+        // The circle, its outline half outside it and its anti-aliasing.
+        const float size = kCircleSize * scale;
+        const int side = static_cast<int>(std::ceil(size + scale)) + 2 * kMargin + 2;
+        auto stamp = std::make_shared<QImage>(side, side, QImage::Format_ARGB32);
+        stamp->fill(0u);
+        {
+            CGraphics graphics(*stamp);
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            const auto fx = static_cast<float>(x);
+            const auto fy = static_cast<float>(y);
+            graphics.FillEllipse(CSolidBrush(fill), fx, fy, size, size);
+            graphics.DrawEllipse(CPen(outline, scale), fx, fy, size, size);
+        }
+        std::lock_guard lock(m_lock);
+        // Positions of pictures long gone are let go now and then.
+        if (m_stamps.size() >= kMostStamps)
+            m_stamps.clear();
+        return m_stamps.emplace(key, std::move(stamp)).first->second;
+    }
+
+private:
+    static constexpr size_t kMostStamps = 4096;
+    using Key = std::tuple<uint32_t, uint32_t, uint32_t, uint64_t, uint64_t>;
+    std::mutex m_lock;
+    std::map<Key, std::shared_ptr<const QImage>> m_stamps;
+};
+
+CCircleStamps& CircleStamps()
 {
-    const float offset = kCircleOffset * scale;
+    static CCircleStamps stamps;
+    return stamps;
+}
+
+void DrawCircleHandle(CGraphics& graphics, uint32_t fill, uint32_t outline, PointF p, float scale)
+{
     const float size = kCircleSize * scale;
-    graphics.FillEllipse(fill, p.X - offset, p.Y - offset, size, size);
-    graphics.DrawEllipse(outline, p.X - offset, p.Y - offset, size, size);
+    const float x = p.X - kCircleOffset * scale;
+    const float y = p.Y - kCircleOffset * scale;
+    if (!(std::abs(x) < kFarthestStamp && std::abs(y) < kFarthestStamp)) {
+        graphics.FillEllipse(CSolidBrush(fill), x, y, size, size);
+        graphics.DrawEllipse(CPen(outline, scale), x, y, size, size);
+        return;
+    }
+    // The stamp is the circle moved by whole pixels, which Qt draws the
+    // same.
+    const int left = static_cast<int>(std::floor(x)) - CCircleStamps::kMargin;
+    const int top = static_cast<int>(std::floor(y)) - CCircleStamps::kMargin;
+    const auto stamp =
+        CircleStamps().Get(fill, outline, scale, static_cast<double>(x) - left, static_cast<double>(y) - top);
+    graphics.BlendPixels(*stamp, QPoint(left, top));
 }
 
 void DrawSquareHandle(CGraphics& graphics, const CSolidBrush& fill, const CPen& outline, PointF p, float angle,
@@ -96,7 +166,6 @@ void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const C
     const CPen framePen(kFrameColor, decorationScale);
     const CPen outlinePen(kHandleOutlineColor, decorationScale);
     const CSolidBrush resizeBrush(kResizeHandleColor);
-    const CSolidBrush rotateBrush(kRotateHandleColor);
     PointF p[kHandleCount];
     object.GetHandlePoints(view, p, decorationScale);
     graphics.ResetWorldTransform();
@@ -112,9 +181,9 @@ void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const C
 
     if (single) {
         for (int corner : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft})
-            DrawCircleHandle(graphics, resizeBrush, outlinePen, p[corner], decorationScale);
+            DrawCircleHandle(graphics, kResizeHandleColor, kHandleOutlineColor, p[corner], decorationScale);
     }
-    DrawCircleHandle(graphics, rotateBrush, outlinePen, p[kHandleRotate], decorationScale);
+    DrawCircleHandle(graphics, kRotateHandleColor, kHandleOutlineColor, p[kHandleRotate], decorationScale);
     if (single) {
         for (int edge : {kHandleTop, kHandleRight, kHandleBottom, kHandleLeft})
             DrawSquareHandle(graphics, resizeBrush, outlinePen, p[edge], object.m_fAngle, decorationScale);

@@ -163,7 +163,7 @@ Rect GetFrameBounds(const CImageObject& object, const CMatrix& view, int width, 
     return BoundsOf(p, {0, 1, 2, 3, 4, 5, 6, 7, 8}, kFrameMargin * decorationScale, width, height);
 }
 
-std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height,
+std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height, bool single,
                                 float decorationScale)
 {
     PointF p[kHandleCount];
@@ -199,8 +199,10 @@ std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view,
             add(BoundsOf(ends, {0, 1}, kPictureMargin * decorationScale, width, height));
         }
     }
-    for (int handle = 0; handle < kHandleCount; ++handle)
-        add(BoundsOf(p, {handle}, kFrameMargin * decorationScale, width, height));
+    for (int handle = 0; handle < kHandleCount; ++handle) {
+        if (single || handle == kHandleRotate)
+            add(BoundsOf(p, {handle}, kFrameMargin * decorationScale, width, height));
+    }
     return parts;
 }
 
@@ -242,7 +244,8 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
     state.selection.assign(project.m_pSelection->begin(), project.m_pSelection->end());
     for (int index : state.selection) {
         if (index >= 0 && index < project.m_objects.GetSize())
-            state.frames.push_back(GetFrameParts(*project.m_objects[index], view, width, height, decorationScale));
+            state.frames.push_back(GetFrameParts(*project.m_objects[index], view, width, height,
+                                                 state.SingleSelection(), decorationScale));
         else
             state.frames.emplace_back();
     }

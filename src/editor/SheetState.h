@@ -23,8 +23,10 @@ Rect GetPictureBounds(const CImageObject& object, const CMatrix& view, int width
 Rect GetFrameBounds(const CImageObject& object, const CMatrix& view, int width, int height,
                     float decorationScale = 1.0f);
 // Small rectangles that together cover the selection frame, stem and
-// handles: the frame of a large picture touches few of its pixels.
-std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height,
+// handles at the decoration scale, all of them when single, else the
+// rotate handle only (see DrawSelectionFrame): the frame of a large picture
+// touches few of its pixels.
+std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height, bool single,
                                 float decorationScale = 1.0f);
 // Where the picture draws, not clipped to any sheet (but kept within a
 // range that sums of coordinates cannot overflow); empty when its corners

@@ -51,46 +51,84 @@ bool ClipToBox(double& x1, double& y1, double& x2, double& y2, double left, doub
 
 class CPlotter {
 public:
-    CPlotter(QImage& target, std::vector<QRect> rects, uint32_t argb)
+    CPlotter(QImage& target, const std::vector<QRect>& rects, uint32_t argb)
         : m_bits(target.bits()), m_stride(target.bytesPerLine()),
-          m_premultiplied(target.format() == QImage::Format_ARGB32_Premultiplied), m_rects(std::move(rects)),
-          m_colour(argb)
-    {}
+          m_premultiplied(target.format() == QImage::Format_ARGB32_Premultiplied), m_colour(argb)
+    {
+        for (const QRect& rect : rects)
+            m_boxes.push_back({rect.left(), rect.top(), rect.right(), rect.bottom()});
+    }
 
     void Plot(int x, int y, uint32_t coverage) const
     {
-        if (coverage == 0 || !Inside(x, y))
+        if (coverage != 0 && Inside(x, y))
+            Blend(Pixel(x, y), coverage, ByteMul(m_colour, coverage));
+    }
+    // The pixels from .. to - 1 along x in row at (alongX) or along y in
+    // column at, all at the same coverage.
+    void PlotRun(bool alongX, int at, int from, int to, uint32_t coverage) const
+    {
+        if (coverage == 0)
             return;
-        auto* pixel = reinterpret_cast<uint32_t*>(m_bits + y * m_stride) + x;
-        if (coverage >= 255) {
-            *pixel = m_colour;
-            return;
+        const uint32_t ink = ByteMul(m_colour, coverage);
+        for (const CBox& box : m_boxes) {
+            if (alongX ? at < box.top || at > box.bottom : at < box.left || at > box.right)
+                continue;
+            const int first = std::max(from, alongX ? box.left : box.top);
+            const int end = std::min(to, (alongX ? box.right : box.bottom) + 1);
+            for (int i = first; i < end; ++i)
+                Blend(alongX ? Pixel(i, at) : Pixel(at, i), coverage, ink);
         }
-        if (m_premultiplied || (*pixel >> 24) == 255)
-            *pixel = BlendPremultiplied(ByteMul(m_colour, coverage), *pixel);
-        else
-            *pixel = BlendStraight((m_colour & 0x00FFFFFFu) | coverage << 24, *pixel);
     }
 
 private:
+    // Inclusive bounds.
+    struct CBox {
+        int left, top, right, bottom;
+    };
+
+    uint32_t* Pixel(int x, int y) const { return reinterpret_cast<uint32_t*>(m_bits + y * m_stride) + x; }
+    // ink is the colour at the coverage, premultiplied.
+    void Blend(uint32_t* pixel, uint32_t coverage, uint32_t ink) const
+    {
+        if (coverage >= 255)
+            *pixel = m_colour;
+        else if (m_premultiplied || (*pixel >> 24) == 255)
+            *pixel = BlendPremultiplied(ink, *pixel);
+        else
+            *pixel = BlendStraight((m_colour & 0x00FFFFFFu) | coverage << 24, *pixel);
+    }
     bool Inside(int x, int y) const
     {
-        return std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& r) { return r.contains(x, y); });
+        // Neighbouring pixels of a line mostly lie in the same box.
+        const CBox& last = m_boxes[m_last];
+        if (x >= last.left && x <= last.right && y >= last.top && y <= last.bottom)
+            return true;
+        for (size_t i = 0; i < m_boxes.size(); ++i) {
+            const CBox& box = m_boxes[i];
+            if (x >= box.left && x <= box.right && y >= box.top && y <= box.bottom) {
+                m_last = i;
+                return true;
+            }
+        }
+        return false;
     }
 
     uchar* m_bits;
     qsizetype m_stride;
     bool m_premultiplied;
-    std::vector<QRect> m_rects;
+    std::vector<CBox> m_boxes;
+    mutable size_t m_last = 0;
     uint32_t m_colour;
 };
 
 // Walks the line along its longer axis a (the shorter one is b), from
 // a1 <= a2, putting two pixels across it at every step, weighted at the
 // ends by how much of the step the line covers. Steps outside [low, high]
-// are skipped; plot gets (a, b, coverage).
-template <typename Plot>
-void Walk(int a1, int b1, int a2, int b2, int low, int high, const Plot& plot)
+// are skipped; plot gets (a, b, coverage), and run (from, to, b,
+// coverage) the steps of a line along the axis, which all cover the same.
+template <typename Plot, typename Run>
+void Walk(int a1, int b1, int a2, int b2, int low, int high, const Plot& plot, const Run& run)
 {
     const int increment = FixedDivide(b2 - b1, a2 - a1);
     int b = (b1 - 32) * (1 << 10);
@@ -124,6 +162,12 @@ void Walk(int a1, int b1, int a2, int b2, int low, int high, const Plot& plot)
         a += skip;
     }
     const int last = std::min(end, high + 1);
+    if (increment == 0 && a < last) {
+        const uint32_t fraction = static_cast<uint8_t>(b >> 8);
+        run(a, last, b >> 16, 255 - fraction);
+        run(a, last, (b >> 16) + 1, fraction);
+        a = last;
+    }
     for (; a < last; ++a) {
         across(a, 64);
         b += increment;
@@ -158,20 +202,24 @@ void DrawHairline(QImage& target, const QRegion& clip, uint32_t argb, double x1,
     }
     if (rects.empty())
         return;
-    const CPlotter plotter(target, std::move(rects), argb);
+    const CPlotter plotter(target, rects, argb);
     if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1)) {
         if (fy1 > fy2) {
             std::swap(fx1, fx2);
             std::swap(fy1, fy2);
         }
-        Walk(fy1, fx1, fy2, fx2, box.top(), box.bottom(),
-             [&](int y, int x, uint32_t coverage) { plotter.Plot(x, y, coverage); });
+        Walk(
+            fy1, fx1, fy2, fx2, box.top(), box.bottom(),
+            [&](int y, int x, uint32_t coverage) { plotter.Plot(x, y, coverage); },
+            [&](int from, int to, int x, uint32_t coverage) { plotter.PlotRun(false, x, from, to, coverage); });
     } else if (fx1 != fx2) {
         if (fx1 > fx2) {
             std::swap(fx1, fx2);
             std::swap(fy1, fy2);
         }
-        Walk(fx1, fy1, fx2, fy2, box.left(), box.right(),
-             [&](int x, int y, uint32_t coverage) { plotter.Plot(x, y, coverage); });
+        Walk(
+            fx1, fy1, fx2, fy2, box.left(), box.right(),
+            [&](int x, int y, uint32_t coverage) { plotter.Plot(x, y, coverage); },
+            [&](int from, int to, int y, uint32_t coverage) { plotter.PlotRun(true, y, from, to, coverage); });
     }
 }

@@ -318,6 +318,54 @@ TEST_F(LayoutRendererTest, SingleSelectionShowsFrameStemCornerCirclesEdgeSquares
     }
 }
 
+// The handles' circles are stamped; at any position within a pixel, and
+// under a clip that cuts through them, they look as Qt draws them.
+TEST_F(LayoutRendererTest, HandleCirclesAnywhereWithinAPixelLookAsQtDrawsThem)
+{
+    for (int i = 0; i < 40; ++i) {
+        project.m_objects.RemoveAll();
+        project.m_pSelection->RemoveAll();
+        const float dx = static_cast<float>(i % 7) * 0.143f;
+        const float dy = static_cast<float>(i / 7) * 0.171f;
+        AddPicture(dx, dy, 100, 60, static_cast<float>(i) * 9.0f);
+        ASSERT_TRUE(surface.Create(200, 200));
+        CSurface drawn;
+        ASSERT_TRUE(drawn.Create(200, 200));
+        CMatrix view;
+        ApplyLayoutView(view, project, 200, 200);
+        PointF p[kHandleCount];
+        project.m_objects[0]->GetHandlePoints(view, p);
+        const Rect clip{0, static_cast<int32_t>(p[kHandleRotate].Y), 200, 200};
+        for (CSurface* target : {&surface, &drawn}) {
+            CGraphics graphics(*target);
+            graphics.Clear(kWhite);
+            graphics.SetClip(clip);
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            // Several selected: the frame, the stem and the rotate handle.
+            if (target == &surface) {
+                DrawSelectionFrame(graphics, *project.m_objects[0], view, false);
+                continue;
+            }
+            const int lines[][2] = {{kHandleTopLeft, kHandleTopRight},
+                                    {kHandleTopRight, kHandleBottomRight},
+                                    {kHandleBottomRight, kHandleBottomLeft},
+                                    {kHandleBottomLeft, kHandleTopLeft},
+                                    {kHandleTop, kHandleRotate}};
+            for (const auto& line : lines)
+                graphics.DrawLine(CPen(kFrame), p[line[0]].X, p[line[0]].Y, p[line[1]].X, p[line[1]].Y);
+            const PointF r = p[kHandleRotate];
+            graphics.FillEllipse(CSolidBrush(kGreen), r.X - 5.0f, r.Y - 5.0f, 11.0f, 11.0f);
+            graphics.DrawEllipse(CPen(kBlack), r.X - 5.0f, r.Y - 5.0f, 11.0f, 11.0f);
+        }
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                ASSERT_TRUE(Near(At(x, y), drawn.GetPixel(x, y), 2))
+                    << i << ": " << x << "," << y << " " << std::hex << At(x, y) << " " << drawn.GetPixel(x, y);
+            }
+        }
+    }
+}
+
 TEST_F(LayoutRendererTest, EdgeSquaresTurnWithTheObject)
 {
     const float angle = 45.0f;
