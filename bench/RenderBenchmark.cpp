@@ -320,9 +320,9 @@ void BM_DragStep(benchmark::State& state)
         }
         editor.Redraw();
     };
-    // The first move of a drag draws what changed; the second finds the
-    // same pictures moving again and makes the layers.
-    move();
+    // The press tells the cache that a drag begins, as the window does; the
+    // first move makes the layers.
+    editor.cache.BeginDrag();
     const auto layering = Clock::now();
     move();
     const double firstSeconds = Since(layering);

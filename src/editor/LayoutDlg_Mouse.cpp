@@ -143,6 +143,7 @@ void CLayoutDlg::OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers)
     m_ptDragStart = m_ptDragCurrent = point;
     selection.GetPositions(m_startPositions);
     m_bCapture = true;
+    m_renderCache.BeginDrag();
     m_nDragObject = object;
     if (handle == kHandleRotate) {
         m_nDragMode = DRAG_ROTATE;

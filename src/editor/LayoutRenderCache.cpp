@@ -4,6 +4,7 @@
 #include "editor/RegionBuilder.h"
 #include "platform/BandedDrawing.h"
 #include "platform/Graphics.h"
+#include "platform/LayerPixels.h"
 #include "platform/Matrix.h"
 #include "platform/QtBridge.h"
 #include "platform/Surface.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -123,16 +125,16 @@ void AddFrameChange(CRegionBuilder& change, const CSheetState& before, const CSh
     }
 }
 
-// The opaque interiors of the pictures of [from, to), united pairwise:
-// adding hundreds of rectangles to one region one by one costs the square
-// of their number.
-QRegion Unite(const CSheetState& state, int from, int to)
+// The opaque interiors (or the bounds) of the pictures of [from, to),
+// united pairwise: adding hundreds of rectangles to one region one by one
+// costs the square of their number.
+QRegion Unite(const CSheetState& state, int from, int to, bool interiors)
 {
     std::vector<QRegion> regions;
     for (int i = from; i < to; ++i) {
-        const Rect& interior = PictureOf(state, i).interior;
-        if (interior.Width() > 0 && interior.Height() > 0)
-            regions.emplace_back(ToQRect(interior));
+        const Rect& rect = interiors ? PictureOf(state, i).interior : PictureOf(state, i).bounds;
+        if (rect.Width() > 0 && rect.Height() > 0)
+            regions.emplace_back(ToQRect(rect));
     }
     while (regions.size() > 1) {
         std::vector<QRegion> halved;
@@ -173,14 +175,86 @@ CMatrix Shifted(const CMatrix& view, QPoint by)
 
 } // namespace
 
-// A layer drawn in tiles as they are first needed. Drawn straight, as the
-// sheet is, so that it blends as precisely. Pixel (0, 0) shows the sheet's
-// point origin.
+// Which tiles of the sheet were written since some moment, so that the
+// pixels of the others are still those of that moment.
+class CSheetTiles {
+public:
+    CSheetTiles(int width, int height)
+        : m_width(width), m_height(height), m_columns((width + kLayerTile - 1) / kLayerTile),
+          m_rows((height + kLayerTile - 1) / kLayerTile),
+          m_written(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows))
+    {}
+
+    void Mark(const QRegion& region)
+    {
+        for (const QRect& rect : region& QRect(0, 0, m_width, m_height)) {
+            ForTiles(rect, [&](uint8_t& tile) {
+                tile = 1;
+                return true;
+            });
+        }
+    }
+    void MarkAll() { std::fill(m_written.begin(), m_written.end(), uint8_t{1}); }
+    // Whether the rectangle lies on the sheet and none of it was written.
+    bool Untouched(const QRect& rect) const
+    {
+        if (!QRect(0, 0, m_width, m_height).contains(rect))
+            return false;
+        bool untouched = true;
+        const_cast<CSheetTiles*>(this)->ForTiles(rect, [&](uint8_t& tile) {
+            untouched = !tile;
+            return untouched;
+        });
+        return untouched;
+    }
+
+private:
+    template <typename Visit>
+    void ForTiles(const QRect& rect, const Visit& visit)
+    {
+        for (int row = rect.top() / kLayerTile; row <= rect.bottom() / kLayerTile; ++row) {
+            for (int column = rect.left() / kLayerTile; column <= rect.right() / kLayerTile; ++column) {
+                if (!visit(m_written[static_cast<size_t>(row) * static_cast<size_t>(m_columns) +
+                                     static_cast<size_t>(column)]))
+                    return;
+            }
+        }
+    }
+
+    int m_width;
+    int m_height;
+    int m_columns;
+    int m_rows;
+    std::vector<uint8_t> m_written;
+};
+
+struct CLazyLayer;
+
+// Where the tiles of a layer may come from instead of being drawn: the
+// surface, where nothing was written since the layer was made (null when
+// its pixels cannot be trusted), and a bare sheet of the same pictures,
+// where that holds its tiles.
+struct CSeeds {
+    const QImage* sheet = nullptr;
+    const CSheetTiles* written = nullptr;
+    const CLazyLayer* bare = nullptr;
+};
+
+// A layer drawn in tiles as they are first needed; pixel (0, 0) shows the
+// sheet's point origin. A tile that the sheet showed when the layer was
+// made (its decoration left aside) is copied from it instead, when first
+// needed too. Layers over transparent hold premultiplied pixels, laid
+// over the sheet as drawing their pictures there would blend them; their
+// tiles are drawn straight, as the sheet is, and premultiplied at once.
 struct CLazyLayer {
     QImage image;
     QPoint origin;
     int columns = 0;
+    int rows = 0;
     std::vector<uint8_t> drawn;
+    // Tiles whose pixels the sheet and the bare sheet show.
+    std::vector<uint8_t> fromSheet;
+    std::vector<uint8_t> fromBare;
 
     bool Allocate(const QRect& rect)
     {
@@ -190,40 +264,90 @@ struct CLazyLayer {
             return false;
         origin = rect.topLeft();
         columns = (rect.width() + kLayerTile - 1) / kLayerTile;
-        const int rows = (rect.height() + kLayerTile - 1) / kLayerTile;
+        rows = (rect.height() + kLayerTile - 1) / kLayerTile;
         drawn.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
+        fromSheet.assign(drawn.size(), 0);
+        fromBare.assign(drawn.size(), 0);
         return true;
     }
-    // Copies the sheet's pixels into the tiles not drawn yet that the
-    // region (in sheet coordinates) covers whole; they count as drawn from
-    // now on.
-    void Seed(const QImage& sheet, const QRegion& region)
+    QRect Tile(size_t t) const
+    {
+        return QRect(static_cast<int>(t % static_cast<size_t>(columns)) * kLayerTile,
+                     static_cast<int>(t / static_cast<size_t>(columns)) * kLayerTile, kLayerTile, kLayerTile) &
+               image.rect();
+    }
+    // Marks the tiles that the region (in sheet coordinates) covers whole.
+    void MarkCovered(std::vector<uint8_t>& tiles, const QRegion& region) const
     {
         const QRect all = image.rect();
-        std::vector<int> covered(drawn.size());
-        auto tileRect = [&](int column, int row) {
-            return QRect(column * kLayerTile, row * kLayerTile, kLayerTile, kLayerTile) & all;
-        };
+        std::vector<int> covered(tiles.size());
         // The region's rectangles do not overlap: a tile is covered whole
         // when their parts in it add up to it.
-        for (const QRect& rect : (region & sheet.rect()).translated(-origin)) {
+        for (const QRect& rect : region.translated(-origin)) {
             const QRect r = rect & all;
             if (r.isEmpty())
                 continue;
             for (int row = r.top() / kLayerTile; row <= r.bottom() / kLayerTile; ++row) {
                 for (int column = r.left() / kLayerTile; column <= r.right() / kLayerTile; ++column) {
-                    const QRect part = r & tileRect(column, row);
-                    covered[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)] +=
-                        part.width() * part.height();
+                    const size_t t =
+                        static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column);
+                    const QRect part = r & Tile(t);
+                    covered[t] += part.width() * part.height();
                 }
             }
         }
-        std::vector<QRect> copies;
-        for (size_t t = 0; t < drawn.size(); ++t) {
-            const QRect tile = tileRect(static_cast<int>(t) % columns, static_cast<int>(t) / columns);
-            if (!drawn[t] && covered[t] == tile.width() * tile.height()) {
-                drawn[t] = 1;
-                copies.push_back(tile);
+        for (size_t t = 0; t < tiles.size(); ++t) {
+            const QRect tile = Tile(t);
+            tiles[t] = covered[t] == tile.width() * tile.height();
+        }
+    }
+    // Whether the tiles under the rectangle (in this layer's coordinates)
+    // are drawn.
+    bool Holds(const QRect& rect) const
+    {
+        if (!image.rect().contains(rect))
+            return false;
+        for (int row = rect.top() / kLayerTile; row <= rect.bottom() / kLayerTile; ++row) {
+            for (int column = rect.left() / kLayerTile; column <= rect.right() / kLayerTile; ++column) {
+                if (!drawn[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)])
+                    return false;
+            }
+        }
+        return true;
+    }
+    // The tiles that the area (in sheet coordinates) reaches and that are
+    // not drawn yet count as drawn from now on: those the seeds hold are
+    // copied, the others returned, in layer coordinates, to be drawn.
+    QRegion Take(const QRegion& area, const CSeeds& seeds)
+    {
+        const QRect all = image.rect();
+        CRegionBuilder tiles(image.width(), image.height());
+        struct CCopy {
+            QRect tile;
+            const QImage* from;
+            QPoint at;
+        };
+        std::vector<CCopy> copies;
+        for (const QRect& rect : area.translated(-origin)) {
+            const QRect r = rect & all;
+            if (r.isEmpty())
+                continue;
+            for (int row = r.top() / kLayerTile; row <= r.bottom() / kLayerTile; ++row) {
+                for (int column = r.left() / kLayerTile; column <= r.right() / kLayerTile; ++column) {
+                    const size_t t =
+                        static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column);
+                    if (drawn[t])
+                        continue;
+                    drawn[t] = 1;
+                    const QRect tile = Tile(t);
+                    const QRect onSheet = tile.translated(origin);
+                    if (seeds.bare && fromBare[t] && seeds.bare->Holds(onSheet.translated(-seeds.bare->origin)))
+                        copies.push_back({tile, &seeds.bare->image, seeds.bare->origin});
+                    else if (seeds.sheet && fromSheet[t] && seeds.written->Untouched(onSheet))
+                        copies.push_back({tile, seeds.sheet, QPoint(0, 0)});
+                    else
+                        tiles.Add(tile);
+                }
             }
         }
         uchar* const to = image.bits();
@@ -233,37 +357,24 @@ struct CLazyLayer {
         ParallelFor(tasks, [&](int task) {
             const size_t end = std::min(copies.size(), static_cast<size_t>(task + 1) * kTilesPerTask);
             for (size_t k = static_cast<size_t>(task) * kTilesPerTask; k < end; ++k) {
-                const QRect& tile = copies[k];
-                for (int y = tile.top(); y <= tile.bottom(); ++y)
-                    std::memcpy(to + y * stride + tile.left() * 4,
-                                sheet.constScanLine(y + origin.y()) + (tile.left() + origin.x()) * 4,
-                                static_cast<size_t>(tile.width()) * 4);
+                const CCopy& copy = copies[k];
+                const QPoint from = copy.tile.topLeft() + origin - copy.at;
+                for (int y = 0; y < copy.tile.height(); ++y)
+                    std::memcpy(to + (copy.tile.top() + y) * stride + copy.tile.left() * 4,
+                                copy.from->constScanLine(from.y() + y) + from.x() * 4,
+                                static_cast<size_t>(copy.tile.width()) * 4);
             }
         });
-    }
-    // The tiles that the area (in sheet coordinates) reaches and that are
-    // not drawn yet, in layer coordinates; they count as drawn from now on.
-    QRegion Take(const QRegion& area)
-    {
-        const QRect all = image.rect();
-        CRegionBuilder tiles(image.width(), image.height());
-        for (const QRect& rect : area.translated(-origin)) {
-            const QRect r = rect & all;
-            if (r.isEmpty())
-                continue;
-            for (int row = r.top() / kLayerTile; row <= r.bottom() / kLayerTile; ++row) {
-                for (int column = r.left() / kLayerTile; column <= r.right() / kLayerTile; ++column) {
-                    uint8_t& tile =
-                        drawn[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
-                    if (tile)
-                        continue;
-                    tile = 1;
-                    tiles.Add(QRect(column * kLayerTile, row * kLayerTile, kLayerTile, kLayerTile));
-                }
-            }
-        }
         return tiles.Region();
     }
+};
+
+// The bare sheet: the sheet without its decoration (selection frames,
+// rubber band), while only the decoration changes.
+struct CLayoutRenderCache::CBareSheet {
+    CSheetState state;
+    CLazyLayer layer;
+    CSheetTiles written;
 };
 
 struct CLayoutRenderCache::CDragLayers {
@@ -278,6 +389,17 @@ struct CLayoutRenderCache::CDragLayers {
     // The moving pictures over transparent where they were when the layers
     // were made; only when nothing else lies between them in the stack.
     std::optional<CLazyLayer> moved;
+    // What the tiles may be copied from.
+    std::shared_ptr<const CBareSheet> bare;
+    CSheetTiles written;
+    bool sheetLost = false;
+
+    CDragLayers(int width, int height) : written(width, height) {}
+
+    CSeeds Seeds(const QImage& sheet) const
+    {
+        return {sheetLost ? nullptr : &sheet, &written, bare ? &bare->layer : nullptr};
+    }
 
     // How far the moving pictures lie from where the moving layer shows
     // them, when it is by the same whole pixels for all and the layer holds
@@ -314,19 +436,30 @@ struct CLayoutRenderCache::CDragLayers {
     }
 };
 
-struct CLayoutRenderCache::CBareSheet {
-    CSheetState state;
-    CLazyLayer layer;
-};
-
 namespace {
 
+// The pixels of an image, for writing them on several threads at once:
+// asking the image itself for them would race on its bookkeeping.
+struct CPixels {
+    uchar* bits;
+    int width;
+    int height;
+    qsizetype stride;
+
+    explicit CPixels(QImage& image)
+        : bits(image.bits()), width(image.width()), height(image.height()), stride(image.bytesPerLine())
+    {}
+    QImage View() const { return QImage(bits, width, height, stride, QImage::Format_ARGB32); }
+};
+
 // Draws the tiles of a layer of the sheet and the pictures below end that
-// the area needs and the layer does not hold yet.
-void FillSheetLayer(CLazyLayer& layer, const QRegion& area, const CProject& project, const CMatrix& view,
-                    const CSheetState& state, int end)
+// the area needs and the layer cannot copy.
+void FillSheetLayer(CLazyLayer& layer, const QRegion& area, const CSeeds& seeds, const CProject& project,
+                    const CMatrix& view, const CSheetState& state, int end)
 {
-    const QRegion tiles = layer.Take(area);
+    const QRegion tiles = layer.Take(area, seeds);
+    if (tiles.isEmpty())
+        return;
     const auto visible = state.VisibleParts(0, end, end, tiles.boundingRect());
     DrawInBands(
         layer.image, FromQRect(tiles.boundingRect()),
@@ -340,6 +473,38 @@ void FillSheetLayer(CLazyLayer& layer, const QRegion& area, const CProject& proj
             DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
         },
         [&](const Rect& band) { return state.TextIn(band); });
+}
+
+// Draws the tiles of a layer of the pictures [from, to) over transparent
+// that the area needs and the layer cannot copy. The layer holds the
+// pictures moved back by shift; it reaches off the sheet when asked for
+// the extents.
+void FillPictureLayer(CLazyLayer& layer, const QRegion& area, QPoint shift, bool extents, const CSeeds& seeds,
+                      const CProject& project, const CMatrix& view, const CSheetState& state, int from, int to)
+{
+    const QRegion tiles = layer.Take(area.translated(-shift), seeds);
+    if (tiles.isEmpty())
+        return;
+    // Drawn where the pictures are now, moved back to where the layer
+    // holds them.
+    const QPoint offset = -shift - layer.origin;
+    const auto visible = state.VisibleParts(from, to, to, tiles.boundingRect().translated(-offset), extents);
+    const CMatrix layerView = Shifted(view, offset);
+    const CPixels pixels(layer.image);
+    DrawInBands(
+        layer.image, FromQRect(tiles.boundingRect()),
+        [&](CGraphics& graphics, const Rect& band) {
+            const QRegion clip = tiles & ToQRect(band);
+            if (clip.isEmpty())
+                return;
+            graphics.SetClip(clip);
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            graphics.Clear(0);
+            DrawVisibleParts(graphics, clip, project, layerView, from, visible, offset);
+            QImage drawn = pixels.View();
+            PremultiplyPixels(drawn, clip);
+        },
+        [&](const Rect& band) { return state.TextIn(FromQRect(ToQRect(band).translated(-offset))); });
 }
 
 } // namespace
@@ -360,37 +525,38 @@ bool CLayoutRenderCache::LayersFit(const CSheetState& state) const
     return true;
 }
 
-void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheetState& shown, const QImage& sheet)
+void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheetState& shown)
 {
     const int width = shown.width;
     const int height = shown.height;
     const int first = moving.front();
     const int last = moving.back();
     const int count = static_cast<int>(shown.pictures.size());
-    auto layers = std::make_unique<CDragLayers>();
+    auto layers = std::make_unique<CDragLayers>(width, height);
     layers->moving = moving;
     layers->state = shown;
+    if (m_bare && m_bare->state.SamePictures(shown))
+        layers->bare = m_bare;
     const QRect whole(0, 0, width, height);
-    auto unite = [&](int from, int to, bool interiors) {
-        QRegion region;
-        for (int i = from; i < to; ++i)
-            region += ToQRect(interiors ? PictureOf(shown, i).interior : PictureOf(shown, i).bounds);
-        return region;
-    };
-    // Where the sheet shows a layer's pixels: no frame over them, and for
-    // the sheet below, none of the pictures above; for pictures over
-    // transparent, inside their opaque interiors.
+    // Where the sheet shows a layer's pixels: for the sheet below, where
+    // none of the pictures from the first moving one up lies; for pictures
+    // over transparent, inside their opaque interiors. The sheet itself
+    // shows them where no decoration lies over them.
     const QRegion decoration = shown.Decoration();
-    const QRegion aboveBounds = unite(last + 1, count, false);
+    auto mark = [&](CLazyLayer& layer, const QRegion& shows) {
+        layer.MarkCovered(layer.fromBare, shows);
+        layer.MarkCovered(layer.fromSheet, shows - decoration);
+    };
+    const QRegion aboveBounds = Unite(shown, last + 1, count, false);
     if (first > 0) {
         if (!layers->below.emplace().Allocate(whole))
             return;
-        layers->below->Seed(sheet, QRegion(whole) - unite(first, count, false) - decoration);
+        mark(*layers->below, QRegion(whole) - Unite(shown, first, count, false));
     }
     if (last + 1 < count) {
         if (!layers->above.emplace().Allocate(whole))
             return;
-        layers->above->Seed(sheet, unite(last + 1, count, true) - decoration);
+        mark(*layers->above, Unite(shown, last + 1, count, true));
     }
     if (last - first + 1 == static_cast<int>(moving.size())) {
         QRect reach;
@@ -402,7 +568,7 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
         if (!reach.isEmpty() && !layers->moved.emplace().Allocate(reach))
             layers->moved.reset();
         if (layers->moved)
-            layers->moved->Seed(sheet, unite(first, last + 1, true) - aboveBounds - decoration);
+            mark(*layers->moved, Unite(shown, first, last + 1, true) - aboveBounds);
     }
     m_layers = std::move(layers);
 }
@@ -411,29 +577,35 @@ void CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CPr
                                   const CSheetState& state)
 {
     CLazyLayer& bare = m_bare->layer;
-    const auto textIn = [&](const Rect& band) { return state.TextIn(band); };
-    FillSheetLayer(bare, area, project, view, state, static_cast<int>(state.pictures.size()));
+    FillSheetLayer(bare, area, {&target, &m_bare->written, nullptr}, project, view, state,
+                   static_cast<int>(state.pictures.size()));
     const bool single = state.SingleSelection();
+    const CPixels pixels(target);
     DrawInBands(
         target, FromQRect(area.boundingRect()),
         [&](CGraphics& graphics, const Rect& band) {
-            // Copying is cheap and clipping to many rectangles is not: the
-            // band is redrawn wherever the area reaches across it.
-            const QRect clip = (area & ToQRect(band)).boundingRect();
+            const QRegion clip = area & ToQRect(band);
             if (clip.isEmpty())
                 return;
-            graphics.SetClip(FromQRect(clip));
+            QImage sheet = pixels.View();
+            CopyLayerPixels(bare.image, bare.origin, sheet, clip);
+            graphics.SetClip(clip);
             graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-            graphics.CopyPixels(bare.image);
-            DrawDecoration(graphics, project, view, state, FromQRect(clip), single);
+            DrawDecoration(graphics, project, view, state, FromQRect(clip.boundingRect()), single);
         },
-        textIn);
+        [&](const Rect& band) { return state.TextIn(band); });
+}
+
+void CLayoutRenderCache::BeginDrag()
+{
+    m_dragStarting = true;
 }
 
 void CLayoutRenderCache::EndDrag()
 {
     m_layers.reset();
     m_lastMoving.clear();
+    m_dragStarting = false;
 }
 
 const CSheetState* CLayoutRenderCache::Shown(const CSurface& surface) const
@@ -455,49 +627,17 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     const int last = layers ? layers->moving.back() : count - 1;
     const std::optional<QPoint> shift = layers ? layers->Shift(state) : std::nullopt;
     const QRect bounds = area.boundingRect();
-    const auto textIn = [&](const Rect& band) { return state.TextIn(band); };
 
-    // The layers are drawn first where this call needs them, each only
-    // from the pictures it holds.
-    if (below)
-        FillSheetLayer(*layers->below, area, project, view, state, first);
-    if (above) {
-        const QRegion tiles = layers->above->Take(area);
-        const auto visible = state.VisibleParts(last + 1, count, count, tiles.boundingRect());
-        DrawInBands(
-            layers->above->image, FromQRect(tiles.boundingRect()),
-            [&](CGraphics& graphics, const Rect& band) {
-                const QRegion clip = tiles & ToQRect(band);
-                if (clip.isEmpty())
-                    return;
-                graphics.SetClip(clip);
-                graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-                graphics.Clear(0);
-                DrawVisibleParts(graphics, clip, project, view, last + 1, visible, {});
-            },
-            textIn);
-    }
-    if (shift) {
-        // Drawn where the pictures are now, moved back to where the layer
-        // holds them.
-        CLazyLayer& moved = *layers->moved;
-        const QPoint offset = -*shift - moved.origin;
-        const QRegion tiles = moved.Take(area.translated(-*shift));
-        const auto visible =
-            state.VisibleParts(first, last + 1, last + 1, tiles.boundingRect().translated(-offset), true);
-        const CMatrix layerView = Shifted(view, offset);
-        DrawInBands(
-            moved.image, FromQRect(tiles.boundingRect()),
-            [&](CGraphics& graphics, const Rect& band) {
-                const QRegion clip = tiles & ToQRect(band);
-                if (clip.isEmpty())
-                    return;
-                graphics.SetClip(clip);
-                graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-                graphics.Clear(0);
-                DrawVisibleParts(graphics, clip, project, layerView, first, visible, offset);
-            },
-            [&](const Rect& band) { return state.TextIn(FromQRect(ToQRect(band).translated(-offset))); });
+    // The layers are made ready first where this call needs them, each
+    // only from the pictures it holds.
+    if (layers) {
+        const CSeeds seeds = layers->Seeds(target);
+        if (below)
+            FillSheetLayer(*layers->below, area, seeds, project, view, state, first);
+        if (above)
+            FillPictureLayer(*layers->above, area, {}, false, seeds, project, view, state, last + 1, count);
+        if (shift)
+            FillPictureLayer(*layers->moved, area, *shift, true, seeds, project, view, state, first, last + 1);
     }
 
     // What is drawn live: everything between the layers, unless the moving
@@ -507,9 +647,10 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     const auto visible = state.VisibleParts(liveFrom, liveTo, count, bounds);
     // Inside the opaque interiors of a layer's pictures the layer's pixels
     // are the result: they are copied, and nothing below them is drawn.
-    const QRegion opaqueAbove = above ? Unite(state, last + 1, count) : QRegion();
-    const QRegion opaqueMoved = shift ? Unite(state, first, last + 1) - opaqueAbove : QRegion();
+    const QRegion opaqueAbove = above ? Unite(state, last + 1, count, true) : QRegion();
+    const QRegion opaqueMoved = shift ? Unite(state, first, last + 1, true) - opaqueAbove : QRegion();
     const bool single = state.SingleSelection();
+    const CPixels pixels(target);
     DrawInBands(
         target, FromQRect(bounds),
         [&](CGraphics& graphics, const Rect& band) {
@@ -521,35 +662,33 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
             if (clip.rectCount() > kMostClipRects)
                 clip = clip.boundingRect();
             const QRect reach = clip.boundingRect();
+            QImage sheet = pixels.View();
             graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
             const QRegion rest = clip - opaqueAbove - opaqueMoved;
             if (!rest.isEmpty()) {
-                graphics.SetClip(rest);
-                if (below)
-                    graphics.CopyPixels(layers->below->image, layers->below->origin);
-                else
+                if (below) {
+                    CopyLayerPixels(layers->below->image, layers->below->origin, sheet, rest);
+                } else {
+                    graphics.SetClip(rest);
                     DrawSheet(graphics, view, state.width, state.height, state.decorationScale);
+                }
                 DrawVisibleParts(graphics, rest, project, view, liveFrom, visible, {});
-                graphics.SetClip(rest);
                 if (shift)
-                    graphics.BlendPixels(layers->moved->image, layers->moved->origin + *shift);
+                    BlendLayerPixels(layers->moved->image, layers->moved->origin + *shift, sheet, rest);
                 if (above)
-                    graphics.BlendPixels(layers->above->image, layers->above->origin);
+                    BlendLayerPixels(layers->above->image, layers->above->origin, sheet, rest);
             }
             if (const QRegion moved = clip & opaqueMoved; !moved.isEmpty()) {
-                graphics.SetClip(moved);
-                graphics.CopyPixels(layers->moved->image, layers->moved->origin + *shift);
+                CopyLayerPixels(layers->moved->image, layers->moved->origin + *shift, sheet, moved);
                 if (above)
-                    graphics.BlendPixels(layers->above->image, layers->above->origin);
+                    BlendLayerPixels(layers->above->image, layers->above->origin, sheet, moved);
             }
-            if (const QRegion covered = clip & opaqueAbove; !covered.isEmpty()) {
-                graphics.SetClip(covered);
-                graphics.CopyPixels(layers->above->image, layers->above->origin);
-            }
+            if (const QRegion covered = clip & opaqueAbove; !covered.isEmpty())
+                CopyLayerPixels(layers->above->image, layers->above->origin, sheet, covered);
             graphics.SetClip(clip);
             DrawDecoration(graphics, project, view, state, FromQRect(reach), single);
         },
-        textIn);
+        [&](const Rect& band) { return state.TextIn(band); });
 }
 
 Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, const CMatrix& view,
@@ -598,25 +737,27 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
 
     if (m_layers && !LayersFit(state))
         m_layers.reset();
+    if (m_layers && !shown)
+        m_layers->sheetLost = true;
+    if (reordered || !shown) {
+        m_lastMoving.clear();
+    } else if (!moving.empty()) {
+        if (!m_layers && (moving == m_lastMoving || m_dragStarting))
+            MakeLayers(moving, *m_shown);
+        m_dragStarting = false;
+        m_lastMoving = moving;
+    }
     // The bare sheet pays while the pictures stay; it starts from what the
     // surface shows wherever no decoration lies.
     const bool decorationOnly = shown && moving.empty() && !reordered;
     if (m_bare && (!decorationOnly || !m_bare->state.SamePictures(state)))
         m_bare.reset();
     if (decorationOnly && !m_bare) {
-        auto bare = std::make_unique<CBareSheet>();
+        auto bare = std::make_shared<CBareSheet>(CBareSheet{state, {}, CSheetTiles(width, height)});
         if (bare->layer.Allocate(sheet)) {
-            bare->layer.Seed(surface.Image(), QRegion(sheet) - m_shown->Decoration());
-            bare->state = state;
+            bare->layer.MarkCovered(bare->layer.fromSheet, QRegion(sheet) - m_shown->Decoration());
             m_bare = std::move(bare);
         }
-    }
-    if (reordered || !shown) {
-        m_lastMoving.clear();
-    } else if (!moving.empty()) {
-        if (!m_layers && moving == m_lastMoving)
-            MakeLayers(moving, *m_shown, surface.Image());
-        m_lastMoving = moving;
     }
 
     // Drawn straight, exactly as RenderLayout draws: the sheet is opaque,
@@ -633,6 +774,10 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
         Decorate(target, area, project, view, state);
     else
         Compose(target, area, project, view, state);
+    if (m_layers)
+        m_layers->written.Mark(area);
+    if (m_bare)
+        m_bare->written.Mark(area);
     if (!whole)
         result = FromQRect(change.boundingRect());
     m_shown = std::move(state);

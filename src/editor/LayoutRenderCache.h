@@ -25,7 +25,8 @@ class CSurface;
 // - while the same pictures change from call to call (a drag), it keeps
 //   the sheet below them, the pictures above them and, when they lie
 //   together in the stack, the moving pictures themselves as layers, each
-//   drawn only where a step first needs it; a step that shifts the moving
+//   drawn only where a step first needs it (copied from what the sheet
+//   showed where it can be); a step that shifts the moving
 //   pictures by whole pixels copies them;
 // - it spreads every redraw over the cores in bands.
 // Nothing needs to be told: whatever changed (pictures, their order or
@@ -43,6 +44,9 @@ public:
     // pixels that changed (empty when none did).
     Rect Render(CSurface& surface, const CProject& project, const CMatrix& view,
                 const std::optional<CRubberBand>& rubberBand = std::nullopt, float decorationScale = 1.0f);
+    // A drag is about to start: the layers are made as soon as pictures
+    // move, instead of when they move a second time.
+    void BeginDrag();
     // The drag is over: the layers it used are let go. Leaving them does no
     // harm but to memory.
     void EndDrag();
@@ -64,9 +68,10 @@ private:
     void Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
                   const CSheetState& state);
     bool LayersFit(const CSheetState& state) const;
-    // Made from what the surface shows: its pixels go into the layers
-    // wherever they show what a layer holds.
-    void MakeLayers(const std::vector<int>& moving, const CSheetState& shown, const QImage& sheet);
+    // For the sheet as shown: the layers take the pixels of the surface
+    // (and of the bare sheet) as they first need them, wherever they show
+    // what a layer holds.
+    void MakeLayers(const std::vector<int>& moving, const CSheetState& shown);
 
     // What the surface showed after the last call, and how to know it is
     // still the same surface with the same pixels.
@@ -76,8 +81,9 @@ private:
     std::unique_ptr<CDragLayers> m_layers;
     // The sheet without its decoration, while only the decoration changes
     // (selection, rubber band).
-    std::unique_ptr<CBareSheet> m_bare;
+    std::shared_ptr<CBareSheet> m_bare;
     // The pictures that changed in the last call: when the same ones change
     // again, a drag is under way and the layers pay.
     std::vector<int> m_lastMoving;
+    bool m_dragStarting = false;
 };

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -125,6 +126,7 @@ public:
     // A press on a picture's handle (or body) of the selection.
     void BeginDrag(int object, int handle)
     {
+        pressed = true;
         project.m_pSelection->GetPositions(start);
         grabbed = object;
         grabbedHandle = handle;
@@ -151,6 +153,8 @@ public:
     int grabbed = -1;
     int grabbedHandle = kHandleBody;
     Point grab;
+    // A drag began since the cache last heard of the scene.
+    bool pressed = false;
 };
 
 struct CStep {
@@ -188,7 +192,7 @@ std::vector<CStep> DragSteps(int object, int handle, std::vector<int> selection,
     for (int i = 1; i <= steps; ++i) {
         const int dx = reach * i / steps;
         const int dy = (i % 2 == 0 ? 1 : -1) * reach * i / (2 * steps);
-        result.push_back({"move", [=](CScene& s) { s.DragTo(dx, dy); }, i >= 2});
+        result.push_back({"move", [=](CScene& s) { s.DragTo(dx, dy); }, true});
     }
     result.push_back({"release (nothing changes)", [](CScene&) {}, true});
     result.push_back({"undo", [](CScene& s) { s.UndoDrag(); }, true});
@@ -336,6 +340,9 @@ TEST_P(LayoutRenderCacheTest, EveryStepLooksLikeAPlainFullRedraw)
     auto check = [&](const char* what, bool layered) {
         SCOPED_TRACE(std::to_string(step++) + ": " + what);
         const QImage before = scene.surface.Image().copy();
+        // As the window tells it at a press.
+        if (std::exchange(scene.pressed, false))
+            cache.BeginDrag();
         const Rect changed = cache.Render(scene.surface, scene.project, scene.View(), scene.band);
         ASSERT_TRUE(plain.Create(scene.surface.GetWidth(), scene.surface.GetHeight()));
         RenderLayout(plain, scene.project, scene.View(), scene.band);
@@ -371,7 +378,11 @@ TEST(LayoutRenderCacheEndTest, EndingADragLetsTheLayersGo)
     EnsureGuiApplication();
     CScene scene(kGrid);
     CLayoutRenderCache cache;
-    auto render = [&] { cache.Render(scene.surface, scene.project, scene.View(), scene.band); };
+    auto render = [&] {
+        if (std::exchange(scene.pressed, false))
+            cache.BeginDrag();
+        cache.Render(scene.surface, scene.project, scene.View(), scene.band);
+    };
     render();
     scene.Select({2, 3, 4});
     scene.BeginDrag(4, kHandleBody);
@@ -418,6 +429,8 @@ TEST(LayoutRenderCacheManyTest, EverythingSelectedAndDraggedAmongHundreds)
     for (const auto& apply : steps) {
         SCOPED_TRACE(step++);
         apply();
+        if (std::exchange(scene.pressed, false))
+            cache.BeginDrag();
         cache.Render(scene.surface, scene.project, scene.View(), scene.band);
         CSurface plain;
         ASSERT_TRUE(plain.Create(kWidth, kHeight));
