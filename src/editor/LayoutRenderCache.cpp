@@ -35,6 +35,9 @@ constexpr double kMovingReach = 0.25;
 constexpr int kMostClipRects = 64;
 // How far from a whole pixel a shift may be and still be copied.
 constexpr double kWholeShift = 1e-3;
+// A step made of layers is spread over at most this many threads: copying
+// is bound by memory more than by the cores.
+constexpr int kMostLayerBands = 2;
 
 int ClampNear(double value, int limit)
 {
@@ -301,6 +304,21 @@ struct CLazyLayer {
             tiles[t] = covered[t] == tile.width() * tile.height();
         }
     }
+    // Unmarks the tiles that any of the rectangles (in sheet coordinates)
+    // reaches into.
+    void UnmarkTouched(std::vector<uint8_t>& tiles, const std::vector<Rect>& rects) const
+    {
+        const QRect all = image.rect();
+        for (const Rect& rect : rects) {
+            const QRect r = ToQRect(rect).translated(-origin) & all;
+            if (r.isEmpty())
+                continue;
+            for (int row = r.top() / kLayerTile; row <= r.bottom() / kLayerTile; ++row) {
+                for (int column = r.left() / kLayerTile; column <= r.right() / kLayerTile; ++column)
+                    tiles[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)] = 0;
+            }
+        }
+    }
     // Whether the tiles under the rectangle (in this layer's coordinates)
     // are drawn.
     bool Holds(const QRect& rect) const
@@ -389,6 +407,10 @@ struct CLayoutRenderCache::CDragLayers {
     // The moving pictures over transparent where they were when the layers
     // were made; only when nothing else lies between them in the stack.
     std::optional<CLazyLayer> moved;
+    // Where the pictures above and the moving ones (where the layers hold
+    // them) cover the sheet opaquely, the former over the latter.
+    QRegion opaqueAbove;
+    QRegion opaqueMoved;
     // What the tiles may be copied from.
     std::shared_ptr<const CBareSheet> bare;
     CSheetTiles written;
@@ -472,7 +494,7 @@ void FillSheetLayer(CLazyLayer& layer, const QRegion& area, const CSeeds& seeds,
             DrawSheet(graphics, view, state.width, state.height, state.decorationScale);
             DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
         },
-        [&](const Rect& band) { return state.TextIn(band); });
+        [&](const Rect& band) { return state.TextIn(band); }, kPicturePixelsPerBand);
 }
 
 // Draws the tiles of a layer of the pictures [from, to) over transparent
@@ -504,7 +526,8 @@ void FillPictureLayer(CLazyLayer& layer, const QRegion& area, QPoint shift, bool
             QImage drawn = pixels.View();
             PremultiplyPixels(drawn, clip);
         },
-        [&](const Rect& band) { return state.TextIn(FromQRect(ToQRect(band).translated(-offset))); });
+        [&](const Rect& band) { return state.TextIn(FromQRect(ToQRect(band).translated(-offset))); },
+        kPicturePixelsPerBand);
 }
 
 } // namespace
@@ -542,10 +565,11 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
     // none of the pictures from the first moving one up lies; for pictures
     // over transparent, inside their opaque interiors. The sheet itself
     // shows them where no decoration lies over them.
-    const QRegion decoration = shown.Decoration();
+    const std::vector<Rect> decoration = shown.DecorationParts();
     auto mark = [&](CLazyLayer& layer, const QRegion& shows) {
         layer.MarkCovered(layer.fromBare, shows);
-        layer.MarkCovered(layer.fromSheet, shows - decoration);
+        layer.fromSheet = layer.fromBare;
+        layer.UnmarkTouched(layer.fromSheet, decoration);
     };
     const QRegion aboveBounds = Unite(shown, last + 1, count, false);
     if (first > 0) {
@@ -556,7 +580,8 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
     if (last + 1 < count) {
         if (!layers->above.emplace().Allocate(whole))
             return;
-        mark(*layers->above, Unite(shown, last + 1, count, true));
+        layers->opaqueAbove = Unite(shown, last + 1, count, true);
+        mark(*layers->above, layers->opaqueAbove);
     }
     if (last - first + 1 == static_cast<int>(moving.size())) {
         QRect reach;
@@ -567,8 +592,10 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
         reach &= whole.adjusted(-dx, -dy, dx, dy);
         if (!reach.isEmpty() && !layers->moved.emplace().Allocate(reach))
             layers->moved.reset();
-        if (layers->moved)
-            mark(*layers->moved, Unite(shown, first, last + 1, true) - aboveBounds);
+        if (layers->moved) {
+            layers->opaqueMoved = Unite(shown, first, last + 1, true);
+            mark(*layers->moved, layers->opaqueMoved - aboveBounds);
+        }
     }
     m_layers = std::move(layers);
 }
@@ -593,7 +620,7 @@ void CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CPr
             graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
             DrawDecoration(graphics, project, view, state, FromQRect(clip.boundingRect()), single);
         },
-        [&](const Rect& band) { return state.TextIn(band); });
+        [&](const Rect& band) { return state.TextIn(band); }, kPicturePixelsPerBand);
 }
 
 void CLayoutRenderCache::BeginDrag()
@@ -645,10 +672,13 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     const int liveFrom = below ? first : 0;
     const int liveTo = shift ? liveFrom : above ? last + 1 : count;
     const auto visible = state.VisibleParts(liveFrom, liveTo, count, bounds);
+    // A step that only lays layers and frames over the sheet is cheap for
+    // its pixels: a few threads do it.
+    const bool live = !layers || liveTo > liveFrom;
     // Inside the opaque interiors of a layer's pictures the layer's pixels
     // are the result: they are copied, and nothing below them is drawn.
-    const QRegion opaqueAbove = above ? Unite(state, last + 1, count, true) : QRegion();
-    const QRegion opaqueMoved = shift ? Unite(state, first, last + 1, true) - opaqueAbove : QRegion();
+    const QRegion opaqueAbove = above ? layers->opaqueAbove : QRegion();
+    const QRegion opaqueMoved = shift ? layers->opaqueMoved.translated(*shift) - opaqueAbove : QRegion();
     const bool single = state.SingleSelection();
     const CPixels pixels(target);
     DrawInBands(
@@ -688,7 +718,8 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
             graphics.SetClip(clip);
             DrawDecoration(graphics, project, view, state, FromQRect(reach), single);
         },
-        [&](const Rect& band) { return state.TextIn(band); });
+        [&](const Rect& band) { return state.TextIn(band); }, live ? kPicturePixelsPerBand : kPixelsPerBand,
+        live ? 0 : kMostLayerBands);
 }
 
 Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, const CMatrix& view,
@@ -705,6 +736,7 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
     const bool shown = Shown(surface) && m_shown->SameView(state);
 
     QRegion change;
+    int64_t changed = 0;
     std::vector<int> moving;
     bool reordered = false;
     if (shown) {
@@ -732,7 +764,11 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
             m_shown = std::move(state);
             return {};
         }
-        change = builder.Region();
+        changed = builder.CountPixels();
+        // A change of most of the sheet redraws it whole: its exact
+        // region is not needed.
+        if (changed <= kWholeSheetShare * width * height)
+            change = builder.Region();
     }
 
     if (m_layers && !LayersFit(state))
@@ -755,7 +791,8 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
     if (decorationOnly && !m_bare) {
         auto bare = std::make_shared<CBareSheet>(CBareSheet{state, {}, CSheetTiles(width, height)});
         if (bare->layer.Allocate(sheet)) {
-            bare->layer.MarkCovered(bare->layer.fromSheet, QRegion(sheet) - m_shown->Decoration());
+            bare->layer.fromSheet.assign(bare->layer.drawn.size(), 1);
+            bare->layer.UnmarkTouched(bare->layer.fromSheet, m_shown->DecorationParts());
             m_bare = std::move(bare);
         }
     }
@@ -764,9 +801,6 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
     // so the window may read it premultiplied all the same.
     QImage& target = surface.Image();
 
-    int64_t changed = 0;
-    for (const QRect& rect : change)
-        changed += static_cast<int64_t>(rect.width()) * rect.height();
     Rect result{0, 0, width, height};
     const bool whole = !shown || changed > kWholeSheetShare * width * height;
     const QRegion area = whole ? QRegion(sheet) : change;

@@ -42,6 +42,22 @@ void CRegionBuilder::Add(const QRegion& region)
         Add(rect);
 }
 
+int64_t CRegionBuilder::CountPixels() const
+{
+    int64_t pixels = 0;
+    for (int row = 0; row < m_rows; ++row) {
+        const uint8_t* cells = m_cells.data() + static_cast<size_t>(row) * static_cast<size_t>(m_columns);
+        const int height = std::min(kCell, m_height - row * kCell);
+        int64_t inRow = 0;
+        for (int column = 0; column < m_columns; ++column) {
+            if (cells[column])
+                inRow += std::min(kCell, m_width - column * kCell);
+        }
+        pixels += inRow * height;
+    }
+    return pixels;
+}
+
 QRegion CRegionBuilder::Region() const
 {
     if (m_empty)

@@ -20,6 +20,8 @@ public:
     void Add(const QRect& rect);
     void Add(const QRegion& region);
     bool IsEmpty() const { return m_empty; }
+    // How many pixels the region covers, without making it.
+    int64_t CountPixels() const;
     // The cells marked, as few rectangles as rows of equal cells allow.
     QRegion Region() const;
 

@@ -300,21 +300,27 @@ std::vector<QRegion> CSheetState::VisibleParts(int from, int to, int coverTo, co
     return visible;
 }
 
-QRegion CSheetState::Decoration() const
+std::vector<Rect> CSheetState::DecorationParts() const
 {
-    CRegionBuilder decoration(width, height);
-    for (const std::vector<Rect>& frame : frames) {
-        for (const Rect& part : frame)
-            decoration.Add(part);
-    }
+    std::vector<Rect> parts;
+    for (const std::vector<Rect>& frame : frames)
+        parts.insert(parts.end(), frame.begin(), frame.end());
     if (rubberBand) {
         // Its outline and anti-aliasing reach a little beyond its fill.
         const RectF r = GetRubberBandRect(*rubberBand);
         auto near = [](double value, int limit) { return static_cast<int32_t>(std::clamp(value, -4.0, limit + 4.0)); };
-        decoration.Add(Rect{near(std::floor(static_cast<double>(r.X)) - 3, width),
-                            near(std::floor(static_cast<double>(r.Y)) - 3, height),
-                            near(std::ceil(static_cast<double>(r.X) + r.Width) + 4, width),
-                            near(std::ceil(static_cast<double>(r.Y) + r.Height) + 4, height)});
+        parts.push_back(Rect{near(std::floor(static_cast<double>(r.X)) - 3, width),
+                             near(std::floor(static_cast<double>(r.Y)) - 3, height),
+                             near(std::ceil(static_cast<double>(r.X) + r.Width) + 4, width),
+                             near(std::ceil(static_cast<double>(r.Y) + r.Height) + 4, height)});
     }
+    return parts;
+}
+
+QRegion CSheetState::Decoration() const
+{
+    CRegionBuilder decoration(width, height);
+    for (const Rect& part : DecorationParts())
+        decoration.Add(part);
     return decoration.Region();
 }

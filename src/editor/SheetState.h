@@ -100,6 +100,8 @@ struct CSheetState {
     // there. Off the sheet too when the extents are asked for.
     std::vector<QRegion> VisibleParts(int from, int to, int coverTo, const QRect& within, bool extents = false) const;
     // What the sheet draws over its pictures (selection frames, the rubber
-    // band), a little generously.
+    // band), a little generously: as rectangles that may overlap, and as a
+    // region.
+    std::vector<Rect> DecorationParts() const;
     QRegion Decoration() const;
 };

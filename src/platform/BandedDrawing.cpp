@@ -8,11 +8,6 @@
 
 namespace {
 
-// Below this many pixels a band is not worth a thread: every band draws
-// the pictures and frames that reach into it again, so that small redraws
-// (a drag step) spread over many threads cost more processor time than
-// they save waiting.
-constexpr int64_t kPixelsPerBand = 1 << 19;
 constexpr int kLeastRows = 8;
 // More bands than threads, so that one band full of pictures does not
 // hold the others up.
@@ -20,15 +15,15 @@ constexpr int kBandsPerThread = 4;
 
 } // namespace
 
-int CountBands(const Rect& area)
+int CountBands(const Rect& area, int64_t pixelsPerBand, int mostBands)
 {
     const int64_t pixels = static_cast<int64_t>(area.Width()) * area.Height();
     if (area.Width() <= 0 || area.Height() <= 0)
         return 0;
-    const int64_t byPixels = std::max<int64_t>(1, pixels / kPixelsPerBand);
+    const int64_t byPixels = std::max<int64_t>(1, pixels / std::max<int64_t>(1, pixelsPerBand));
     const int byRows = std::max(1, area.Height() / kLeastRows);
-    return static_cast<int>(
-        std::min<int64_t>({byPixels, byRows, static_cast<int64_t>(WorkerCount()) * kBandsPerThread}));
+    const int64_t most = mostBands > 0 ? mostBands : static_cast<int64_t>(WorkerCount()) * kBandsPerThread;
+    return static_cast<int>(std::min<int64_t>({byPixels, byRows, most}));
 }
 
 Rect GetBand(const Rect& area, int band, int count)
@@ -40,9 +35,9 @@ Rect GetBand(const Rect& area, int band, int count)
 }
 
 void DrawInBands(QImage& target, const Rect& area, const std::function<void(CGraphics&, const Rect&)>& draw,
-                 const std::function<bool(const Rect&)>& onCallingThread)
+                 const std::function<bool(const Rect&)>& onCallingThread, int64_t pixelsPerBand, int mostBands)
 {
-    const int count = CountBands(area);
+    const int count = CountBands(area, pixelsPerBand, mostBands);
     if (count == 0)
         return;
     // Taken once here: asking the image for writable pixels from several

@@ -152,9 +152,20 @@ void CGraphics::DrawLine(const CPen& pen, float x1, float y1, float x2, float y2
         DrawHairline(m_target, clip, pen.Pen().color().rgba(), x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5);
         return;
     }
+    // Qt clips every span of the line against the whole clip: a clip of
+    // many rectangles is cut down to the line's, set as clips are.
+    const bool cut = finite && m_clip && m_clip->rectCount() > 1;
+    if (cut) {
+        const QRectF line = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+        const QRect around = m_world.mapRect(line).toAlignedRect().adjusted(-2, -2, 3, 3);
+        m_painter.resetTransform();
+        m_painter.setClipRegion(*m_clip & around);
+    }
     UseCentredPixels();
     UseStroke(pen);
     m_painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    if (cut)
+        SetClip(*m_clip);
 }
 
 void CGraphics::DrawLine(const CPen& pen, int x1, int y1, int x2, int y2)

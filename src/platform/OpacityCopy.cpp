@@ -18,9 +18,11 @@
 
 namespace {
 
-// Rows are spread over the cores when there are this many pixels to a
-// thread at least: a window-sized copy is worth it, a drag step's is not.
+// Rows are spread over two threads when there are this many pixels to
+// each at least: a window-sized copy is worth it, a drag step's is not.
+// More threads would wait for memory.
 constexpr int64_t kPixelsPerThread = 1 << 19;
+constexpr int kMostThreads = 2;
 
 // Every channel times alpha / 255, rounded, two channels at a time in the
 // 16-bit halves of a word: channel x alpha + 128 stays below 2^16, and so
@@ -73,8 +75,8 @@ void CopyRows(const QImage& source, QImage& target, const QRect& from, QPoint to
     const qsizetype inStride = source.bytesPerLine();
     const qsizetype outStride = target.bytesPerLine();
     const int64_t pixels = static_cast<int64_t>(from.width()) * from.height();
-    const int parts =
-        static_cast<int>(std::clamp<int64_t>(pixels / kPixelsPerThread, 1, std::min(from.height(), WorkerCount())));
+    const int parts = static_cast<int>(
+        std::clamp<int64_t>(pixels / kPixelsPerThread, 1, std::min({from.height(), WorkerCount(), kMostThreads})));
     ParallelFor(parts, [&](int part) {
         const int first = from.height() * part / parts;
         const int end = from.height() * (part + 1) / parts;

@@ -94,7 +94,7 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
                 PremultiplyRows(bits, stride, rect.left(), rect.left() + rect.width(), rect.top(),
                                 rect.top() + rect.height());
         },
-        [&](const Rect& band) { return state.TextIn(band); });
+        [&](const Rect& band) { return state.TextIn(band); }, kPicturePixelsPerBand);
 }
 
 void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view)
@@ -128,7 +128,8 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
         [&](const Rect& band) {
             // Missing pictures show their paths: text is drawn on this thread.
             return std::any_of(text.begin(), text.end(), [&](const Rect& rect) { return Intersects(rect, band); });
-        });
+        },
+        kPicturePixelsPerBand);
     PremultiplySurface(surface);
 }
 
