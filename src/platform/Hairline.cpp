@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Ends in 26.6 fixed point, positions along the line in 16.16, as Qt has
@@ -74,8 +78,10 @@ public:
         for (const CBox& box : m_boxes) {
             if (alongX ? at < box.top || at > box.bottom : at < box.left || at > box.right)
                 continue;
-            const int first = std::max(from, alongX ? box.left : box.top);
+            int first = std::max(from, alongX ? box.left : box.top);
             const int end = std::min(to, (alongX ? box.right : box.bottom) + 1);
+            if (alongX && coverage < 255 && first < end)
+                first = BlendRow(Pixel(first, at), end - first, coverage, ink) + first;
             for (int i = first; i < end; ++i)
                 Blend(alongX ? Pixel(i, at) : Pixel(at, i), coverage, ink);
         }
@@ -88,6 +94,33 @@ private:
     };
 
     uint32_t* Pixel(int x, int y) const { return reinterpret_cast<uint32_t*>(m_bits + y * m_stride) + x; }
+    // Blends the leading pixels of the row four at a time, as Blend does,
+    // while they are opaque (or premultiplied); returns how many.
+    int BlendRow([[maybe_unused]] uint32_t* pixels, [[maybe_unused]] int count, [[maybe_unused]] uint32_t coverage,
+                 [[maybe_unused]] uint32_t ink) const
+    {
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i half = _mm_set1_epi16(128);
+        const __m128i factor = _mm_set1_epi16(static_cast<short>(255 - coverage));
+        const __m128i inks = _mm_set1_epi32(static_cast<int>(ink));
+        const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        auto scale = [&](__m128i channels) {
+            const __m128i t = _mm_mullo_epi16(channels, factor);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+        };
+        for (; x + 4 <= count; x += 4) {
+            const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+            if (!m_premultiplied && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(below, alphas), alphas)) != 0xFFFF)
+                break;
+            const __m128i scaled =
+                _mm_packus_epi16(scale(_mm_unpacklo_epi8(below, zero)), scale(_mm_unpackhi_epi8(below, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x), _mm_adds_epu8(inks, scaled));
+        }
+#endif
+        return x;
+    }
     // ink is the colour at the coverage, premultiplied.
     void Blend(uint32_t* pixel, uint32_t coverage, uint32_t ink) const
     {
