@@ -35,6 +35,9 @@ constexpr double kMovingReach = 0.25;
 constexpr int kMostClipRects = 64;
 // How far from a whole pixel a shift may be and still be copied.
 constexpr double kWholeShift = 1e-3;
+// How far selection frames reach beyond their pictures: the stem and the
+// rotate handle above the top edge, and the handles' circles.
+constexpr int kFrameReach = 48;
 // A step made of layers is spread over at most this many threads: copying
 // is bound by memory more than by the cores.
 constexpr int kMostLayerBands = 2;
@@ -407,6 +410,9 @@ struct CLayoutRenderCache::CDragLayers {
     // The moving pictures over transparent where they were when the layers
     // were made; only when nothing else lies between them in the stack.
     std::optional<CLazyLayer> moved;
+    // The selection frames of the moving pictures over transparent, beside
+    // the moving layer, while the moving pictures are the selection.
+    std::optional<CLazyLayer> frames;
     // Where the pictures above and the moving ones (where the layers hold
     // them) cover the sheet opaquely, the former over the latter.
     QRegion opaqueAbove;
@@ -530,6 +536,35 @@ void FillPictureLayer(CLazyLayer& layer, const QRegion& area, QPoint shift, bool
         kPicturePixelsPerBand);
 }
 
+// Draws the tiles of the frames layer that the area needs: the frames of
+// the selection where the moving layer holds its pictures.
+void FillFramesLayer(CLazyLayer& layer, const QRegion& area, QPoint shift, const CProject& project, const CMatrix& view,
+                     const CSheetState& state)
+{
+    const QRegion tiles = layer.Take(area.translated(-shift), {});
+    if (tiles.isEmpty())
+        return;
+    const QPoint offset = -shift - layer.origin;
+    const CMatrix layerView = Shifted(view, offset);
+    const bool single = state.SingleSelection();
+    const CPixels pixels(layer.image);
+    DrawInBands(
+        layer.image, FromQRect(tiles.boundingRect()),
+        [&](CGraphics& graphics, const Rect& band) {
+            const QRegion clip = tiles & ToQRect(band);
+            if (clip.isEmpty())
+                return;
+            graphics.SetClip(clip);
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            graphics.Clear(0);
+            DrawDecoration(graphics, project, layerView, state, FromQRect(clip.boundingRect().translated(-offset)),
+                           single);
+            QImage drawn = pixels.View();
+            PremultiplyPixels(drawn, clip);
+        },
+        {}, kPicturePixelsPerBand);
+}
+
 } // namespace
 
 CLayoutRenderCache::CLayoutRenderCache() = default;
@@ -595,6 +630,14 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
         if (layers->moved) {
             layers->opaqueMoved = Unite(shown, first, last + 1, true);
             mark(*layers->moved, layers->opaqueMoved - aboveBounds);
+            std::vector<int> selected = shown.selection;
+            std::sort(selected.begin(), selected.end());
+            // Frames reach beyond their pictures: the rotate handle lies
+            // above them.
+            const QRect frameReach =
+                reach.adjusted(-kFrameReach, -kFrameReach, kFrameReach, kFrameReach) & whole.adjusted(-dx, -dy, dx, dy);
+            if (selected == moving && !shown.rubberBand && !layers->frames.emplace().Allocate(frameReach))
+                layers->frames.reset();
         }
     }
     m_layers = std::move(layers);
@@ -666,6 +709,16 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
         if (shift)
             FillPictureLayer(*layers->moved, area, *shift, true, seeds, project, view, state, first, last + 1);
     }
+    // The frames move with the moving layer while the selection does.
+    const bool framed =
+        shift && layers->frames && state.selection == layers->state.selection &&
+        std::all_of(layers->moving.begin(), layers->moving.end(), [&](int index) {
+            const QRect bounds = ToQRect(PictureOf(state, index).frameBounds);
+            return bounds.isEmpty() ||
+                   QRect(layers->frames->origin + *shift, layers->frames->image.size()).contains(bounds);
+        });
+    if (framed)
+        FillFramesLayer(*layers->frames, area, *shift, project, view, state);
 
     // What is drawn live: everything between the layers, unless the moving
     // layer shows it.
@@ -715,8 +768,12 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
             }
             if (const QRegion covered = clip & opaqueAbove; !covered.isEmpty())
                 CopyLayerPixels(layers->above->image, layers->above->origin, sheet, covered);
-            graphics.SetClip(clip);
-            DrawDecoration(graphics, project, view, state, FromQRect(reach), single);
+            if (framed) {
+                BlendLayerPixels(layers->frames->image, layers->frames->origin + *shift, sheet, clip);
+            } else {
+                graphics.SetClip(clip);
+                DrawDecoration(graphics, project, view, state, FromQRect(reach), single);
+            }
         },
         [&](const Rect& band) { return state.TextIn(band); }, live ? kPicturePixelsPerBand : kPixelsPerBand,
         live ? 0 : kMostLayerBands);
