@@ -643,27 +643,35 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
     m_layers = std::move(layers);
 }
 
-void CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
-                                  const CSheetState& state)
+QRegion CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
+                                     const CSheetState& state)
 {
+    // Copying is cheap and clipping to many rectangles is not: each band is
+    // redrawn wherever the area reaches across it.
+    const Rect bounds = FromQRect(area.boundingRect());
+    const int bands = CountBands(bounds, kPicturePixelsPerBand);
+    QRegion written;
+    for (int band = 0; band < bands; ++band)
+        written += (area & ToQRect(GetBand(bounds, band, bands))).boundingRect();
     CLazyLayer& bare = m_bare->layer;
-    FillSheetLayer(bare, area, {&target, &m_bare->written, nullptr}, project, view, state,
+    FillSheetLayer(bare, written, {&target, &m_bare->written, nullptr}, project, view, state,
                    static_cast<int>(state.pictures.size()));
     const bool single = state.SingleSelection();
     const CPixels pixels(target);
     DrawInBands(
-        target, FromQRect(area.boundingRect()),
+        target, bounds,
         [&](CGraphics& graphics, const Rect& band) {
-            const QRegion clip = area & ToQRect(band);
+            const QRect clip = (written & ToQRect(band)).boundingRect();
             if (clip.isEmpty())
                 return;
             QImage sheet = pixels.View();
-            CopyLayerPixels(bare.image, bare.origin, sheet, clip);
-            graphics.SetClip(clip);
+            CopyLayerPixels(bare.image, bare.origin, sheet, QRegion(clip));
+            graphics.SetClip(FromQRect(clip));
             graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-            DrawDecoration(graphics, project, view, state, FromQRect(clip.boundingRect()), single);
+            DrawDecoration(graphics, project, view, state, FromQRect(clip), single);
         },
         [&](const Rect& band) { return state.TextIn(band); }, kPicturePixelsPerBand);
+    return written;
 }
 
 void CLayoutRenderCache::BeginDrag()
@@ -719,6 +727,9 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
         });
     if (framed)
         FillFramesLayer(*layers->frames, area, *shift, project, view, state);
+    // Most of the frames layer is transparent: it is laid over where the
+    // frames are.
+    const QRegion frames = framed ? state.Decoration() : QRegion();
 
     // What is drawn live: everything between the layers, unless the moving
     // layer shows it.
@@ -769,7 +780,7 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
             if (const QRegion covered = clip & opaqueAbove; !covered.isEmpty())
                 CopyLayerPixels(layers->above->image, layers->above->origin, sheet, covered);
             if (framed) {
-                BlendLayerPixels(layers->frames->image, layers->frames->origin + *shift, sheet, clip);
+                BlendLayerPixels(layers->frames->image, layers->frames->origin + *shift, sheet, clip & frames);
             } else {
                 graphics.SetClip(clip);
                 DrawDecoration(graphics, project, view, state, FromQRect(reach), single);
@@ -861,14 +872,15 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
     Rect result{0, 0, width, height};
     const bool whole = !shown || changed > kWholeSheetShare * width * height;
     const QRegion area = whole ? QRegion(sheet) : change;
+    QRegion written = area;
     if (m_bare)
-        Decorate(target, area, project, view, state);
+        written = Decorate(target, area, project, view, state);
     else
         Compose(target, area, project, view, state);
     if (m_layers)
-        m_layers->written.Mark(area);
+        m_layers->written.Mark(written);
     if (m_bare)
-        m_bare->written.Mark(area);
+        m_bare->written.Mark(written);
     if (!whole)
         result = FromQRect(change.boundingRect());
     m_shown = std::move(state);

@@ -64,9 +64,9 @@ private:
     void Compose(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
                  const CSheetState& state);
     // Only the decoration changed: the bare sheet is copied and the
-    // decoration drawn over it.
-    void Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
-                  const CSheetState& state);
+    // decoration drawn over it, where the area reaches; returns where.
+    QRegion Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
+                     const CSheetState& state);
     bool LayersFit(const CSheetState& state) const;
     // For the sheet as shown: the layers take the pixels of the surface
     // (and of the bare sheet) as they first need them, wherever they show

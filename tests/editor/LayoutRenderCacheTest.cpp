@@ -235,6 +235,7 @@ const CCase kCases[] = {
       {"another", [](CScene& s) { s.Select({6}); }},
       {"two", [](CScene& s) { s.Select({6, 3}); }},
       {"order", [](CScene& s) { s.Select({3, 6}); }},
+      {"one more beside the frames that stay", [](CScene& s) { s.Select({3, 6, 1}); }},
       {"all", [](CScene& s) { s.Select({0, 1, 2, 3, 4, 5, 6, 7, 8}); }},
       {"none", [](CScene& s) { s.Select({}); }}}},
     {"zoom_and_offset",
