@@ -187,50 +187,42 @@ class CSheetTiles {
 public:
     CSheetTiles(int width, int height)
         : m_width(width), m_height(height), m_columns((width + kLayerTile - 1) / kLayerTile),
-          m_rows((height + kLayerTile - 1) / kLayerTile),
-          m_written(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows))
+          m_written(static_cast<size_t>(m_columns) * static_cast<size_t>((height + kLayerTile - 1) / kLayerTile))
     {}
 
     void Mark(const QRegion& region)
     {
-        for (const QRect& rect : region& QRect(0, 0, m_width, m_height)) {
-            ForTiles(rect, [&](uint8_t& tile) {
-                tile = 1;
-                return true;
-            });
+        const QRegion onSheet = region & QRect(0, 0, m_width, m_height);
+        for (const QRect& rect : onSheet) {
+            for (int row = rect.top() / kLayerTile; row <= rect.bottom() / kLayerTile; ++row) {
+                for (int column = rect.left() / kLayerTile; column <= rect.right() / kLayerTile; ++column)
+                    m_written[Tile(column, row)] = 1;
+            }
         }
     }
-    void MarkAll() { std::fill(m_written.begin(), m_written.end(), uint8_t{1}); }
     // Whether the rectangle lies on the sheet and none of it was written.
     bool Untouched(const QRect& rect) const
     {
         if (!QRect(0, 0, m_width, m_height).contains(rect))
             return false;
-        bool untouched = true;
-        const_cast<CSheetTiles*>(this)->ForTiles(rect, [&](uint8_t& tile) {
-            untouched = !tile;
-            return untouched;
-        });
-        return untouched;
+        for (int row = rect.top() / kLayerTile; row <= rect.bottom() / kLayerTile; ++row) {
+            for (int column = rect.left() / kLayerTile; column <= rect.right() / kLayerTile; ++column) {
+                if (m_written[Tile(column, row)])
+                    return false;
+            }
+        }
+        return true;
     }
 
 private:
-    template <typename Visit>
-    void ForTiles(const QRect& rect, const Visit& visit)
+    size_t Tile(int column, int row) const
     {
-        for (int row = rect.top() / kLayerTile; row <= rect.bottom() / kLayerTile; ++row) {
-            for (int column = rect.left() / kLayerTile; column <= rect.right() / kLayerTile; ++column) {
-                if (!visit(m_written[static_cast<size_t>(row) * static_cast<size_t>(m_columns) +
-                                     static_cast<size_t>(column)]))
-                    return;
-            }
-        }
+        return static_cast<size_t>(row) * static_cast<size_t>(m_columns) + static_cast<size_t>(column);
     }
 
     int m_width;
     int m_height;
     int m_columns;
-    int m_rows;
     std::vector<uint8_t> m_written;
 };
 
@@ -256,7 +248,6 @@ struct CLazyLayer {
     QImage image;
     QPoint origin;
     int columns = 0;
-    int rows = 0;
     std::vector<uint8_t> drawn;
     // Tiles whose pixels the sheet and the bare sheet show.
     std::vector<uint8_t> fromSheet;
@@ -270,7 +261,7 @@ struct CLazyLayer {
             return false;
         origin = rect.topLeft();
         columns = (rect.width() + kLayerTile - 1) / kLayerTile;
-        rows = (rect.height() + kLayerTile - 1) / kLayerTile;
+        const int rows = (rect.height() + kLayerTile - 1) / kLayerTile;
         drawn.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
         fromSheet.assign(drawn.size(), 0);
         fromBare.assign(drawn.size(), 0);
@@ -650,9 +641,21 @@ QRegion CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const 
     // redrawn wherever the area reaches across it.
     const Rect bounds = FromQRect(area.boundingRect());
     const int bands = CountBands(bounds, kPicturePixelsPerBand);
-    QRegion written;
+    std::vector<QRect> reached(static_cast<size_t>(bands));
+    std::vector<QRect> rows(static_cast<size_t>(bands));
     for (int band = 0; band < bands; ++band)
-        written += (area & ToQRect(GetBand(bounds, band, bands))).boundingRect();
+        rows[static_cast<size_t>(band)] = ToQRect(GetBand(bounds, band, bands));
+    // The area's rectangles come top to bottom, and so do the bands.
+    int firstBand = 0;
+    for (const QRect& rect : area) {
+        while (firstBand < bands && rows[static_cast<size_t>(firstBand)].bottom() < rect.top())
+            ++firstBand;
+        for (int band = firstBand; band < bands && rows[static_cast<size_t>(band)].top() <= rect.bottom(); ++band)
+            reached[static_cast<size_t>(band)] |= rect & rows[static_cast<size_t>(band)];
+    }
+    QRegion written;
+    for (const QRect& rect : reached)
+        written += rect;
     CLazyLayer& bare = m_bare->layer;
     FillSheetLayer(bare, written, {&target, &m_bare->written, nullptr}, project, view, state,
                    static_cast<int>(state.pictures.size()));

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -100,12 +101,11 @@ bool DrawsOpaque(const CImageObject& object)
     return object.m_pImage->GetWidth() > 0 && !object.m_pImage->HasAlphaChannel();
 }
 
-} // namespace
+// The same as the functions below, from the object's handle points through
+// the view, which the sheet's state computes once for all of them.
 
-Rect GetPictureExtent(const CImageObject& object, const CMatrix& view)
+Rect ExtentOf(const PointF* p)
 {
-    PointF p[kHandleCount];
-    object.GetHandlePoints(view, p);
     double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
     for (int i : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft}) {
         if (!std::isfinite(p[i].X) || !std::isfinite(p[i].Y))
@@ -120,13 +120,12 @@ Rect GetPictureExtent(const CImageObject& object, const CMatrix& view)
                 clamp(std::ceil(right + kPictureMargin)), clamp(std::ceil(bottom + kPictureMargin))};
 }
 
-Rect GetOpaqueInterior(const CImageObject& object, const CMatrix& view, int width, int height)
+Rect InteriorOf(const CImageObject& object, const PointF* p, int width, int height)
 {
     if (!DrawsOpaque(object))
         return {};
-    PointF p[kHandleCount];
-    object.GetHandlePoints(view, p);
-    for (const PointF& point : p) {
+    for (int corner : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft}) {
+        const PointF& point = p[corner];
         if (!std::isfinite(point.X) || !std::isfinite(point.Y) || std::abs(point.X) > kFar || std::abs(point.Y) > kFar)
             return {};
     }
@@ -148,28 +147,22 @@ Rect GetOpaqueInterior(const CImageObject& object, const CMatrix& view, int widt
     return rect;
 }
 
-Rect GetPictureBounds(const CImageObject& object, const CMatrix& view, int width, int height)
+Rect PictureBoundsOf(const PointF* p, int width, int height)
 {
-    PointF p[kHandleCount];
-    object.GetHandlePoints(view, p);
     return BoundsOf(p, {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft}, kPictureMargin, width,
                     height);
 }
 
-Rect GetFrameBounds(const CImageObject& object, const CMatrix& view, int width, int height, float decorationScale)
+Rect FrameBoundsOf(const PointF* p, int width, int height, float decorationScale)
 {
-    PointF p[kHandleCount];
-    object.GetHandlePoints(view, p, decorationScale);
     return BoundsOf(p, {0, 1, 2, 3, 4, 5, 6, 7, 8}, kFrameMargin * decorationScale, width, height);
 }
 
-std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height, bool single,
-                                float decorationScale)
+std::vector<Rect> FramePartsOf(const PointF* p, int width, int height, bool single, float decorationScale)
 {
-    PointF p[kHandleCount];
-    object.GetHandlePoints(view, p, decorationScale);
     std::vector<Rect> parts;
-    for (const PointF& point : p) {
+    for (int i = 0; i < kHandleCount; ++i) {
+        const PointF& point = p[i];
         if (!std::isfinite(point.X) || !std::isfinite(point.Y)) {
             parts.push_back({0, 0, width, height});
             return parts;
@@ -206,6 +199,44 @@ std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view,
     return parts;
 }
 
+} // namespace
+
+Rect GetPictureExtent(const CImageObject& object, const CMatrix& view)
+{
+    PointF p[kHandleCount];
+    object.GetHandlePoints(view, p);
+    return ExtentOf(p);
+}
+
+Rect GetOpaqueInterior(const CImageObject& object, const CMatrix& view, int width, int height)
+{
+    PointF p[kHandleCount];
+    object.GetHandlePoints(view, p);
+    return InteriorOf(object, p, width, height);
+}
+
+Rect GetPictureBounds(const CImageObject& object, const CMatrix& view, int width, int height)
+{
+    PointF p[kHandleCount];
+    object.GetHandlePoints(view, p);
+    return PictureBoundsOf(p, width, height);
+}
+
+Rect GetFrameBounds(const CImageObject& object, const CMatrix& view, int width, int height, float decorationScale)
+{
+    PointF p[kHandleCount];
+    object.GetHandlePoints(view, p, decorationScale);
+    return FrameBoundsOf(p, width, height, decorationScale);
+}
+
+std::vector<Rect> GetFrameParts(const CImageObject& object, const CMatrix& view, int width, int height, bool single,
+                                float decorationScale)
+{
+    PointF p[kHandleCount];
+    object.GetHandlePoints(view, p, decorationScale);
+    return FramePartsOf(p, width, height, single, decorationScale);
+}
+
 bool Intersects(const Rect& a, const Rect& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -227,6 +258,9 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
     std::memcpy(state.view, view.Elements(), sizeof state.view);
     state.decorationScale = decorationScale;
     state.pictures.reserve(static_cast<size_t>(project.m_objects.GetSize()));
+    // Every picture's handle points, for its rectangles and its frame.
+    std::vector<std::array<PointF, kHandleCount>> points;
+    points.reserve(state.pictures.capacity());
     for (const CImageObject* object : project.m_objects) {
         CPictureState& picture = state.pictures.emplace_back();
         picture.picture = object->m_pImage ? object->m_pImage->GetSerial() : 0;
@@ -236,16 +270,20 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
         picture.angle = object->m_fAngle;
         picture.aids = object->m_aids;
         picture.viewReady = object->IsViewLevelReady(view);
-        picture.bounds = GetPictureBounds(*object, view, width, height);
-        picture.frameBounds = GetFrameBounds(*object, view, width, height, decorationScale);
-        picture.extent = GetPictureExtent(*object, view);
-        picture.interior = GetOpaqueInterior(*object, view, width, height);
+        // The decoration scale moves the rotate handle only, which the
+        // picture's own rectangles leave aside.
+        PointF* p = points.emplace_back().data();
+        object->GetHandlePoints(view, p, decorationScale);
+        picture.bounds = PictureBoundsOf(p, width, height);
+        picture.frameBounds = FrameBoundsOf(p, width, height, decorationScale);
+        picture.extent = ExtentOf(p);
+        picture.interior = InteriorOf(*object, p, width, height);
     }
     state.selection.assign(project.m_pSelection->begin(), project.m_pSelection->end());
     for (int index : state.selection) {
         if (index >= 0 && index < project.m_objects.GetSize())
-            state.frames.push_back(GetFrameParts(*project.m_objects[index], view, width, height,
-                                                 state.SingleSelection(), decorationScale));
+            state.frames.push_back(FramePartsOf(points[static_cast<size_t>(index)].data(), width, height,
+                                                state.SingleSelection(), decorationScale));
         else
             state.frames.emplace_back();
     }
