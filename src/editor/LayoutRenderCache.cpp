@@ -35,8 +35,9 @@ constexpr double kMovingReach = 0.25;
 constexpr int kMostClipRects = 64;
 // How far from a whole pixel a shift may be and still be copied.
 constexpr double kWholeShift = 1e-3;
-// How far selection frames reach beyond their pictures: the stem and the
-// rotate handle above the top edge, and the handles' circles.
+// How far selection frames reach beyond their pictures at the decoration
+// scale 1: the stem and the rotate handle above the top edge, and the
+// handles' circles.
 constexpr int kFrameReach = 48;
 // A step made of layers is spread over at most this many threads: copying
 // is bound by memory more than by the cores.
@@ -625,9 +626,10 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
             std::sort(selected.begin(), selected.end());
             // Frames reach beyond their pictures: the rotate handle lies
             // above them.
-            const QRect frameReach =
-                reach.adjusted(-kFrameReach, -kFrameReach, kFrameReach, kFrameReach) & whole.adjusted(-dx, -dy, dx, dy);
-            if (selected == moving && !shown.rubberBand && !layers->frames.emplace().Allocate(frameReach))
+            const int frameReach = static_cast<int>(std::ceil(kFrameReach * shown.decorationScale));
+            const QRect framed =
+                reach.adjusted(-frameReach, -frameReach, frameReach, frameReach) & whole.adjusted(-dx, -dy, dx, dy);
+            if (selected == moving && !shown.rubberBand && !layers->frames.emplace().Allocate(framed))
                 layers->frames.reset();
         }
     }

@@ -149,6 +149,8 @@ public:
     CProject project;
     CSurface surface;
     std::optional<CRubberBand> band;
+    // Of the cross and the selection decoration, as on a scaled screen.
+    float decorationScale = 1.0f;
     CObjectPositions start;
     int grabbed = -1;
     int grabbedHandle = kHandleBody;
@@ -229,6 +231,10 @@ const CCase kCases[] = {
      Join({{{"zoom 75", [](CScene& s) { s.project.m_nZoom = 75; }}},
            DragSteps(2, kHandleBody, {0, 1, 2, 3, 4}, 5, 77)})},
     {"rotate_everything_selected", kStack, DragSteps(3, kHandleRotate, {3, 0, 1, 2, 4}, 4, 120)},
+    {"move_several_with_frames_at_twice_the_scale_off_the_sheet",
+     kGrid,
+     Join({{{"scale 2", [](CScene& s) { s.decorationScale = 2.0f; }}},
+           DragSteps(1, kHandleBody, {0, 1, 2}, 5, 140)})},
     {"selection_changes",
      kGrid,
      {{"one", [](CScene& s) { s.Select({2}); }},
@@ -344,9 +350,10 @@ TEST_P(LayoutRenderCacheTest, EveryStepLooksLikeAPlainFullRedraw)
         // As the window tells it at a press.
         if (std::exchange(scene.pressed, false))
             cache.BeginDrag();
-        const Rect changed = cache.Render(scene.surface, scene.project, scene.View(), scene.band);
+        const Rect changed =
+            cache.Render(scene.surface, scene.project, scene.View(), scene.band, scene.decorationScale);
         ASSERT_TRUE(plain.Create(scene.surface.GetWidth(), scene.surface.GetHeight()));
-        RenderLayout(plain, scene.project, scene.View(), scene.band);
+        RenderLayout(plain, scene.project, scene.View(), scene.band, scene.decorationScale);
 
         const CDeviation deviation = Compare(scene.surface, plain);
         EXPECT_TRUE(Acceptable(deviation))
