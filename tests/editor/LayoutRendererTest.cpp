@@ -318,11 +318,13 @@ TEST_F(LayoutRendererTest, SingleSelectionShowsFrameStemCornerCirclesEdgeSquares
     }
 }
 
-// The handles' circles are stamped; at any position within a pixel, and
-// under a clip that cuts through them, they look as Qt draws them.
+// The handles' circles are stamped; at any position within a pixel, at
+// the decoration scales of plain and doubled screens, and under a clip
+// that cuts through them, they look as Qt draws them.
 TEST_F(LayoutRendererTest, HandleCirclesAnywhereWithinAPixelLookAsQtDrawsThem)
 {
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 80; ++i) {
+        const float scale = i < 40 ? 1.0f : 2.0f;
         project.m_objects.RemoveAll();
         project.m_pSelection->RemoveAll();
         const float dx = static_cast<float>(i % 7) * 0.143f;
@@ -334,7 +336,7 @@ TEST_F(LayoutRendererTest, HandleCirclesAnywhereWithinAPixelLookAsQtDrawsThem)
         CMatrix view;
         ApplyLayoutView(view, project, 200, 200);
         PointF p[kHandleCount];
-        project.m_objects[0]->GetHandlePoints(view, p);
+        project.m_objects[0]->GetHandlePoints(view, p, scale);
         const Rect clip{0, static_cast<int32_t>(p[kHandleRotate].Y), 200, 200};
         for (CSurface* target : {&surface, &drawn}) {
             CGraphics graphics(*target);
@@ -343,7 +345,7 @@ TEST_F(LayoutRendererTest, HandleCirclesAnywhereWithinAPixelLookAsQtDrawsThem)
             graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
             // Several selected: the frame, the stem and the rotate handle.
             if (target == &surface) {
-                DrawSelectionFrame(graphics, *project.m_objects[0], view, false);
+                DrawSelectionFrame(graphics, *project.m_objects[0], view, false, scale);
                 continue;
             }
             const int lines[][2] = {{kHandleTopLeft, kHandleTopRight},
@@ -352,10 +354,12 @@ TEST_F(LayoutRendererTest, HandleCirclesAnywhereWithinAPixelLookAsQtDrawsThem)
                                     {kHandleBottomLeft, kHandleTopLeft},
                                     {kHandleTop, kHandleRotate}};
             for (const auto& line : lines)
-                graphics.DrawLine(CPen(kFrame), p[line[0]].X, p[line[0]].Y, p[line[1]].X, p[line[1]].Y);
+                graphics.DrawLine(CPen(kFrame, scale), p[line[0]].X, p[line[0]].Y, p[line[1]].X, p[line[1]].Y);
             const PointF r = p[kHandleRotate];
-            graphics.FillEllipse(CSolidBrush(kGreen), r.X - 5.0f, r.Y - 5.0f, 11.0f, 11.0f);
-            graphics.DrawEllipse(CPen(kBlack), r.X - 5.0f, r.Y - 5.0f, 11.0f, 11.0f);
+            const float offset = 5.0f * scale;
+            const float size = 11.0f * scale;
+            graphics.FillEllipse(CSolidBrush(kGreen), r.X - offset, r.Y - offset, size, size);
+            graphics.DrawEllipse(CPen(kBlack, scale), r.X - offset, r.Y - offset, size, size);
         }
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 200; ++x) {
