@@ -472,6 +472,33 @@ struct CPixels {
     QImage View() const { return QImage(bits, width, height, stride, QImage::Format_ARGB32); }
 };
 
+// Draws the tiles of a layer in bands over the cores, each band through
+// its clip. A layer over transparent is cleared first and premultiplied
+// after, as the layers laid over the sheet are kept.
+void DrawLayerTiles(CLazyLayer& layer, const QRegion& tiles, bool overTransparent,
+                    const std::function<void(CGraphics&, const QRegion&)>& draw,
+                    const std::function<bool(const Rect&)>& onCallingThread = {})
+{
+    const CPixels pixels(layer.image);
+    DrawInBands(
+        layer.image, FromQRect(tiles.boundingRect()),
+        [&](CGraphics& graphics, const Rect& band) {
+            const QRegion clip = tiles & ToQRect(band);
+            if (clip.isEmpty())
+                return;
+            graphics.SetClip(clip);
+            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+            if (overTransparent)
+                graphics.Clear(0);
+            draw(graphics, clip);
+            if (overTransparent) {
+                QImage drawn = pixels.View();
+                PremultiplyPixels(drawn, clip);
+            }
+        },
+        onCallingThread, kPicturePixelsPerBand);
+}
+
 // Draws the tiles of a layer of the sheet and the pictures below end that
 // the area needs and the layer cannot copy.
 void FillSheetLayer(CLazyLayer& layer, const QRegion& area, const CSeeds& seeds, const CProject& project,
@@ -481,18 +508,13 @@ void FillSheetLayer(CLazyLayer& layer, const QRegion& area, const CSeeds& seeds,
     if (tiles.isEmpty())
         return;
     const auto visible = state.VisibleParts(0, end, end, tiles.boundingRect());
-    DrawInBands(
-        layer.image, FromQRect(tiles.boundingRect()),
-        [&](CGraphics& graphics, const Rect& band) {
-            const QRegion clip = tiles & ToQRect(band);
-            if (clip.isEmpty())
-                return;
-            graphics.SetClip(clip);
-            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+    DrawLayerTiles(
+        layer, tiles, false,
+        [&](CGraphics& graphics, const QRegion& clip) {
             DrawSheet(graphics, view, state.width, state.height, state.decorationScale);
             DrawVisibleParts(graphics, clip, project, view, 0, visible, {});
         },
-        [&](const Rect& band) { return state.TextIn(band); }, kPicturePixelsPerBand);
+        [&](const Rect& band) { return state.TextIn(band); });
 }
 
 // Draws the tiles of a layer of the pictures [from, to) over transparent
@@ -510,22 +532,12 @@ void FillPictureLayer(CLazyLayer& layer, const QRegion& area, QPoint shift, bool
     const QPoint offset = -shift - layer.origin;
     const auto visible = state.VisibleParts(from, to, to, tiles.boundingRect().translated(-offset), extents);
     const CMatrix layerView = Shifted(view, offset);
-    const CPixels pixels(layer.image);
-    DrawInBands(
-        layer.image, FromQRect(tiles.boundingRect()),
-        [&](CGraphics& graphics, const Rect& band) {
-            const QRegion clip = tiles & ToQRect(band);
-            if (clip.isEmpty())
-                return;
-            graphics.SetClip(clip);
-            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-            graphics.Clear(0);
+    DrawLayerTiles(
+        layer, tiles, true,
+        [&](CGraphics& graphics, const QRegion& clip) {
             DrawVisibleParts(graphics, clip, project, layerView, from, visible, offset);
-            QImage drawn = pixels.View();
-            PremultiplyPixels(drawn, clip);
         },
-        [&](const Rect& band) { return state.TextIn(FromQRect(ToQRect(band).translated(-offset))); },
-        kPicturePixelsPerBand);
+        [&](const Rect& band) { return state.TextIn(FromQRect(ToQRect(band).translated(-offset))); });
 }
 
 // Draws the tiles of the frames layer that the area needs: the frames of
@@ -539,22 +551,9 @@ void FillFramesLayer(CLazyLayer& layer, const QRegion& area, QPoint shift, const
     const QPoint offset = -shift - layer.origin;
     const CMatrix layerView = Shifted(view, offset);
     const bool single = state.SingleSelection();
-    const CPixels pixels(layer.image);
-    DrawInBands(
-        layer.image, FromQRect(tiles.boundingRect()),
-        [&](CGraphics& graphics, const Rect& band) {
-            const QRegion clip = tiles & ToQRect(band);
-            if (clip.isEmpty())
-                return;
-            graphics.SetClip(clip);
-            graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-            graphics.Clear(0);
-            DrawDecoration(graphics, project, layerView, state, FromQRect(clip.boundingRect().translated(-offset)),
-                           single);
-            QImage drawn = pixels.View();
-            PremultiplyPixels(drawn, clip);
-        },
-        {}, kPicturePixelsPerBand);
+    DrawLayerTiles(layer, tiles, true, [&](CGraphics& graphics, const QRegion& clip) {
+        DrawDecoration(graphics, project, layerView, state, FromQRect(clip.boundingRect().translated(-offset)), single);
+    });
 }
 
 } // namespace
