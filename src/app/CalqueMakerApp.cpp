@@ -46,9 +46,13 @@ int Finish(const CCommandLine& line)
 int CCalqueMakerApp::InitInstance(int argc, char** argv)
 {
     // `calquemaker --trace-menu`: a desktop shortcut's way to the running
-    // program's trace menu, needing no display of its own.
+    // program's trace menu, needing no display of its own. The copy of the
+    // same settings location is asked first; where none runs, whichever
+    // copy holds the program's well-known name.
     if (argc == 2 && std::strcmp(argv[1], "--trace-menu") == 0) {
         QCoreApplication core(argc, argv);
+        if (CSingleInstance::RequestTraceMenu(SettingsLocation()))
+            return 0;
         const QString error = CTraceDBusService::RequestTraceMenu();
         if (error.isEmpty())
             return 0;
@@ -103,10 +107,12 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         CExitSignals exitSignals([&host] { host.RequestExit(); });
         instance.SetActivateHandler([&host] { host.BringToFront(); });
         instance.SetOpenHandler([&host](const CString& path) { host.OpenHandedLayout(path); });
+        instance.SetTraceMenuHandler([&host] { host.OnHotKey(); });
         host.DoModal();
     }
     instance.SetActivateHandler({});
     instance.SetOpenHandler({});
+    instance.SetTraceMenuHandler({});
     SetHotKeyService(nullptr);
     SetUserInterface(nullptr);
     return 0;

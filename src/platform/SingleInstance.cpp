@@ -27,6 +27,7 @@ const char* const kObjectPath = "/CalqueMaker/Instance";
 const char* const kInterface = "org.calquemaker.CalqueMaker.Instance";
 const char* const kActivate = "Activate";
 const char* const kOpenLayout = "OpenLayoutFile";
+const char* const kTraceMenu = "ShowTraceMenu";
 
 // SIGUSR1 from a later start where no session bus runs; the handler only
 // wakes the user-interface thread.
@@ -55,8 +56,9 @@ public:
     {
         return QStringLiteral("<interface name=\"%1\"><method name=\"%2\"/>"
                               "<method name=\"%3\"><arg name=\"path\" type=\"s\" direction=\"in\"/></method>"
-                              "</interface>")
-            .arg(QString::fromLatin1(kInterface), QString::fromLatin1(kActivate), QString::fromLatin1(kOpenLayout));
+                              "<method name=\"%4\"/></interface>")
+            .arg(QString::fromLatin1(kInterface), QString::fromLatin1(kActivate), QString::fromLatin1(kOpenLayout),
+                 QString::fromLatin1(kTraceMenu));
     }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
@@ -68,6 +70,9 @@ public:
         if (message.member() == QLatin1String(kActivate) && arguments.isEmpty()) {
             QMetaObject::invokeMethod(
                 this, [this] { m_owner.OnActivate(); }, Qt::QueuedConnection);
+        } else if (message.member() == QLatin1String(kTraceMenu) && arguments.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this] { m_owner.OnTraceMenu(); }, Qt::QueuedConnection);
         } else if (message.member() == QLatin1String(kOpenLayout) && arguments.size() == 1 &&
                    arguments.constFirst().typeId() == QMetaType::QString &&
                    !arguments.constFirst().toString().isEmpty()) {
@@ -195,6 +200,17 @@ void CSingleInstance::SetOpenHandler(std::function<void(const CString&)> handler
     m_onOpen = std::move(handler);
 }
 
+void CSingleInstance::SetTraceMenuHandler(std::function<void()> handler)
+{
+    m_onTraceMenu = std::move(handler);
+}
+
+void CSingleInstance::OnTraceMenu()
+{
+    if (m_onTraceMenu)
+        m_onTraceMenu();
+}
+
 void CSingleInstance::OnActivate()
 {
     if (m_onActivate)
@@ -229,4 +245,16 @@ bool CSingleInstance::HandOverLayout(const CString& path)
     call.setAutoStartService(false);
     call << ToQString(path);
     return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+}
+
+bool CSingleInstance::RequestTraceMenu(const std::string& location)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromStdString(BusName(location)), QString::fromLatin1(kObjectPath),
+                                       QString::fromLatin1(kInterface), QString::fromLatin1(kTraceMenu));
+    call.setAutoStartService(false);
+    return bus.call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
 }

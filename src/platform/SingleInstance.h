@@ -31,11 +31,17 @@ public:
     void SetActivateHandler(std::function<void()> handler);
     // The same for a layout a later start hands over (its absolute path).
     void SetOpenHandler(std::function<void(const CString&)> handler);
+    // The same for `calquemaker --trace-menu` of the same settings location.
+    void SetTraceMenuHandler(std::function<void()> handler);
     // In a later copy: asks the first one to come to the front.
     void ActivateFirst();
     // In a later copy: asks the first one of the same settings location to
     // open the layout; true when it took it (only over the session bus).
     bool HandOverLayout(const CString& path);
+
+    // From any process: asks the first copy of the location over the
+    // session bus to open its trace menu; false when none answers.
+    static bool RequestTraceMenu(const std::string& location);
 
     // The session-bus name of the location's first copy.
     static std::string BusName(const std::string& location);
@@ -46,6 +52,7 @@ private:
     bool TakeLock(const CString& lockPath);
     void OnActivate();
     void OnOpen(const CString& path);
+    void OnTraceMenu();
 
     std::string m_strBusName;
     bool m_bFirst = false;
@@ -56,4 +63,5 @@ private:
     std::unique_ptr<QSocketNotifier> m_pNotifier;
     std::function<void()> m_onActivate;
     std::function<void(const CString&)> m_onOpen;
+    std::function<void()> m_onTraceMenu;
 };

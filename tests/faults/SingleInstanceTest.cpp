@@ -4,11 +4,13 @@
 // other settings locations run side by side.
 #include "RunProgram.h"
 
+#include "platform/SingleInstance.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTest>
 
@@ -211,3 +213,37 @@ INSTANTIATE_TEST_SUITE_P(Bus, SingleInstanceTest, ::testing::Values(true, false)
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "SessionBus" : "LockFile";
                          });
+
+// `calquemaker --trace-menu` asks the copy of its own settings location,
+// here one that the test plays itself, under the name only that location's
+// first copy holds.
+TEST(TraceMenuRequestTest, GoesToTheCopyOfTheSameSettings)
+{
+    CPrivateSessionBus bus;
+    if (bus.Address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon could not start";
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "faults_tests";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().toUtf8());
+    Home home;
+    const auto canonical = [](const fs::path& path) { return fs::weakly_canonical(path).string(); };
+    const std::string location = canonical(home.dir / "config" / "CalqueMaker" / "CalqueMaker.ini") + "\n" +
+                                 canonical(home.dir / "state" / "CalqueMaker" / "Default.clq");
+    fs::create_directories(home.LockPath().parent_path());
+    CSingleInstance first(location, CString::FromUtf8(home.LockPath().string()));
+    ASSERT_TRUE(first.IsFirst());
+    int asked = 0;
+    first.SetTraceMenuHandler([&] { ++asked; });
+
+    QProcess request;
+    request.setProcessEnvironment(home.Environment(bus.Address()));
+    request.start(CalqueMakerPath(), {QStringLiteral("--trace-menu")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1 && request.state() == QProcess::NotRunning; }, 15000))
+        << request.readAllStandardError().toStdString();
+    EXPECT_EQ(request.exitCode(), 0);
+    first.SetTraceMenuHandler({});
+}
