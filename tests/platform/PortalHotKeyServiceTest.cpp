@@ -135,7 +135,7 @@ protected:
 
 } // namespace
 
-TEST(PortalHotKeyTriggerTest, NamesTheKeysAsTheShortcutsSpecificationDoes)
+TEST(PortalHotKeyTriggerTest, NamesTheKeysInTheDesktopsShortcutForm)
 {
     const std::vector<std::tuple<unsigned, unsigned, const char*>> cases = {
         {MOD_CONTROL | MOD_SHIFT, 'T', "CTRL+SHIFT+t"},
