@@ -274,6 +274,15 @@ struct CLazyLayer {
                      static_cast<int>(t / static_cast<size_t>(columns)) * kLayerTile, kLayerTile, kLayerTile) &
                image.rect();
     }
+    // Calls f with the index of every tile the rectangle (in this layer's
+    // coordinates, inside it) reaches into.
+    template <class F>
+    void ForTilesOf(const QRect& r, F f) const
+    {
+        for (int row = r.top() / kLayerTile; row <= r.bottom() / kLayerTile; ++row)
+            for (int column = r.left() / kLayerTile; column <= r.right() / kLayerTile; ++column)
+                f(static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column));
+    }
     // Marks the tiles that the region (in sheet coordinates) covers whole.
     void MarkCovered(std::vector<uint8_t>& tiles, const QRegion& region) const
     {
@@ -285,14 +294,10 @@ struct CLazyLayer {
             const QRect r = rect & all;
             if (r.isEmpty())
                 continue;
-            for (int row = r.top() / kLayerTile; row <= r.bottom() / kLayerTile; ++row) {
-                for (int column = r.left() / kLayerTile; column <= r.right() / kLayerTile; ++column) {
-                    const size_t t =
-                        static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column);
-                    const QRect part = r & Tile(t);
-                    covered[t] += part.width() * part.height();
-                }
-            }
+            ForTilesOf(r, [&](size_t t) {
+                const QRect part = r & Tile(t);
+                covered[t] += part.width() * part.height();
+            });
         }
         for (size_t t = 0; t < tiles.size(); ++t) {
             const QRect tile = Tile(t);
@@ -308,10 +313,7 @@ struct CLazyLayer {
             const QRect r = ToQRect(rect).translated(-origin) & all;
             if (r.isEmpty())
                 continue;
-            for (int row = r.top() / kLayerTile; row <= r.bottom() / kLayerTile; ++row) {
-                for (int column = r.left() / kLayerTile; column <= r.right() / kLayerTile; ++column)
-                    tiles[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)] = 0;
-            }
+            ForTilesOf(r, [&](size_t t) { tiles[t] = 0; });
         }
     }
     // Whether the tiles under the rectangle (in this layer's coordinates)
@@ -345,23 +347,19 @@ struct CLazyLayer {
             const QRect r = rect & all;
             if (r.isEmpty())
                 continue;
-            for (int row = r.top() / kLayerTile; row <= r.bottom() / kLayerTile; ++row) {
-                for (int column = r.left() / kLayerTile; column <= r.right() / kLayerTile; ++column) {
-                    const size_t t =
-                        static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column);
-                    if (drawn[t])
-                        continue;
-                    drawn[t] = 1;
-                    const QRect tile = Tile(t);
-                    const QRect onSheet = tile.translated(origin);
-                    if (seeds.bare && fromBare[t] && seeds.bare->Holds(onSheet.translated(-seeds.bare->origin)))
-                        copies.push_back({tile, &seeds.bare->image, seeds.bare->origin});
-                    else if (seeds.sheet && fromSheet[t] && seeds.written->Untouched(onSheet))
-                        copies.push_back({tile, seeds.sheet, QPoint(0, 0)});
-                    else
-                        tiles.Add(tile);
-                }
-            }
+            ForTilesOf(r, [&](size_t t) {
+                if (drawn[t])
+                    return;
+                drawn[t] = 1;
+                const QRect tile = Tile(t);
+                const QRect onSheet = tile.translated(origin);
+                if (seeds.bare && fromBare[t] && seeds.bare->Holds(onSheet.translated(-seeds.bare->origin)))
+                    copies.push_back({tile, &seeds.bare->image, seeds.bare->origin});
+                else if (seeds.sheet && fromSheet[t] && seeds.written->Untouched(onSheet))
+                    copies.push_back({tile, seeds.sheet, QPoint(0, 0)});
+                else
+                    tiles.Add(tile);
+            });
         }
         uchar* const to = image.bits();
         const qsizetype stride = image.bytesPerLine();
