@@ -1,5 +1,7 @@
 #include "DesktopSession.h"
 
+#include "support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -201,4 +203,20 @@ void Drag(int x0, int y0, int x1, int y1)
     for (int i = 1; i <= 8; ++i)
         Xdotool({"mousemove", Arg(x0 + (x1 - x0) * i / 8), Arg(y0 + (y1 - y0) * i / 8)});
     Xdotool({"mouseup", "1"});
+}
+
+bool WriteRedAndBlueLayout(const ProgramHome& home)
+{
+    const std::filesystem::path picture = home.Root() / "picture.png";
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(QColor(0, 0, 255, 128));
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            image.setPixel(x, y, 0xFFFF0000);
+    if (!image.save(QString::fromStdString(picture.string())))
+        return false;
+    std::filesystem::create_directories(home.DefaultLayoutPath().parent_path());
+    WriteBytes(home.DefaultLayoutPath(),
+               LayoutBytes::Layout({LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())}).bytes());
+    return true;
 }

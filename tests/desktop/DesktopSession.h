@@ -80,6 +80,11 @@ private:
     std::filesystem::path m_root;
 };
 
+// The trace tests' picture, 200 x 100 at the layout origin (its left half
+// opaque red, its right half blue at alpha 128), as the home's Default
+// layout; false when it cannot be written.
+bool WriteRedAndBlueLayout(const ProgramHome& home);
+
 // This process's environment for a program that shows windows (the tests
 // themselves run with Qt's offscreen platform).
 QProcessEnvironment DesktopEnvironment();

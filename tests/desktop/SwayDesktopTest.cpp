@@ -103,16 +103,7 @@ protected:
         busPid = std::stoi(bus.substr(newline + 1));
         qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus.substr(0, newline)));
 
-        const fs::path picture = home.Root() / "picture.png";
-        QImage image(200, 100, QImage::Format_ARGB32);
-        image.fill(QColor(0, 0, 255, 128));
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 100; ++x)
-                image.setPixel(x, y, 0xFFFF0000);
-        ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
-        fs::create_directories(home.DefaultLayoutPath().parent_path());
-        WriteBytes(home.DefaultLayoutPath(),
-                   LayoutBytes::Layout({LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())}).bytes());
+        ASSERT_TRUE(WriteRedAndBlueLayout(home));
     }
 
     void TearDown() override

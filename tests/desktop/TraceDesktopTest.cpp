@@ -70,16 +70,7 @@ protected:
         ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe clicks") != 0; }));
         Activate("desktop-probe clicks");
 
-        const fs::path picture = home.Root() / "picture.png";
-        QImage image(200, 100, QImage::Format_ARGB32);
-        image.fill(QColor(0, 0, 255, 128));
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 100; ++x)
-                image.setPixel(x, y, 0xFFFF0000);
-        ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
-        fs::create_directories(home.DefaultLayoutPath().parent_path());
-        WriteBytes(home.DefaultLayoutPath(),
-                   LayoutBytes::Layout({LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())}).bytes());
+        ASSERT_TRUE(WriteRedAndBlueLayout(home));
         stored = ReadBytes(home.DefaultLayoutPath());
     }
 
