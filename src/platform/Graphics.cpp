@@ -2,6 +2,7 @@
 
 #include "platform/Hairline.h"
 #include "platform/Picture.h"
+#include "platform/PictureSampling.h"
 #include "platform/PixelBlending.h"
 #include "platform/QtBridge.h"
 #include "platform/Surface.h"
@@ -260,6 +261,14 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, Pic
     const QImage& pixels = ViewLevelOrStandIn(*levels, view, level);
     const QSizeF extent = levels->GetExtent(level);
     const qreal before = m_painter.opacity();
+    if (m_painter.compositionMode() == QPainter::CompositionMode_SourceOver && m_target.devicePixelRatio() == 1.0 &&
+        m_painter.testRenderHint(QPainter::Antialiasing)) {
+        const QTransform toDestination(destination.Width / extent.width(), 0.0, 0.0,
+                                       destination.Height / extent.height(), destination.X, destination.Y);
+        if (DrawSampledPicture(m_target, m_clip ? *m_clip : QRegion(m_target.rect()), pixels, extent,
+                               toDestination * m_world, before * opacity))
+            return;
+    }
     const bool translucent = opacity < 1.0f;
     if (translucent)
         m_painter.setOpacity(before * opacity);

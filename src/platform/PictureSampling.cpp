@@ -1,0 +1,520 @@
+#include "platform/PictureSampling.h"
+
+#include "platform/PixelBlending.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Coordinates beyond this are left to Qt, which clips them itself.
+constexpr double kFarthest = 1 << 22;
+// One in the 16.16 fixed point of the sample positions.
+constexpr double kFixedOne = 65536.0;
+
+struct CVertex {
+    double x;
+    double y;
+};
+
+// A convex polygon: the picture's quadrilateral, cut by at most four
+// axis-parallel lines.
+struct CPolygon {
+    std::array<CVertex, 8> v{};
+    int n = 0;
+};
+
+// The part of the polygon on one side of the line x = at (or y = at).
+CPolygon Cut(const CPolygon& p, bool alongX, double at, bool keepGreater)
+{
+    CPolygon out;
+    for (int i = 0; i < p.n; ++i) {
+        const CVertex& a = p.v[static_cast<size_t>(i)];
+        const CVertex& b = p.v[static_cast<size_t>((i + 1) % p.n)];
+        const double da = (alongX ? a.x : a.y) - at;
+        const double db = (alongX ? b.x : b.y) - at;
+        const bool inA = keepGreater ? da >= 0 : da <= 0;
+        const bool inB = keepGreater ? db >= 0 : db <= 0;
+        if (inA && out.n < static_cast<int>(out.v.size()))
+            out.v[static_cast<size_t>(out.n++)] = a;
+        if (inA != inB && out.n < static_cast<int>(out.v.size())) {
+            const double t = da / (da - db);
+            out.v[static_cast<size_t>(out.n++)] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        }
+    }
+    return out;
+}
+
+double Area(const CPolygon& p)
+{
+    double twice = 0.0;
+    for (int i = 0; i < p.n; ++i) {
+        const CVertex& a = p.v[static_cast<size_t>(i)];
+        const CVertex& b = p.v[static_cast<size_t>((i + 1) % p.n)];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::abs(twice) / 2.0;
+}
+
+// Where the horizontal line y = at crosses the quadrilateral, when it does.
+bool SpanAt(const CPolygon& quad, double at, double& left, double& right)
+{
+    left = kFarthest;
+    right = -kFarthest;
+    for (int i = 0; i < quad.n; ++i) {
+        const CVertex& a = quad.v[static_cast<size_t>(i)];
+        const CVertex& b = quad.v[static_cast<size_t>((i + 1) % quad.n)];
+        if ((a.y <= at && at <= b.y) || (b.y <= at && at <= a.y)) {
+            if (a.y == b.y) {
+                left = std::min({left, a.x, b.x});
+                right = std::max({right, a.x, b.x});
+            } else {
+                const double x = a.x + (b.x - a.x) * (at - a.y) / (b.y - a.y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return left <= right;
+}
+
+// Two channels in each 32-bit half of a word: blue and red, or green and
+// alpha.
+uint64_t BlueRed(uint32_t p)
+{
+    return (p & 0xFFu) | (static_cast<uint64_t>(p & 0xFF0000u) << 16);
+}
+
+uint64_t GreenAlpha(uint32_t p)
+{
+    return ((p >> 8) & 0xFFu) | (static_cast<uint64_t>(p >> 24) << 32);
+}
+
+// The bilinear mix of four premultiplied pixels by weights out of 256,
+// rounded.
+uint32_t Interpolate(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_t wx, uint32_t wy)
+{
+    const uint64_t ix = 256 - wx;
+    const uint64_t iy = 256 - wy;
+    constexpr uint64_t kHalf = 0x0000800000008000ull;
+    const uint64_t br2 =
+        ((BlueRed(tl) * ix + BlueRed(tr) * wx) * iy + (BlueRed(bl) * ix + BlueRed(br) * wx) * wy + kHalf) >> 16;
+    const uint64_t ga =
+        ((GreenAlpha(tl) * ix + GreenAlpha(tr) * wx) * iy + (GreenAlpha(bl) * ix + GreenAlpha(br) * wx) * wy + kHalf) >>
+        16;
+    return static_cast<uint32_t>((br2 & 0xFF) | ((br2 >> 16) & 0xFF0000u) | ((ga & 0xFF) << 8) |
+                                 ((ga >> 8) & 0xFF000000u));
+}
+
+// A premultiplied pixel over a straight one.
+uint32_t OverStraight(uint32_t source, uint32_t destination)
+{
+    const uint32_t a = source >> 24;
+    if (a == 0)
+        return destination;
+    const uint32_t b = destination >> 24;
+    if (b == 255)
+        return 0xFF000000u | (BlendPremultiplied(source, destination) & 0x00FFFFFFu);
+    // Premultiply the destination, blend, divide out the new alpha.
+    const uint32_t below = Div255(b * (255 - a));
+    const uint32_t alpha = a + below;
+    if (alpha == 0)
+        return 0;
+    uint32_t result = alpha << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t s = (source >> shift) & 0xFF;
+        const uint32_t d = (destination >> shift) & 0xFF;
+        result |= std::min(255u, ((s * 255 + d * below) + alpha / 2) / alpha) << shift;
+    }
+    return result;
+}
+
+#if defined(__SSE2__)
+// The last steps of a sample, four channels at once: the two columns mixed
+// down (at 8 fractional bits) are mixed across by the weights times 256,
+// faded by the weight out of 256 times 256, rounded to bytes.
+// An opaque level's alpha is set whatever its bytes hold, before fading.
+inline uint32_t MixAcross(__m128i down, __m128i weights, __m128i opaque, bool fading, __m128i fade)
+{
+    const __m128i weighted = _mm_mulhi_epu16(down, weights);
+    __m128i mixed = _mm_or_si128(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), opaque);
+    if (fading)
+        mixed = _mm_mulhi_epu16(mixed, fade);
+    mixed = _mm_srli_epi16(_mm_adds_epu16(mixed, _mm_set1_epi16(128)), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, _mm_setzero_si128())));
+}
+
+// A weight out of 256 times 256, the full one just short of 65536.
+inline short Scaled(int weight)
+{
+    return static_cast<short>(std::min(weight << 8, 0xFFFF));
+}
+#endif
+
+#if defined(__SSE2__)
+// The weight vectors of every fraction out of 256: building them from
+// scalars for each sample costs more than loading them.
+struct CWeightTables {
+    // 256 - w in all lanes, then w in all lanes.
+    __m128i down[256][2];
+    // The weights times 256 for the left column's lanes and the right's.
+    __m128i across[256];
+
+    CWeightTables()
+    {
+        for (int w = 0; w < 256; ++w) {
+            down[w][0] = _mm_set1_epi16(static_cast<short>(256 - w));
+            down[w][1] = _mm_set1_epi16(static_cast<short>(w));
+            const short a = Scaled(256 - w);
+            const short b = Scaled(w);
+            across[w] = _mm_set_epi16(b, b, b, b, a, a, a, a);
+        }
+    }
+};
+
+const CWeightTables& WeightTables()
+{
+    static const CWeightTables tables;
+    return tables;
+}
+#endif
+
+// What one picture's drawing needs of its level and transform.
+struct CSampler {
+    const uchar* bits;
+    qsizetype stride;
+    int width;
+    int height;
+    bool opaque;
+    QTransform inverse;
+
+    uint32_t Pixel(int x, int y) const
+    {
+        const uint32_t p = reinterpret_cast<const uint32_t*>(bits + y * stride)[x];
+        return opaque ? p | 0xFF000000u : p;
+    }
+
+#if defined(__SSE2__)
+    // What a mixed sample's channels are ORed with: its alpha set for an
+    // opaque level.
+    __m128i OpaqueLanes() const
+    {
+        return opaque ? _mm_set_epi16(0, 0, 0, 0, static_cast<short>(0xFF00), 0, 0, 0) : _mm_setzero_si128();
+    }
+#endif
+
+    // Where the sample of pixel (x, y) lies, in 16.16 fixed point, and how
+    // it moves from one pixel of the row to the next.
+    struct CStep {
+        int64_t fx, fy, dx, dy;
+    };
+    CStep Start(int x, int y) const
+    {
+        const double cx = x + 0.5;
+        const double cy = y + 0.5;
+        return {std::llround((inverse.m11() * cx + inverse.m21() * cy + inverse.dx() - 0.5) * kFixedOne),
+                std::llround((inverse.m12() * cx + inverse.m22() * cy + inverse.dy() - 0.5) * kFixedOne),
+                std::llround(inverse.m11() * kFixedOne), std::llround(inverse.m12() * kFixedOne)};
+    }
+
+    uint32_t Sample(int64_t fx, int64_t fy) const
+    {
+        const int x0 = static_cast<int>(fx >> 16);
+        const int y0 = static_cast<int>(fy >> 16);
+        const int left = std::clamp(x0, 0, width - 1);
+        const int right = std::clamp(x0 + 1, 0, width - 1);
+        const int top = std::clamp(y0, 0, height - 1);
+        const int bottom = std::clamp(y0 + 1, 0, height - 1);
+        return Interpolate(Pixel(left, top), Pixel(right, top), Pixel(left, bottom), Pixel(right, bottom),
+                           static_cast<uint32_t>((fx >> 8) & 0xFF), static_cast<uint32_t>((fy >> 8) & 0xFF));
+    }
+
+    static void Put(uint32_t* to, uint32_t sample, uint32_t alpha)
+    {
+        if (alpha < 256)
+            sample = ByteMul(sample, (alpha * 255 + 128) >> 8);
+        *to = (sample >> 24) == 255 ? sample : OverStraight(sample, *to);
+    }
+
+    // Draws pixels [from, to) of row y, each weighted by weight(x) out of
+    // 256.
+    template <class Weight>
+    void EdgeRow(uint32_t* row, int y, int from, int to, Weight weight) const
+    {
+        CStep s = Start(from, y);
+        for (int x = from; x < to; ++x, s.fx += s.dx, s.fy += s.dy) {
+            if (const uint32_t alpha = weight(x); alpha != 0)
+                Put(row + x, Sample(s.fx, s.fy), alpha);
+        }
+    }
+
+    // Draws pixels [from, to) of row y, all weighted by alpha out of 256.
+    void InnerRow(uint32_t* row, int y, int from, int to, uint32_t alpha) const
+    {
+        CStep s = Start(from, y);
+        int x = from;
+#if defined(__SSE2__)
+        // Where both neighbours of every sample lie inside the level, four
+        // channels are mixed at once; the rest goes the general way.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i fade = _mm_set1_epi16(Scaled(static_cast<int>(alpha)));
+        const __m128i full = OpaqueLanes();
+        const CWeightTables& tables = WeightTables();
+        for (; x < to; ++x, s.fx += s.dx, s.fy += s.dy) {
+            const int x0 = static_cast<int>(s.fx >> 16);
+            const int y0 = static_cast<int>(s.fy >> 16);
+            if (x0 < 0 || y0 < 0 || x0 + 1 >= width || y0 + 1 >= height) {
+                Put(row + x, Sample(s.fx, s.fy), alpha);
+                continue;
+            }
+            const size_t wx = static_cast<size_t>((s.fx >> 8) & 0xFF);
+            const size_t wy = static_cast<size_t>((s.fy >> 8) & 0xFF);
+            const uchar* upper = bits + y0 * stride + x0 * 4;
+            const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
+            const __m128i bottom =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + stride)), zero);
+            // Down first: both columns at 8 fractional bits, at most 65280.
+            const __m128i down =
+                _mm_add_epi16(_mm_mullo_epi16(top, tables.down[wy][0]), _mm_mullo_epi16(bottom, tables.down[wy][1]));
+            const uint32_t sample = MixAcross(down, tables.across[wx], full, alpha < 256, fade);
+            row[x] = (sample >> 24) == 255 ? sample : OverStraight(sample, row[x]);
+        }
+#endif
+        for (; x < to; ++x, s.fx += s.dx, s.fy += s.dy)
+            Put(row + x, Sample(s.fx, s.fy), alpha);
+    }
+};
+
+#if defined(__SSE2__)
+// The samples of an upright (or mirrored) picture: which columns a target
+// column mixes, and by how much, is the same in every row, and the two
+// rows a target row mixes are mixed down once for all its columns.
+class CUprightSampler {
+public:
+    // For the target columns [left, right).
+    CUprightSampler(const CSampler& sampler, int left, int right) : m_sampler(sampler), m_left(left)
+    {
+        const QTransform& inverse = sampler.inverse;
+        m_columns.resize(static_cast<size_t>(std::max(0, right - left)));
+        for (int x = left; x < right; ++x) {
+            const int64_t fx = std::llround((inverse.m11() * (x + 0.5) + inverse.dx() - 0.5) * kFixedOne);
+            const int wx = static_cast<int>((fx >> 8) & 0xFF);
+            // Mixed columns -1 .. width, the outer ones repeating the edges.
+            const int column = static_cast<int>(std::clamp<int64_t>(fx >> 16, -1, sampler.width - 1)) + 1;
+            m_columns[static_cast<size_t>(x - left)] = {column, WeightTables().across[wx]};
+        }
+        m_down.resize(static_cast<size_t>(sampler.width) + 3);
+    }
+
+    // Mixes the two rows that target row y takes its samples from down,
+    // for the target columns [from, to).
+    void MixRow(int y, int from, int to)
+    {
+        if (from >= to)
+            return;
+        const CSampler& s = m_sampler;
+        const int64_t fy = std::llround((s.inverse.m22() * (y + 0.5) + s.inverse.dy() - 0.5) * kFixedOne);
+        const int y0 = static_cast<int>(std::clamp<int64_t>(fy >> 16, -1, s.height - 1));
+        const auto* top = reinterpret_cast<const uint32_t*>(s.bits + std::max(y0, 0) * s.stride);
+        const auto* bottom = reinterpret_cast<const uint32_t*>(s.bits + std::min(y0 + 1, s.height - 1) * s.stride);
+        const int first = m_columns[static_cast<size_t>(from - m_left)].column;
+        const int last = m_columns[static_cast<size_t>(to - 1 - m_left)].column;
+        MixDown(top, bottom, static_cast<int>((fy >> 8) & 0xFF), std::min(first, last), std::max(first, last) + 1);
+    }
+
+    // Draws pixels [from, to) of the row last mixed (inside the columns it
+    // was mixed for), all weighted by alpha out of 256.
+    void Draw(uint32_t* row, int from, int to, uint32_t alpha) const
+    {
+        const __m128i fade = _mm_set1_epi16(Scaled(static_cast<int>(alpha)));
+        const bool fading = alpha < 256;
+        const __m128i full = m_sampler.OpaqueLanes();
+        for (int x = from; x < to; ++x) {
+            const CColumn& c = m_columns[static_cast<size_t>(x - m_left)];
+            const __m128i down =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_down[static_cast<size_t>(c.column)]));
+            const uint32_t sample = MixAcross(down, c.weights, full, fading, fade);
+            row[x] = (sample >> 24) == 255 ? sample : OverStraight(sample, row[x]);
+        }
+    }
+
+private:
+    struct CColumn {
+        int column;
+        __m128i weights;
+    };
+
+    // Mixes columns [from, to] (of -1 .. width) of the two rows down.
+    void MixDown(const uint32_t* top, const uint32_t* bottom, int wy, int from, int to)
+    {
+        const __m128i upper = WeightTables().down[wy][0];
+        const __m128i lower = WeightTables().down[wy][1];
+        const __m128i zero = _mm_setzero_si128();
+        const int width = m_sampler.width;
+        auto one = [&](int k) {
+            const int c = std::clamp(k - 1, 0, width - 1);
+            const __m128i t = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(top[c])), zero);
+            const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bottom[c])), zero);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(&m_down[static_cast<size_t>(k)]),
+                             _mm_add_epi16(_mm_mullo_epi16(t, upper), _mm_mullo_epi16(b, lower)));
+        };
+        int k = from;
+        for (; k <= to && k < 1; ++k)
+            one(k);
+        // Four inner columns at a time.
+        for (; k + 3 <= to && k + 3 <= width; k += 4) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k - 1));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k - 1));
+            const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), upper),
+                                              _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), lower));
+            const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), upper),
+                                               _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), lower));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_down[static_cast<size_t>(k)]), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_down[static_cast<size_t>(k + 2)]), high);
+        }
+        for (; k <= to; ++k)
+            one(k);
+    }
+
+    const CSampler& m_sampler;
+    int m_left;
+    std::vector<CColumn> m_columns;
+    // Four channels of 16 bits for each mixed column.
+    std::vector<uint64_t> m_down;
+};
+#endif
+
+} // namespace
+
+bool DrawSampledPicture(QImage& target, const QRegion& clip, const QImage& level, QSizeF extent,
+                        const QTransform& toTarget, double opacity)
+{
+    if (target.format() != QImage::Format_ARGB32 ||
+        (level.format() != QImage::Format_RGB32 && level.format() != QImage::Format_ARGB32_Premultiplied) ||
+        !toTarget.isAffine() || !toTarget.isInvertible() || extent.isEmpty())
+        return false;
+    const int width = std::min(level.width(), static_cast<int>(std::ceil(extent.width())));
+    const int height = std::min(level.height(), static_cast<int>(std::ceil(extent.height())));
+    if (width <= 0 || height <= 0)
+        return false;
+    CPolygon quad;
+    quad.n = 4;
+    const QPointF corners[] = {
+        {0.0, 0.0}, {extent.width(), 0.0}, {extent.width(), extent.height()}, {0.0, extent.height()}};
+    double top = kFarthest;
+    double bottom = -kFarthest;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF p = toTarget.map(corners[i]);
+        if (!(std::abs(p.x()) < kFarthest && std::abs(p.y()) < kFarthest))
+            return false;
+        quad.v[static_cast<size_t>(i)] = {p.x(), p.y()};
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    const uint32_t alpha = static_cast<uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256.0));
+    if (alpha == 0)
+        return true;
+    const CSampler sampler{
+        level.constBits(),  level.bytesPerLine(), width, height, level.format() == QImage::Format_RGB32,
+        toTarget.inverted()};
+    const QRect reach =
+        QRect(QPoint(static_cast<int>(std::floor(std::min({quad.v[0].x, quad.v[1].x, quad.v[2].x, quad.v[3].x}))),
+                     static_cast<int>(std::floor(top))),
+              QPoint(static_cast<int>(std::ceil(std::max({quad.v[0].x, quad.v[1].x, quad.v[2].x, quad.v[3].x}))),
+                     static_cast<int>(std::ceil(bottom)))) &
+        target.rect();
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    if (toTarget.type() <= QTransform::TxTranslate) {
+        // Qt puts an unscaled picture at whole pixels, rounded, and copies
+        // its pixels.
+        const QRect placed = QRectF(toTarget.dx(), toTarget.dy(), extent.width(), extent.height()).toRect();
+        const QRect copied = QRect(placed.topLeft(), placed.size().boundedTo(QSize(width, height)));
+        for (const QRect& rect : clip& copied& target.rect()) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    uint32_t pixel = sampler.Pixel(x - placed.left(), y - placed.top());
+                    if (alpha < 256)
+                        pixel = ByteMul(pixel, (alpha * 255 + 128) >> 8);
+                    row[x] = (pixel >> 24) == 255 ? pixel : OverStraight(pixel, row[x]);
+                }
+            }
+        }
+        return true;
+    }
+#if defined(__SSE2__)
+    std::optional<CUprightSampler> upright;
+    if (toTarget.m12() == 0.0 && toTarget.m21() == 0.0)
+        upright.emplace(sampler, reach.left(), reach.right() + 1);
+#endif
+    // A clip's rectangles come in bands of the same rows: each row's part
+    // of the picture is found once for all rectangles of its band.
+    const QRegion area = clip & reach;
+    for (auto band = area.begin(); band != area.end();) {
+        auto end = band;
+        while (end != area.end() && end->top() == band->top() && end->bottom() == band->bottom())
+            ++end;
+        const int bandLeft = band->left();
+        const int bandRight = (end - 1)->right() + 1;
+        for (int y = band->top(); y <= band->bottom(); ++y) {
+            const CPolygon strip = Cut(Cut(quad, false, y, true), false, y + 1, false);
+            if (strip.n < 3)
+                continue;
+            double least = kFarthest;
+            double most = -kFarthest;
+            for (int i = 0; i < strip.n; ++i) {
+                least = std::min(least, strip.v[static_cast<size_t>(i)].x);
+                most = std::max(most, strip.v[static_cast<size_t>(i)].x);
+            }
+            // Pixels wholly inside: where the row's top and bottom lines
+            // both cross the picture (its sides are straight).
+            int inside = 0;
+            int outside = 0;
+            double l0, r0, l1, r1;
+            if (top <= y && y + 1 <= bottom && SpanAt(quad, y, l0, r0) && SpanAt(quad, y + 1, l1, r1)) {
+                inside = static_cast<int>(std::ceil(std::max(l0, l1)));
+                outside = static_cast<int>(std::floor(std::min(r0, r1)));
+            }
+            const int rowFrom = std::max(bandLeft, static_cast<int>(std::floor(least)));
+            const int rowTo = std::min(bandRight, static_cast<int>(std::ceil(most)));
+            if (rowFrom >= rowTo)
+                continue;
+#if defined(__SSE2__)
+            if (upright)
+                upright->MixRow(y, std::clamp(inside, rowFrom, rowTo), std::clamp(outside, rowFrom, rowTo));
+#endif
+            auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+            auto covered = [&](int x) {
+                const double share = Area(Cut(Cut(strip, true, x, true), true, x + 1, false));
+                return static_cast<uint32_t>(std::lround(std::min(share, 1.0) * alpha));
+            };
+            for (auto rect = band; rect != end; ++rect) {
+                const int from = std::max(rect->left(), rowFrom);
+                const int to = std::min(rect->right() + 1, rowTo);
+                if (from >= to)
+                    continue;
+                const int fullFrom = std::clamp(inside, from, to);
+                const int fullTo = std::clamp(outside, fullFrom, to);
+                sampler.EdgeRow(row, y, from, fullFrom, covered);
+#if defined(__SSE2__)
+                if (upright)
+                    upright->Draw(row, fullFrom, fullTo, alpha);
+                else
+#endif
+                    sampler.InnerRow(row, y, fullFrom, fullTo, alpha);
+                sampler.EdgeRow(row, y, fullTo, to, covered);
+            }
+        }
+        band = end;
+    }
+    return true;
+}
