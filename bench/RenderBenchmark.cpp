@@ -275,6 +275,9 @@ const CSceneKind& SceneOf(benchmark::State& state)
 
 enum DragKind { kMove, kResize, kRotate, kMoveAll };
 
+// How many drags are started for the first step's median.
+constexpr int kFirstSteps = 7;
+
 // A drag as the layout window runs it: each mouse move puts the drag-start
 // geometry back, applies the step and redraws. The pointer wanders a few
 // pixels per move.
@@ -321,11 +324,19 @@ void BM_DragStep(benchmark::State& state)
         editor.Redraw();
     };
     // The press tells the cache that a drag begins, as the window does; the
-    // first move makes the layers.
-    editor.cache.BeginDrag();
-    const auto layering = Clock::now();
-    move();
-    const double firstSeconds = Since(layering);
+    // first move makes the layers. Several drags are started from the
+    // same sheet, for a median.
+    std::vector<double> firsts;
+    for (int drag = 0; drag < kFirstSteps; ++drag) {
+        editor.cache.EndDrag();
+        project.m_pSelection->SetPositions(start);
+        editor.Redraw();
+        editor.cache.BeginDrag();
+        const auto layering = Clock::now();
+        move();
+        firsts.push_back(Since(layering));
+    }
+    const double firstSeconds = Median(firsts);
     std::vector<double> seconds;
     double cpu = 0.0;
     double wall = 0.0;

@@ -55,22 +55,41 @@ CFont::CFont(const CString& family, float emSize)
 
 CGraphics::CGraphics(CSurface& surface) : CGraphics(surface.Image()) {}
 
-CGraphics::CGraphics(QImage& target) : m_target(target), m_painter(&target)
-{
-    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    m_painter.setRenderHint(QPainter::TextAntialiasing, true);
-}
+CGraphics::CGraphics(QImage& target) : m_target(target) {}
 
 CGraphics::~CGraphics() = default;
 
+QPainter& CGraphics::Painter()
+{
+    if (!m_painter) {
+        m_painter.emplace(&m_target);
+        m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        m_painter->setRenderHint(QPainter::TextAntialiasing, true);
+        m_painter->setRenderHint(QPainter::Antialiasing, m_antialias);
+        m_painter->setOpacity(m_opacity);
+    }
+    if (!m_clipApplied) {
+        // A clip is given in the painter's coordinates at the time it is
+        // set.
+        m_painter->resetTransform();
+        m_painter->setClipRegion(*m_clip);
+        m_clipApplied = true;
+    }
+    return *m_painter;
+}
+
 void CGraphics::SetSmoothingMode(SmoothingMode mode)
 {
-    m_painter.setRenderHint(QPainter::Antialiasing, mode == SmoothingMode::AntiAlias);
+    m_antialias = mode == SmoothingMode::AntiAlias;
+    if (m_painter)
+        m_painter->setRenderHint(QPainter::Antialiasing, m_antialias);
 }
 
 void CGraphics::SetOpacity(float opacity)
 {
-    m_painter.setOpacity(std::clamp(static_cast<qreal>(opacity), 0.0, 1.0));
+    m_opacity = std::clamp(static_cast<qreal>(opacity), 0.0, 1.0);
+    if (m_painter)
+        m_painter->setOpacity(m_opacity);
 }
 
 void CGraphics::SetClip(const Rect& rect)
@@ -81,9 +100,7 @@ void CGraphics::SetClip(const Rect& rect)
 void CGraphics::SetClip(const QRegion& region)
 {
     m_clip = region;
-    // A clip is given in the painter's coordinates at the time it is set.
-    m_painter.resetTransform();
-    m_painter.setClipRegion(region);
+    m_clipApplied = false;
 }
 
 void CGraphics::Clear(uint32_t argb)
@@ -120,28 +137,27 @@ CMatrix CGraphics::GetWorldTransform() const
 
 void CGraphics::UseCentredPixels()
 {
-    m_painter.setTransform(m_world * kHalfPixel);
+    Painter().setTransform(m_world * kHalfPixel);
 }
 
 void CGraphics::UseStroke(const CPen& pen)
 {
-    m_painter.setPen(pen.Pen());
-    m_painter.setBrush(Qt::NoBrush);
+    Painter().setPen(pen.Pen());
+    Painter().setBrush(Qt::NoBrush);
 }
 
 void CGraphics::UseFill(const CSolidBrush& brush)
 {
-    m_painter.setPen(Qt::NoPen);
-    m_painter.setBrush(brush.Brush());
+    Painter().setPen(Qt::NoPen);
+    Painter().setBrush(brush.Brush());
 }
 
 bool CGraphics::DrawsHairline(const CPen& pen) const
 {
     const QPen& qpen = pen.Pen();
-    return m_painter.testRenderHint(QPainter::Antialiasing) && qpen.style() == Qt::SolidLine && qpen.widthF() == 1.0 &&
+    return m_antialias && qpen.style() == Qt::SolidLine && qpen.widthF() == 1.0 &&
            qpen.brush().style() == Qt::SolidPattern && qpen.color().alpha() == 255 && m_world.isIdentity() &&
-           m_painter.opacity() == 1.0 && m_painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-           m_target.devicePixelRatio() == 1.0 &&
+           m_opacity == 1.0 && m_target.devicePixelRatio() == 1.0 &&
            (m_target.format() == QImage::Format_ARGB32 || m_target.format() == QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -159,12 +175,12 @@ void CGraphics::DrawLine(const CPen& pen, float x1, float y1, float x2, float y2
     if (cut) {
         const QRectF line = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
         const QRect around = m_world.mapRect(line).toAlignedRect().adjusted(-2, -2, 3, 3);
-        m_painter.resetTransform();
-        m_painter.setClipRegion(*m_clip & around);
+        Painter().resetTransform();
+        Painter().setClipRegion(*m_clip & around);
     }
     UseCentredPixels();
     UseStroke(pen);
-    m_painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    Painter().drawLine(QPointF(x1, y1), QPointF(x2, y2));
     if (cut)
         SetClip(*m_clip);
 }
@@ -178,28 +194,28 @@ void CGraphics::DrawRectangle(const CPen& pen, float x, float y, float width, fl
 {
     UseCentredPixels();
     UseStroke(pen);
-    m_painter.drawRect(ToQt(x, y, width, height));
+    Painter().drawRect(ToQt(x, y, width, height));
 }
 
 void CGraphics::FillRectangle(const CSolidBrush& brush, float x, float y, float width, float height)
 {
-    m_painter.setTransform(m_world);
+    Painter().setTransform(m_world);
     UseFill(brush);
-    m_painter.drawRect(ToQt(x, y, width, height));
+    Painter().drawRect(ToQt(x, y, width, height));
 }
 
 void CGraphics::DrawEllipse(const CPen& pen, float x, float y, float width, float height)
 {
     UseCentredPixels();
     UseStroke(pen);
-    m_painter.drawEllipse(ToQt(x, y, width, height));
+    Painter().drawEllipse(ToQt(x, y, width, height));
 }
 
 void CGraphics::FillEllipse(const CSolidBrush& brush, float x, float y, float width, float height)
 {
     UseCentredPixels();
     UseFill(brush);
-    m_painter.drawEllipse(ToQt(x, y, width, height));
+    Painter().drawEllipse(ToQt(x, y, width, height));
 }
 
 namespace {
@@ -251,7 +267,6 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination)
 
 void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity)
 {
-    m_painter.setTransform(m_world);
     // Held while drawing: the picture may get finer levels meanwhile.
     const std::shared_ptr<const CPictureLevels> levels = picture.GetLevels();
     if (levels->GetLevel(levels->GetFirstLevel()).isNull() || !(opacity > 0.0f))
@@ -260,37 +275,38 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, Pic
     int level = std::clamp(wanted, levels->GetFirstLevel(), levels->GetLastLevel());
     const QImage& pixels = ViewLevelOrStandIn(*levels, view, level);
     const QSizeF extent = levels->GetExtent(level);
-    const qreal before = m_painter.opacity();
-    if (m_painter.compositionMode() == QPainter::CompositionMode_SourceOver && m_target.devicePixelRatio() == 1.0 &&
-        m_painter.testRenderHint(QPainter::Antialiasing)) {
+    if (m_target.devicePixelRatio() == 1.0 && m_antialias) {
         const QTransform toDestination(destination.Width / extent.width(), 0.0, 0.0,
                                        destination.Height / extent.height(), destination.X, destination.Y);
         if (DrawSampledPicture(m_target, m_clip ? *m_clip : QRegion(m_target.rect()), pixels, extent,
-                               toDestination * m_world, before * opacity))
+                               toDestination * m_world, m_opacity * opacity))
             return;
     }
+    QPainter& painter = Painter();
+    painter.setTransform(m_world);
     const bool translucent = opacity < 1.0f;
     if (translucent)
-        m_painter.setOpacity(before * opacity);
-    m_painter.drawImage(ToQt(destination.X, destination.Y, destination.Width, destination.Height), pixels,
-                        QRectF(0.0, 0.0, extent.width(), extent.height()));
+        painter.setOpacity(m_opacity * opacity);
+    painter.drawImage(ToQt(destination.X, destination.Y, destination.Width, destination.Height), pixels,
+                      QRectF(0.0, 0.0, extent.width(), extent.height()));
     if (translucent)
-        m_painter.setOpacity(before);
+        painter.setOpacity(m_opacity);
 }
 
 void CGraphics::CopyPixels(const QImage& image, QPoint at)
 {
-    m_painter.resetTransform();
-    m_painter.setCompositionMode(QPainter::CompositionMode_Source);
-    m_painter.drawImage(at, image);
-    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QPainter& painter = Painter();
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(at, image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void CGraphics::BlendPixels(const QImage& image, QPoint at)
 {
     if (image.format() != QImage::Format_ARGB32 || m_target.format() != QImage::Format_ARGB32) {
-        m_painter.resetTransform();
-        m_painter.drawImage(at, image);
+        Painter().resetTransform();
+        Painter().drawImage(at, image);
         return;
     }
     // Qt blends straight pixels over straight ones through 16 bits a
@@ -313,11 +329,12 @@ void CGraphics::DrawString(const CString& text, const CFont& font, const RectF& 
     const QRectF rect = ToQt(layout.X, layout.Y, layout.Width, layout.Height);
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    m_painter.save();
-    m_painter.setTransform(m_world);
-    m_painter.setClipRect(rect, Qt::IntersectClip);
-    m_painter.setFont(font.Font());
-    m_painter.setPen(QPen(brush.Brush(), 1.0));
-    m_painter.drawText(rect, ToQString(text), option);
-    m_painter.restore();
+    QPainter& painter = Painter();
+    painter.save();
+    painter.setTransform(m_world);
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setFont(font.Font());
+    painter.setPen(QPen(brush.Brush(), 1.0));
+    painter.drawText(rect, ToQString(text), option);
+    painter.restore();
 }

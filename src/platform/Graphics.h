@@ -125,8 +125,16 @@ private:
     void UseStroke(const CPen& pen);
     void UseFill(const CSolidBrush& brush);
 
+    // The painter for what Qt draws, begun when first needed and clipped
+    // to the clip set last: pictures and hairlines are drawn without it,
+    // and setting a clip of many rectangles on it costs.
+    QPainter& Painter();
+
     QImage& m_target;
-    QPainter m_painter;
+    std::optional<QPainter> m_painter;
+    bool m_antialias = false;
+    qreal m_opacity = 1.0;
     QTransform m_world;
     std::optional<QRegion> m_clip;
+    bool m_clipApplied = true;
 };
