@@ -114,20 +114,15 @@ uint32_t Interpolate(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_
                                  ((ga >> 8) & 0xFF000000u));
 }
 
-// A premultiplied pixel over a straight one.
+// A premultiplied pixel, neither opaque nor empty, over a straight one
+// that is not opaque.
 uint32_t OverStraight(uint32_t source, uint32_t destination)
 {
     const uint32_t a = source >> 24;
-    if (a == 0)
-        return destination;
     const uint32_t b = destination >> 24;
-    if (b == 255)
-        return 0xFF000000u | (BlendPremultiplied(source, destination) & 0x00FFFFFFu);
     // Premultiply the destination, blend, divide out the new alpha.
     const uint32_t below = Div255(b * (255 - a));
     const uint32_t alpha = a + below;
-    if (alpha == 0)
-        return 0;
     uint32_t result = alpha << 24;
     for (int shift = 0; shift < 24; shift += 8) {
         const uint32_t s = (source >> shift) & 0xFF;
@@ -187,6 +182,20 @@ const CWeightTables& WeightTables()
 }
 #endif
 
+// Lays a premultiplied sample over a straight pixel; the common cases
+// (opaque or empty samples, opaque pixels) without a call.
+inline void PutSample(uint32_t* to, uint32_t sample)
+{
+    const uint32_t a = sample >> 24;
+    if (a == 255) {
+        *to = sample;
+    } else if (a != 0) {
+        const uint32_t below = *to;
+        *to = (below >> 24) == 255 ? 0xFF000000u | (BlendPremultiplied(sample, below) & 0x00FFFFFFu)
+                                   : OverStraight(sample, below);
+    }
+}
+
 // What one picture's drawing needs of its level and transform.
 struct CSampler {
     const uchar* bits;
@@ -241,7 +250,7 @@ struct CSampler {
     {
         if (alpha < 256)
             sample = ByteMul(sample, (alpha * 255 + 128) >> 8);
-        *to = (sample >> 24) == 255 ? sample : OverStraight(sample, *to);
+        PutSample(to, sample);
     }
 
     // Draws pixels [from, to) of row y, each weighted by weight(x) out of
@@ -256,37 +265,50 @@ struct CSampler {
         }
     }
 
+#if defined(__SSE2__)
+    // Draws pixels from x on while both neighbours of every sample lie
+    // inside the level, four channels mixed at once; returns where it
+    // stopped (to, or the first pixel it left to the general way). The
+    // step advances with it.
+    template <bool Fading>
+    int MixRun(uint32_t* row, CStep& s, int x, int to, uint32_t alpha) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i fade = _mm_set1_epi16(Scaled(static_cast<int>(alpha)));
+        const __m128i full = OpaqueLanes();
+        const CWeightTables& tables = WeightTables();
+        const auto lastColumn = static_cast<uint32_t>(width - 1);
+        const auto lastRow = static_cast<uint32_t>(height - 1);
+        for (; x < to; ++x, s.fx += s.dx, s.fy += s.dy) {
+            const int64_t x0 = s.fx >> 16;
+            const int64_t y0 = s.fy >> 16;
+            if (static_cast<uint64_t>(x0) >= lastColumn || static_cast<uint64_t>(y0) >= lastRow) {
+                Put(row + x, Sample(s.fx, s.fy), alpha);
+                continue;
+            }
+            const uchar* upper = bits + y0 * stride + x0 * 4;
+            const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
+            const __m128i bottom =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + stride)), zero);
+            const __m128i* down = tables.down[(s.fy >> 8) & 0xFF];
+            // Down first: both columns at 8 fractional bits, at most 65280.
+            const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(top, down[0]), _mm_mullo_epi16(bottom, down[1]));
+            PutSample(row + x, MixAcross(mixed, tables.across[(s.fx >> 8) & 0xFF], full, Fading, fade));
+        }
+        return x;
+    }
+#endif
+
     // Draws pixels [from, to) of row y, all weighted by alpha out of 256.
     void InnerRow(uint32_t* row, int y, int from, int to, uint32_t alpha) const
     {
         CStep s = Start(from, y);
         int x = from;
 #if defined(__SSE2__)
-        // Where both neighbours of every sample lie inside the level, four
-        // channels are mixed at once; the rest goes the general way.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i fade = _mm_set1_epi16(Scaled(static_cast<int>(alpha)));
-        const __m128i full = OpaqueLanes();
-        const CWeightTables& tables = WeightTables();
-        for (; x < to; ++x, s.fx += s.dx, s.fy += s.dy) {
-            const int x0 = static_cast<int>(s.fx >> 16);
-            const int y0 = static_cast<int>(s.fy >> 16);
-            if (x0 < 0 || y0 < 0 || x0 + 1 >= width || y0 + 1 >= height) {
-                Put(row + x, Sample(s.fx, s.fy), alpha);
-                continue;
-            }
-            const size_t wx = static_cast<size_t>((s.fx >> 8) & 0xFF);
-            const size_t wy = static_cast<size_t>((s.fy >> 8) & 0xFF);
-            const uchar* upper = bits + y0 * stride + x0 * 4;
-            const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
-            const __m128i bottom =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + stride)), zero);
-            // Down first: both columns at 8 fractional bits, at most 65280.
-            const __m128i down =
-                _mm_add_epi16(_mm_mullo_epi16(top, tables.down[wy][0]), _mm_mullo_epi16(bottom, tables.down[wy][1]));
-            const uint32_t sample = MixAcross(down, tables.across[wx], full, alpha < 256, fade);
-            row[x] = (sample >> 24) == 255 ? sample : OverStraight(sample, row[x]);
-        }
+        if (alpha == 256)
+            x = MixRun<false>(row, s, x, to, alpha);
+        else
+            x = MixRun<true>(row, s, x, to, alpha);
 #endif
         for (; x < to; ++x, s.fx += s.dx, s.fy += s.dy)
             Put(row + x, Sample(s.fx, s.fy), alpha);
@@ -342,7 +364,7 @@ public:
             const __m128i down =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_down[static_cast<size_t>(c.column)]));
             const uint32_t sample = MixAcross(down, c.weights, full, fading, fade);
-            row[x] = (sample >> 24) == 255 ? sample : OverStraight(sample, row[x]);
+            PutSample(row + x, sample);
         }
     }
 
@@ -445,7 +467,7 @@ bool DrawSampledPicture(QImage& target, const QRegion& clip, const QImage& level
                     uint32_t pixel = sampler.Pixel(x - placed.left(), y - placed.top());
                     if (alpha < 256)
                         pixel = ByteMul(pixel, (alpha * 255 + 128) >> 8);
-                    row[x] = (pixel >> 24) == 255 ? pixel : OverStraight(pixel, row[x]);
+                    PutSample(row + x, pixel);
                 }
             }
         }

@@ -3,7 +3,8 @@
 #include <functional>
 #include <future>
 
-// The program's worker threads, one per core it may use, started on first use and
+// The program's worker threads, one fewer than the cores it may use (one at
+// least), started on first use and
 // joined when the program ends. Drawing splits a surface over them and
 // reading a layout decodes its pictures on them.
 
