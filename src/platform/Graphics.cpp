@@ -22,6 +22,12 @@ QRectF ToQt(float x, float y, float width, float height)
     return QRectF(x, y, width, height);
 }
 
+// The dash of CPen: three widths drawn, one left out, from the start.
+bool Dashed(const QPen& pen)
+{
+    return pen.style() == Qt::CustomDashLine && pen.dashPattern() == QList<qreal>{3.0, 1.0} && pen.dashOffset() == 0.0;
+}
+
 } // namespace
 
 CPen::CPen(uint32_t argb, float width)
@@ -155,7 +161,7 @@ void CGraphics::UseFill(const CSolidBrush& brush)
 bool CGraphics::DrawsHairline(const CPen& pen) const
 {
     const QPen& qpen = pen.Pen();
-    return m_antialias && qpen.style() == Qt::SolidLine && qpen.widthF() == 1.0 &&
+    return m_antialias && (qpen.style() == Qt::SolidLine || Dashed(qpen)) && qpen.widthF() == 1.0 &&
            qpen.brush().style() == Qt::SolidPattern && qpen.color().alpha() == 255 && m_world.isIdentity() &&
            m_opacity == 1.0 && m_target.devicePixelRatio() == 1.0 &&
            (m_target.format() == QImage::Format_ARGB32 || m_target.format() == QImage::Format_ARGB32_Premultiplied);
@@ -166,8 +172,9 @@ void CGraphics::DrawLine(const CPen& pen, float x1, float y1, float x2, float y2
     const bool finite = std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
     if (finite && !(x1 == x2 && y1 == y2) && DrawsHairline(pen)) {
         const QRegion clip = m_clip ? *m_clip & m_target.rect() : QRegion(m_target.rect());
-        DrawHairline(m_target, clip, pen.Pen().color().rgba(), x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5);
-        return;
+        if (DrawHairline(m_target, clip, pen.Pen().color().rgba(), x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5,
+                         Dashed(pen.Pen())))
+            return;
     }
     // Qt clips every span of the line against the whole clip: a clip of
     // many rectangles is cut down to the line's, set as clips are.

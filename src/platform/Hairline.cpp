@@ -155,14 +155,33 @@ private:
     uint32_t m_colour;
 };
 
+// Which steps of a line the pen draws: all, or for a dash of three pixels
+// and a gap of one, as Qt's stroker counts them from the line's start (in
+// 1/64 pixel).
+class CDashes {
+public:
+    // Solid.
+    CDashes() = default;
+    CDashes(bool dashed, int a1) : m_dashed(dashed), m_first(a1 >> 6), m_phase((32 - (a1 & 63)) & 255) {}
+    bool On(int a) const { return !m_dashed || ((m_phase + 64 * (a - m_first)) & 255) < 192; }
+    bool Dashed() const { return m_dashed; }
+
+private:
+    bool m_dashed = false;
+    int m_first = 0;
+    int m_phase = 0;
+};
+
 // Walks the line along its longer axis a (the shorter one is b), from
-// a1 <= a2, putting two pixels across it at every step, weighted at the
-// ends by how much of the step the line covers. Steps outside [low, high]
-// are skipped; plot gets (a, b, coverage), and run (from, to, b,
-// coverage) the steps of a line along the axis, which all cover the same.
+// a1 <= a2, putting two pixels across it at every step the dashes draw,
+// weighted at the ends by how much of the step the line covers. Steps
+// outside [low, high] are skipped; plot gets (a, b, coverage), and run
+// (from, to, b, coverage) the steps of a line along the axis, which all
+// cover the same.
 template <typename Plot, typename Run>
-void Walk(int a1, int b1, int a2, int b2, int low, int high, const Plot& plot, const Run& run)
+void Walk(int a1, int b1, int a2, int b2, int low, int high, bool dashed, const Plot& plot, const Run& run)
 {
+    const CDashes dashes(dashed, a1);
     const int increment = FixedDivide(b2 - b1, a2 - a1);
     int b = (b1 - 32) * (1 << 10);
     b -= (((a1 & 63) - 32) * increment) >> 6;
@@ -179,7 +198,7 @@ void Walk(int a1, int b1, int a2, int b2, int low, int high, const Plot& plot, c
         endWeight = a2 & 63;
     }
     auto across = [&](int at, int weight) {
-        if (at < low || at > high)
+        if (at < low || at > high || !dashes.On(at))
             return;
         const uint32_t fraction = static_cast<uint8_t>(b >> 8);
         plot(at, b >> 16, (255 - fraction) * static_cast<uint32_t>(weight) >> 6);
@@ -197,8 +216,19 @@ void Walk(int a1, int b1, int a2, int b2, int low, int high, const Plot& plot, c
     const int last = std::min(end, high + 1);
     if (increment == 0 && a < last) {
         const uint32_t fraction = static_cast<uint8_t>(b >> 8);
-        run(a, last, b >> 16, 255 - fraction);
-        run(a, last, (b >> 16) + 1, fraction);
+        // The dashes' pieces of the run.
+        for (int from = a; from < last;) {
+            if (!dashes.On(from)) {
+                ++from;
+                continue;
+            }
+            int to = from + 1;
+            while (to < last && (!dashes.Dashed() || dashes.On(to)))
+                ++to;
+            run(from, to, b >> 16, 255 - fraction);
+            run(from, to, (b >> 16) + 1, fraction);
+            from = to;
+        }
         a = last;
     }
     for (; a < last; ++a) {
@@ -211,11 +241,12 @@ void Walk(int a1, int b1, int a2, int b2, int low, int high, const Plot& plot, c
 
 } // namespace
 
-void DrawHairline(QImage& target, const QRegion& clip, uint32_t argb, double x1, double y1, double x2, double y2)
+bool DrawHairline(QImage& target, const QRegion& clip, uint32_t argb, double x1, double y1, double x2, double y2,
+                  bool dashed)
 {
     const QRect all = target.rect();
     if (all.isEmpty() || !ClipToBox(x1, y1, x2, y2, all.left() - 1, all.right() + 2, all.top() - 1, all.bottom() + 2))
-        return;
+        return true;
     int fx1 = ToFixed(x1);
     int fy1 = ToFixed(y1);
     int fx2 = ToFixed(x2);
@@ -234,25 +265,31 @@ void DrawHairline(QImage& target, const QRegion& clip, uint32_t argb, double x1,
         }
     }
     if (rects.empty())
-        return;
+        return true;
     const CPlotter plotter(target, rects, argb);
     if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1)) {
         if (fy1 > fy2) {
+            // Qt counts the dashes from the other end then.
+            if (dashed)
+                return false;
             std::swap(fx1, fx2);
             std::swap(fy1, fy2);
         }
         Walk(
-            fy1, fx1, fy2, fx2, box.top(), box.bottom(),
+            fy1, fx1, fy2, fx2, box.top(), box.bottom(), dashed,
             [&](int y, int x, uint32_t coverage) { plotter.Plot(x, y, coverage); },
             [&](int from, int to, int x, uint32_t coverage) { plotter.PlotRun(false, x, from, to, coverage); });
     } else if (fx1 != fx2) {
         if (fx1 > fx2) {
+            if (dashed)
+                return false;
             std::swap(fx1, fx2);
             std::swap(fy1, fy2);
         }
         Walk(
-            fx1, fy1, fx2, fy2, box.left(), box.right(),
+            fx1, fy1, fx2, fy2, box.left(), box.right(), dashed,
             [&](int x, int y, uint32_t coverage) { plotter.Plot(x, y, coverage); },
             [&](int from, int to, int y, uint32_t coverage) { plotter.PlotRun(true, y, from, to, coverage); });
     }
+    return true;
 }

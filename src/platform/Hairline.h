@@ -16,4 +16,10 @@
 // straight one, opaque pixels the same way and translucent ones straight
 // over straight, the same as Qt but for rounding. Only pixels inside the
 // clip (already within the target) change. The colour must be opaque.
-void DrawHairline(QImage& target, const QRegion& clip, uint32_t argb, double x1, double y1, double x2, double y2);
+//
+// Dashed, it is the line of a pen with dashes of three pixels and gaps of
+// one, counted along the longer axis from the start. A dashed line that
+// runs backwards along its longer axis is left to Qt, which counts from
+// the other end: false is returned and nothing drawn.
+bool DrawHairline(QImage& target, const QRegion& clip, uint32_t argb, double x1, double y1, double x2, double y2,
+                  bool dashed = false);

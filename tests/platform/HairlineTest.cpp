@@ -78,7 +78,8 @@ int Distance(uint32_t a, uint32_t b)
 }
 
 // The largest channel difference from what QPainter itself draws.
-int DeviationFromQt(QImage::Format format, bool translucent, const CLine& line, const QRegion* clip)
+int DeviationFromQt(QImage::Format format, bool translucent, const CLine& line, const QRegion* clip,
+                    bool dashed = false)
 {
     QImage ours = Background(format, translucent);
     QImage qts = ours.copy();
@@ -87,7 +88,10 @@ int DeviationFromQt(QImage::Format format, bool translucent, const CLine& line, 
         graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
         if (clip)
             graphics.SetClip(*clip);
-        graphics.DrawLine(CPen(kFrameColour), line.x1, line.y1, line.x2, line.y2);
+        CPen pen(kFrameColour);
+        if (dashed)
+            pen.SetDashStyle(DashStyle::Dash);
+        graphics.DrawLine(pen, line.x1, line.y1, line.x2, line.y2);
     }
     {
         QPainter painter(&qts);
@@ -95,6 +99,8 @@ int DeviationFromQt(QImage::Format format, bool translucent, const CLine& line, 
         if (clip)
             painter.setClipRegion(*clip);
         QPen pen(QBrush(QColor::fromRgba(kFrameColour)), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        if (dashed)
+            pen.setDashPattern({3.0, 1.0});
         painter.setPen(pen);
         painter.setTransform(QTransform::fromTranslate(0.5, 0.5));
         painter.drawLine(QPointF(line.x1, line.y1), QPointF(line.x2, line.y2));
@@ -119,6 +125,19 @@ TEST_F(HairlineTest, PremultipliedPixelsAreQtsExactly)
         SCOPED_TRACE(testing::Message() << line.x1 << "," << line.y1 << " - " << line.x2 << "," << line.y2);
         ASSERT_EQ(DeviationFromQt(QImage::Format_ARGB32_Premultiplied, false, line, nullptr), 0);
         ASSERT_EQ(DeviationFromQt(QImage::Format_ARGB32_Premultiplied, true, line, &clip), 0);
+    }
+}
+
+// The sheet's cross is dashed: dashes and gaps fall where Qt puts them,
+// wherever the line starts and whatever clips it.
+TEST_F(HairlineTest, DashedLinesAreQtsExactly)
+{
+    const QRegion clip = QRegion(10, 15, 60, 50) + QRegion(40, 70, 30, 20);
+    for (const CLine& line : Lines()) {
+        SCOPED_TRACE(testing::Message() << line.x1 << "," << line.y1 << " - " << line.x2 << "," << line.y2);
+        ASSERT_EQ(DeviationFromQt(QImage::Format_ARGB32_Premultiplied, false, line, nullptr, true), 0);
+        ASSERT_EQ(DeviationFromQt(QImage::Format_ARGB32_Premultiplied, true, line, &clip, true), 0);
+        ASSERT_LE(DeviationFromQt(QImage::Format_ARGB32, false, line, nullptr, true), 1);
     }
 }
 
