@@ -86,6 +86,12 @@ bool SpanAt(const CPolygon& quad, double at, double& left, double& right)
     return left <= right;
 }
 
+// The nearest whole number, halves away from zero, without a call.
+int64_t RoundFixed(double value)
+{
+    return static_cast<int64_t>(value < 0.0 ? value - 0.5 : value + 0.5);
+}
+
 // Two channels in each 32-bit half of a word: blue and red, or green and
 // alpha.
 uint64_t BlueRed(uint32_t p)
@@ -229,9 +235,9 @@ struct CSampler {
     {
         const double cx = x + 0.5;
         const double cy = y + 0.5;
-        return {std::llround((inverse.m11() * cx + inverse.m21() * cy + inverse.dx() - 0.5) * kFixedOne),
-                std::llround((inverse.m12() * cx + inverse.m22() * cy + inverse.dy() - 0.5) * kFixedOne),
-                std::llround(inverse.m11() * kFixedOne), std::llround(inverse.m12() * kFixedOne)};
+        return {RoundFixed((inverse.m11() * cx + inverse.m21() * cy + inverse.dx() - 0.5) * kFixedOne),
+                RoundFixed((inverse.m12() * cx + inverse.m22() * cy + inverse.dy() - 0.5) * kFixedOne),
+                RoundFixed(inverse.m11() * kFixedOne), RoundFixed(inverse.m12() * kFixedOne)};
     }
 
     uint32_t Sample(int64_t fx, int64_t fy) const
@@ -327,7 +333,7 @@ public:
         const QTransform& inverse = sampler.inverse;
         m_columns.resize(static_cast<size_t>(std::max(0, right - left)));
         for (int x = left; x < right; ++x) {
-            const int64_t fx = std::llround((inverse.m11() * (x + 0.5) + inverse.dx() - 0.5) * kFixedOne);
+            const int64_t fx = RoundFixed((inverse.m11() * (x + 0.5) + inverse.dx() - 0.5) * kFixedOne);
             const int wx = static_cast<int>((fx >> 8) & 0xFF);
             // Mixed columns -1 .. width, the outer ones repeating the edges.
             const int column = static_cast<int>(std::clamp<int64_t>(fx >> 16, -1, sampler.width - 1)) + 1;
@@ -343,7 +349,7 @@ public:
         if (from >= to)
             return;
         const CSampler& s = m_sampler;
-        const int64_t fy = std::llround((s.inverse.m22() * (y + 0.5) + s.inverse.dy() - 0.5) * kFixedOne);
+        const int64_t fy = RoundFixed((s.inverse.m22() * (y + 0.5) + s.inverse.dy() - 0.5) * kFixedOne);
         const int y0 = static_cast<int>(std::clamp<int64_t>(fy >> 16, -1, s.height - 1));
         const auto* top = reinterpret_cast<const uint32_t*>(s.bits + std::max(y0, 0) * s.stride);
         const auto* bottom = reinterpret_cast<const uint32_t*>(s.bits + std::min(y0 + 1, s.height - 1) * s.stride);
@@ -447,12 +453,13 @@ bool DrawSampledPicture(QImage& target, const QRegion& clip, const QImage& level
     const CSampler sampler{
         level.constBits(),  level.bytesPerLine(), width, height, level.format() == QImage::Format_RGB32,
         toTarget.inverted()};
-    const QRect reach =
-        QRect(QPoint(static_cast<int>(std::floor(std::min({quad.v[0].x, quad.v[1].x, quad.v[2].x, quad.v[3].x}))),
-                     static_cast<int>(std::floor(top))),
-              QPoint(static_cast<int>(std::ceil(std::max({quad.v[0].x, quad.v[1].x, quad.v[2].x, quad.v[3].x}))),
-                     static_cast<int>(std::ceil(bottom)))) &
-        target.rect();
+    const double left = std::min({quad.v[0].x, quad.v[1].x, quad.v[2].x, quad.v[3].x});
+    const double right = std::max({quad.v[0].x, quad.v[1].x, quad.v[2].x, quad.v[3].x});
+    // Upright (or mirrored): its rows need no cutting.
+    const bool square = toTarget.m12() == 0.0 && toTarget.m21() == 0.0;
+    const QRect reach = QRect(QPoint(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top))),
+                              QPoint(static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom)))) &
+                        target.rect();
     uchar* const bits = target.bits();
     const qsizetype stride = target.bytesPerLine();
     if (toTarget.type() <= QTransform::TxTranslate) {
@@ -475,7 +482,7 @@ bool DrawSampledPicture(QImage& target, const QRegion& clip, const QImage& level
     }
 #if defined(__SSE2__)
     std::optional<CUprightSampler> upright;
-    if (toTarget.m12() == 0.0 && toTarget.m21() == 0.0)
+    if (square)
         upright.emplace(sampler, reach.left(), reach.right() + 1);
 #endif
     // A clip's rectangles come in bands of the same rows: each row's part
@@ -488,23 +495,39 @@ bool DrawSampledPicture(QImage& target, const QRegion& clip, const QImage& level
         const int bandLeft = band->left();
         const int bandRight = (end - 1)->right() + 1;
         for (int y = band->top(); y <= band->bottom(); ++y) {
-            const CPolygon strip = Cut(Cut(quad, false, y, true), false, y + 1, false);
-            if (strip.n < 3)
-                continue;
-            double least = kFarthest;
-            double most = -kFarthest;
-            for (int i = 0; i < strip.n; ++i) {
-                least = std::min(least, strip.v[static_cast<size_t>(i)].x);
-                most = std::max(most, strip.v[static_cast<size_t>(i)].x);
-            }
-            // Pixels wholly inside: where the row's top and bottom lines
-            // both cross the picture (its sides are straight).
+            CPolygon strip;
+            double least = left;
+            double most = right;
+            // The share of the row's height an upright picture covers.
+            double rowShare = 1.0;
+            // Pixels wholly inside.
             int inside = 0;
             int outside = 0;
-            double l0, r0, l1, r1;
-            if (top <= y && y + 1 <= bottom && SpanAt(quad, y, l0, r0) && SpanAt(quad, y + 1, l1, r1)) {
-                inside = static_cast<int>(std::ceil(std::max(l0, l1)));
-                outside = static_cast<int>(std::floor(std::min(r0, r1)));
+            if (square) {
+                rowShare = std::min(bottom, y + 1.0) - std::max(top, static_cast<double>(y));
+                if (!(rowShare > 0.0))
+                    continue;
+                if (rowShare >= 1.0) {
+                    inside = static_cast<int>(std::ceil(left));
+                    outside = static_cast<int>(std::floor(right));
+                }
+            } else {
+                strip = Cut(Cut(quad, false, y, true), false, y + 1, false);
+                if (strip.n < 3)
+                    continue;
+                least = kFarthest;
+                most = -kFarthest;
+                for (int i = 0; i < strip.n; ++i) {
+                    least = std::min(least, strip.v[static_cast<size_t>(i)].x);
+                    most = std::max(most, strip.v[static_cast<size_t>(i)].x);
+                }
+                // Where the row's top and bottom lines both cross the
+                // picture (its sides are straight).
+                double l0, r0, l1, r1;
+                if (top <= y && y + 1 <= bottom && SpanAt(quad, y, l0, r0) && SpanAt(quad, y + 1, l1, r1)) {
+                    inside = static_cast<int>(std::ceil(std::max(l0, l1)));
+                    outside = static_cast<int>(std::floor(std::min(r0, r1)));
+                }
             }
             const int rowFrom = std::max(bandLeft, static_cast<int>(std::floor(least)));
             const int rowTo = std::min(bandRight, static_cast<int>(std::ceil(most)));
@@ -516,8 +539,10 @@ bool DrawSampledPicture(QImage& target, const QRegion& clip, const QImage& level
 #endif
             auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
             auto covered = [&](int x) {
-                const double share = Area(Cut(Cut(strip, true, x, true), true, x + 1, false));
-                return static_cast<uint32_t>(std::lround(std::min(share, 1.0) * alpha));
+                const double share =
+                    square ? rowShare * (std::min(right, x + 1.0) - std::max(left, static_cast<double>(x)))
+                           : Area(Cut(Cut(strip, true, x, true), true, x + 1, false));
+                return static_cast<uint32_t>(std::clamp(share, 0.0, 1.0) * alpha + 0.5);
             };
             for (auto rect = band; rect != end; ++rect) {
                 const int from = std::max(rect->left(), rowFrom);
