@@ -39,6 +39,9 @@ constexpr double kWholeShift = 1e-3;
 // scale 1: the stem and the rotate handle above the top edge, and the
 // handles' circles.
 constexpr int kFrameReach = 48;
+// With fewer selected pictures moving, their frames are drawn anew at
+// every step, which costs less than making their layer.
+constexpr size_t kLeastFramesInLayer = 4;
 // A step made of layers is spread over at most this many threads: copying
 // is bound by memory more than by the cores.
 constexpr int kMostLayerBands = 2;
@@ -626,7 +629,8 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
             const int frameReach = static_cast<int>(std::ceil(kFrameReach * shown.decorationScale));
             const QRect framed =
                 reach.adjusted(-frameReach, -frameReach, frameReach, frameReach) & whole.adjusted(-dx, -dy, dx, dy);
-            if (selected == moving && !shown.rubberBand && !layers->frames.emplace().Allocate(framed))
+            if (selected == moving && moving.size() >= kLeastFramesInLayer && !shown.rubberBand &&
+                !layers->frames.emplace().Allocate(framed))
                 layers->frames.reset();
         }
     }

@@ -234,7 +234,7 @@ const CCase kCases[] = {
     {"move_several_with_frames_at_twice_the_scale_off_the_sheet",
      kGrid,
      Join({{{"scale 2", [](CScene& s) { s.decorationScale = 2.0f; }}},
-           DragSteps(1, kHandleBody, {0, 1, 2}, 5, 140)})},
+           DragSteps(1, kHandleBody, {0, 1, 2, 3}, 5, 140)})},
     {"selection_changes",
      kGrid,
      {{"one", [](CScene& s) { s.Select({2}); }},
