@@ -53,6 +53,8 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
     setMouseTracking(true);
     // Pictures and layouts dropped from file managers and browsers.
     setAcceptDrops(true);
+    m_spareMemoryTimer.setSingleShot(true);
+    connect(&m_spareMemoryTimer, &QTimer::timeout, this, [this] { m_renderCache.ReleaseSpareMemory(); });
     m_pProject = std::make_unique<CProject>();
     m_pCommandManager = std::make_unique<CCommandManager>();
     if (parts.makeController)

@@ -12,6 +12,7 @@
 #include "platform/Surface.h"
 #include "settings/Monitors.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -225,6 +226,9 @@ private:
     void OnCaptureLost();
     // Selects the objects whose four corners lie inside the rubber band.
     void SelectInBand();
+    // The drag's layers are let go; their memory is kept for a drag that
+    // follows soon.
+    void EndDrag();
     // Decodes the files to add while the user sees that it works, so that
     // adding them finds their pictures at once for as long as the result is
     // held; nothing when the user cancelled.
@@ -277,6 +281,7 @@ private:
     std::unique_ptr<CAutosave> m_pAutosave;
     // Redraws only what changed since the last RenderLayout.
     CLayoutRenderCache m_renderCache;
+    QTimer m_spareMemoryTimer;
     bool m_bCapture = false;
     int m_nShownAlpha = -1;
     // Wheel turns short of a notch, as high-resolution wheels send them.

@@ -186,7 +186,7 @@ void CLayoutDlg::OnLButtonUp()
         return;
     }
     ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), m_startPositions));
-    m_renderCache.EndDrag();
+    EndDrag();
 }
 
 void CLayoutDlg::OnCaptureLost()
@@ -198,7 +198,16 @@ void CLayoutDlg::OnCaptureLost()
         RenderLayout();
     else
         ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), m_startPositions));
+    EndDrag();
+}
+
+void CLayoutDlg::EndDrag()
+{
     m_renderCache.EndDrag();
+    // Drags come in runs: the memory goes once none has followed for a
+    // while.
+    constexpr int kSpareMemoryMs = 3000;
+    m_spareMemoryTimer.start(kSpareMemoryMs);
 }
 
 void CLayoutDlg::SelectInBand()

@@ -257,10 +257,20 @@ struct CLazyLayer {
     std::vector<uint8_t> fromSheet;
     std::vector<uint8_t> fromBare;
 
-    bool Allocate(const QRect& rect)
+    // Takes an image of the size from the spares (none for none), or else
+    // a new one.
+    bool Allocate(const QRect& rect, std::vector<QImage>* spares = nullptr)
     {
-        // Pages are touched only where tiles are drawn.
-        image = QImage(rect.width(), rect.height(), QImage::Format_ARGB32);
+        const auto spare = spares ? std::find_if(spares->begin(), spares->end(),
+                                                 [&](const QImage& image) { return image.size() == rect.size(); })
+                                  : std::vector<QImage>::iterator();
+        if (spares && spare != spares->end()) {
+            image = std::move(*spare);
+            spares->erase(spare);
+        } else {
+            // Pages are touched only where tiles are drawn.
+            image = QImage(rect.width(), rect.height(), QImage::Format_ARGB32);
+        }
         if (image.isNull())
             return false;
         origin = rect.topLeft();
@@ -600,12 +610,12 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
     };
     const QRegion aboveBounds = Unite(shown, last + 1, count, false);
     if (first > 0) {
-        if (!layers->below.emplace().Allocate(whole))
+        if (!layers->below.emplace().Allocate(whole, &m_spares))
             return;
         mark(*layers->below, QRegion(whole) - Unite(shown, first, count, false));
     }
     if (last + 1 < count) {
-        if (!layers->above.emplace().Allocate(whole))
+        if (!layers->above.emplace().Allocate(whole, &m_spares))
             return;
         layers->opaqueAbove = Unite(shown, last + 1, count, true);
         mark(*layers->above, layers->opaqueAbove);
@@ -617,7 +627,7 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
         const int dx = static_cast<int>(width * kMovingReach);
         const int dy = static_cast<int>(height * kMovingReach);
         reach &= whole.adjusted(-dx, -dy, dx, dy);
-        if (!reach.isEmpty() && !layers->moved.emplace().Allocate(reach))
+        if (!reach.isEmpty() && !layers->moved.emplace().Allocate(reach, &m_spares))
             layers->moved.reset();
         if (layers->moved) {
             layers->opaqueMoved = Unite(shown, first, last + 1, true);
@@ -630,7 +640,7 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
             const QRect framed =
                 reach.adjusted(-frameReach, -frameReach, frameReach, frameReach) & whole.adjusted(-dx, -dy, dx, dy);
             if (selected == moving && moving.size() >= kLeastFramesInLayer && !shown.rubberBand &&
-                !layers->frames.emplace().Allocate(framed))
+                !layers->frames.emplace().Allocate(framed, &m_spares))
                 layers->frames.reset();
         }
     }
@@ -687,9 +697,28 @@ void CLayoutRenderCache::BeginDrag()
 
 void CLayoutRenderCache::EndDrag()
 {
+    if (m_layers)
+        Recycle(*m_layers);
     m_layers.reset();
     m_lastMoving.clear();
     m_dragStarting = false;
+}
+
+void CLayoutRenderCache::Recycle(CDragLayers& layers)
+{
+    for (auto* layer : {&layers.below, &layers.above, &layers.moved, &layers.frames}) {
+        if (*layer && !(*layer)->image.isNull())
+            m_spares.push_back(std::move((*layer)->image));
+    }
+    // The layers of one drag at most.
+    constexpr size_t kMostSpares = 4;
+    if (m_spares.size() > kMostSpares)
+        m_spares.erase(m_spares.begin(), m_spares.end() - kMostSpares);
+}
+
+void CLayoutRenderCache::ReleaseSpareMemory()
+{
+    m_spares.clear();
 }
 
 const CSheetState* CLayoutRenderCache::Shown(const CSurface& surface) const
@@ -845,8 +874,10 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
             change = builder.Region();
     }
 
-    if (m_layers && !LayersFit(state))
+    if (m_layers && !LayersFit(state)) {
+        Recycle(*m_layers);
         m_layers.reset();
+    }
     if (m_layers && !shown)
         m_layers->sheetLost = true;
     if (reordered || !shown) {

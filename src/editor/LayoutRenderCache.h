@@ -47,9 +47,14 @@ public:
     // A drag is about to start: the layers are made as soon as pictures
     // move, instead of when they move a second time.
     void BeginDrag();
-    // The drag is over: the layers it used are let go. Leaving them does no
-    // harm but to memory.
+    // The drag is over: the layers it used are let go, their memory kept
+    // for the layers of the next drag, which then need not wait for fresh
+    // pages, until ReleaseSpareMemory. Leaving a drag unended does no harm
+    // but to memory.
     void EndDrag();
+    // Lets go of the memory kept for the next drag: once the editor has
+    // rested a while after one.
+    void ReleaseSpareMemory();
     // What the surface shows, when it still shows what the last call drew;
     // null otherwise.
     const CSheetState* Shown(const CSurface& surface) const;
@@ -68,6 +73,8 @@ private:
     QRegion Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
                      const CSheetState& state);
     bool LayersFit(const CSheetState& state) const;
+    // Keeps the layers' memory for the next drag.
+    void Recycle(CDragLayers& layers);
     // For the sheet as shown: the layers take the pixels of the surface
     // (and of the bare sheet) as they first need them, wherever they show
     // what a layer holds.
@@ -86,4 +93,6 @@ private:
     // again, a drag is under way and the layers pay.
     std::vector<int> m_lastMoving;
     bool m_dragStarting = false;
+    // Layer images of ended drags, for the next one.
+    std::vector<QImage> m_spares;
 };
