@@ -54,9 +54,11 @@ void Key(const QString& keys)
     Xdotool(QStringList{QStringLiteral("key")} + keys.split(' '));
 }
 
+// Returns once the server has moved the pointer: what comes next may ask
+// it where the pointer is.
 void MoveTo(QPoint p)
 {
-    Xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
 }
 
 void ClickAt(QPoint p, int button = 1)

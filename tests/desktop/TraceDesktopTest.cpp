@@ -93,8 +93,8 @@ protected:
     static void Key(const QString& keys) { Xdotool(QStringList{QStringLiteral("key")} + keys.split(' ')); }
     static void ClickAt(QPoint p, int button)
     {
-        Xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
-                 QString::number(button)});
+        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y()),
+                 QStringLiteral("click"), QString::number(button)});
     }
 
     // Starts the program and waits for the editor's sheet (80 % white).
@@ -149,6 +149,13 @@ protected:
     }
     // The menu opened at kMenuPoint shows below and right of it.
     static QRect MenuArea() { return QRect(kMenuPoint + QPoint(2, 2), QSize(40, 16)); }
+    // The pointer is there before anything else happens: the program asks
+    // the server where it is when a menu opens.
+    static void PointAt(QPoint p)
+    {
+        Xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
+    }
     static bool MenuShown(bool shown)
     {
         if (shown)
@@ -160,7 +167,7 @@ protected:
     // the focus on the click recorder.
     static void OpenMenuWithHotKey()
     {
-        Xdotool({QStringLiteral("mousemove"), QString::number(kMenuPoint.x()), QString::number(kMenuPoint.y())});
+        PointAt(kMenuPoint);
         Activate("desktop-probe clicks");
         Key(QStringLiteral("ctrl+shift+t"));
     }
@@ -315,7 +322,7 @@ TEST_F(TraceDesktopTest, TrayRightButtonOpensTheMenu)
 TEST_F(TraceDesktopTest, SessionBusMethodOpensTheMenuOnlyWhileTracing)
 {
     Start();
-    Xdotool({QStringLiteral("mousemove"), QString::number(kMenuPoint.x()), QString::number(kMenuPoint.y())});
+    PointAt(kMenuPoint);
     // While editing: answered, and nothing opens. The program handles calls
     // in order, so once the second is answered the first has had its turn.
     ASSERT_TRUE(CallShowTraceMenu());
@@ -324,7 +331,7 @@ TEST_F(TraceDesktopTest, SessionBusMethodOpensTheMenuOnlyWhileTracing)
 
     EnterTrace();
     ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
-    Xdotool({QStringLiteral("mousemove"), QString::number(kMenuPoint.x()), QString::number(kMenuPoint.y())});
+    PointAt(kMenuPoint);
     ASSERT_TRUE(CallShowTraceMenu()); // answered at once, the menu still open
     EXPECT_TRUE(WaitFor([] { return MenuShown(true); }));
     EXPECT_TRUE(CallShowTraceMenu());
@@ -383,7 +390,7 @@ TEST_F(TraceDesktopTest, StatusNotifierItemButtonsWhereTheDesktopOffersThem)
     const std::string shownIcon = property("IconPixmap");
 
     // The right button: the host has its answer while the menu is open.
-    Xdotool({QStringLiteral("mousemove"), QString::number(kMenuPoint.x()), QString::number(kMenuPoint.y())});
+    PointAt(kMenuPoint);
     ASSERT_TRUE(press("ContextMenu"));
     ASSERT_TRUE(WaitFor([] { return MenuShown(true); }));
     // While it is open the left button does not leave trace mode.
@@ -394,7 +401,7 @@ TEST_F(TraceDesktopTest, StatusNotifierItemButtonsWhereTheDesktopOffersThem)
         << property("ToolTip");
 
     // While the pictures are hidden the icon is another.
-    Xdotool({QStringLiteral("mousemove"), QString::number(kMenuPoint.x()), QString::number(kMenuPoint.y())});
+    PointAt(kMenuPoint);
     ASSERT_TRUE(press("ContextMenu"));
     ASSERT_TRUE(WaitFor([] { return MenuShown(true); }));
     Key(QStringLiteral("d"));
