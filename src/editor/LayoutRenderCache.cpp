@@ -647,31 +647,47 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
     m_layers = std::move(layers);
 }
 
-void CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
-                                  const CSheetState& state)
+QRegion CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
+                                     const CSheetState& state)
 {
-    // Only the area is redrawn: frames are drawn by our own code, which
-    // clips to many rectangles as cheaply as to one, and hundreds of
-    // frames cover a small part of the sheet.
+    // Copying is cheap and clipping to many rectangles is not: each band is
+    // redrawn wherever the area reaches across it.
     const Rect bounds = FromQRect(area.boundingRect());
+    const int bands = CountBands(bounds, kPicturePixelsPerBand);
+    std::vector<QRect> reached(static_cast<size_t>(bands));
+    std::vector<QRect> rows(static_cast<size_t>(bands));
+    for (int band = 0; band < bands; ++band)
+        rows[static_cast<size_t>(band)] = ToQRect(GetBand(bounds, band, bands));
+    // The area's rectangles come top to bottom, and so do the bands.
+    int firstBand = 0;
+    for (const QRect& rect : area) {
+        while (firstBand < bands && rows[static_cast<size_t>(firstBand)].bottom() < rect.top())
+            ++firstBand;
+        for (int band = firstBand; band < bands && rows[static_cast<size_t>(band)].top() <= rect.bottom(); ++band)
+            reached[static_cast<size_t>(band)] |= rect & rows[static_cast<size_t>(band)];
+    }
+    QRegion written;
+    for (const QRect& rect : reached)
+        written += rect;
     CLazyLayer& bare = m_bare->layer;
-    FillSheetLayer(bare, area, {&target, &m_bare->written, nullptr}, project, view, state,
+    FillSheetLayer(bare, written, {&target, &m_bare->written, nullptr}, project, view, state,
                    static_cast<int>(state.pictures.size()));
     const bool single = state.SingleSelection();
     const CPixels pixels(target);
     DrawInBands(
         target, bounds,
         [&](CGraphics& graphics, const Rect& band) {
-            const QRegion clip = area & ToQRect(band);
+            const QRect clip = (written & ToQRect(band)).boundingRect();
             if (clip.isEmpty())
                 return;
             QImage sheet = pixels.View();
-            CopyLayerPixels(bare.image, bare.origin, sheet, clip);
-            graphics.SetClip(clip);
+            CopyLayerPixels(bare.image, bare.origin, sheet, QRegion(clip));
+            graphics.SetClip(FromQRect(clip));
             graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
-            DrawDecoration(graphics, project, view, state, FromQRect(clip.boundingRect()), single);
+            DrawDecoration(graphics, project, view, state, FromQRect(clip), single);
         },
         [&](const Rect& band) { return state.TextIn(band); }, kPicturePixelsPerBand);
+    return written;
 }
 
 void CLayoutRenderCache::BeginDrag()
@@ -893,14 +909,15 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
     Rect result{0, 0, width, height};
     const bool whole = !shown || changed > kWholeSheetShare * width * height;
     const QRegion area = whole ? QRegion(sheet) : change;
+    QRegion written = area;
     if (m_bare)
-        Decorate(target, area, project, view, state);
+        written = Decorate(target, area, project, view, state);
     else
         Compose(target, area, project, view, state);
     if (m_layers)
-        m_layers->written.Mark(area);
+        m_layers->written.Mark(written);
     if (m_bare)
-        m_bare->written.Mark(area);
+        m_bare->written.Mark(written);
     if (!whole)
         result = FromQRect(change.boundingRect());
     m_shown = std::move(state);

@@ -69,9 +69,9 @@ private:
     void Compose(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
                  const CSheetState& state);
     // Only the decoration changed: the bare sheet is copied and the
-    // decoration drawn over it in the area.
-    void Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
-                  const CSheetState& state);
+    // decoration drawn over it, where the area reaches; returns where.
+    QRegion Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
+                     const CSheetState& state);
     bool LayersFit(const CSheetState& state) const;
     // Keeps the layers' memory for the next drag.
     void Recycle(CDragLayers& layers);
