@@ -3,6 +3,7 @@
 #include "platform/PixelBlending.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -53,15 +54,45 @@ bool ClipToBox(double& x1, double& y1, double& x2, double& y2, double left, doub
     return cut(x1, y1, x2, y2, left, right) && cut(y1, x1, y2, x2, top, bottom);
 }
 
+// Inclusive bounds.
+struct CBox {
+    int left, top, right, bottom;
+};
+
+// The clip's boxes near a line, the first few held in place: a redraw
+// draws thousands of lines, mostly through a clip of a rectangle or two.
+class CBoxes {
+public:
+    void Add(const QRect& rect)
+    {
+        const CBox box{rect.left(), rect.top(), rect.right(), rect.bottom()};
+        if (m_count < kInPlace) {
+            m_inPlace[m_count] = box;
+        } else {
+            if (m_more.empty())
+                m_more.assign(m_inPlace.begin(), m_inPlace.end());
+            m_more.push_back(box);
+        }
+        ++m_count;
+    }
+    const CBox* begin() const { return m_count <= kInPlace ? m_inPlace.data() : m_more.data(); }
+    const CBox* end() const { return begin() + m_count; }
+    size_t size() const { return m_count; }
+    const CBox& operator[](size_t i) const { return begin()[i]; }
+
+private:
+    static constexpr size_t kInPlace = 16;
+    std::array<CBox, kInPlace> m_inPlace{};
+    std::vector<CBox> m_more;
+    size_t m_count = 0;
+};
+
 class CPlotter {
 public:
-    CPlotter(QImage& target, const std::vector<QRect>& rects, uint32_t argb)
+    CPlotter(QImage& target, const CBoxes& boxes, uint32_t argb)
         : m_bits(target.bits()), m_stride(target.bytesPerLine()),
-          m_premultiplied(target.format() == QImage::Format_ARGB32_Premultiplied), m_colour(argb)
-    {
-        for (const QRect& rect : rects)
-            m_boxes.push_back({rect.left(), rect.top(), rect.right(), rect.bottom()});
-    }
+          m_premultiplied(target.format() == QImage::Format_ARGB32_Premultiplied), m_boxes(boxes), m_colour(argb)
+    {}
 
     void Plot(int x, int y, uint32_t coverage) const
     {
@@ -88,11 +119,6 @@ public:
     }
 
 private:
-    // Inclusive bounds.
-    struct CBox {
-        int left, top, right, bottom;
-    };
-
     uint32_t* Pixel(int x, int y) const { return reinterpret_cast<uint32_t*>(m_bits + y * m_stride) + x; }
     // Blends the leading pixels of the row four at a time, as Blend does,
     // while they are opaque (or premultiplied); returns how many.
@@ -150,7 +176,7 @@ private:
     uchar* m_bits;
     qsizetype m_stride;
     bool m_premultiplied;
-    std::vector<CBox> m_boxes;
+    const CBoxes& m_boxes;
     mutable size_t m_last = 0;
     uint32_t m_colour;
 };
@@ -255,18 +281,18 @@ bool DrawHairline(QImage& target, const QRegion& clip, uint32_t argb, double x1,
     const QRect reach = QRect(QPoint((std::min(fx1, fx2) >> 6) - 1, (std::min(fy1, fy2) >> 6) - 1),
                               QPoint((std::max(fx1, fx2) >> 6) + 1, (std::max(fy1, fy2) >> 6) + 1)) &
                         all;
-    std::vector<QRect> rects;
+    CBoxes boxes;
     QRect box;
     for (const QRect& rect : clip) {
         const QRect part = rect & reach;
         if (!part.isEmpty()) {
-            rects.push_back(part);
+            boxes.Add(part);
             box |= part;
         }
     }
-    if (rects.empty())
+    if (boxes.size() == 0)
         return true;
-    const CPlotter plotter(target, rects, argb);
+    const CPlotter plotter(target, boxes, argb);
     if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1)) {
         if (fy1 > fy2) {
             // Qt counts the dashes from the other end then.

@@ -118,13 +118,26 @@ protected:
     static void SetUpTestSuite() { EnsureGuiApplication(); }
 };
 
+// A checkerboard: more rectangles near a line than are held in place.
+QRegion Checkerboard()
+{
+    QRegion squares;
+    for (int y = 0; y < kSize; y += 10) {
+        for (int x = (y / 10) % 2 * 10; x < kSize; x += 20)
+            squares += QRect(x, y, 10, 10);
+    }
+    return squares;
+}
+
 TEST_F(HairlineTest, PremultipliedPixelsAreQtsExactly)
 {
     const QRegion clip = QRegion(10, 15, 60, 50) + QRegion(40, 70, 30, 20);
+    const QRegion squares = Checkerboard();
     for (const CLine& line : Lines()) {
         SCOPED_TRACE(testing::Message() << line.x1 << "," << line.y1 << " - " << line.x2 << "," << line.y2);
         ASSERT_EQ(DeviationFromQt(QImage::Format_ARGB32_Premultiplied, false, line, nullptr), 0);
         ASSERT_EQ(DeviationFromQt(QImage::Format_ARGB32_Premultiplied, true, line, &clip), 0);
+        ASSERT_EQ(DeviationFromQt(QImage::Format_ARGB32_Premultiplied, false, line, &squares), 0);
     }
 }
 
