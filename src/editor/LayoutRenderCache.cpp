@@ -262,7 +262,7 @@ struct CLazyLayer {
     bool Allocate(const QRect& rect, std::vector<QImage>* spares = nullptr)
     {
         const auto spare = spares ? std::find_if(spares->begin(), spares->end(),
-                                                 [&](const QImage& image) { return image.size() == rect.size(); })
+                                                 [&](const QImage& kept) { return kept.size() == rect.size(); })
                                   : std::vector<QImage>::iterator();
         if (spares && spare != spares->end()) {
             image = std::move(*spare);
