@@ -1,6 +1,7 @@
 #include "platform/CombinedHotKeyService.h"
 #include "platform/Compositor.h"
 #include "platform/HotKeyService.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/MonitorSource.h"
 #include "platform/PortalHotKeyService.h"
 #include "platform/QtMonitorSource.h"
@@ -13,6 +14,7 @@
 #include "platform/X11WindowStacking.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 
 // The X11 backend's entry points: the X server's own services when Qt runs
 // on xcb, the portable ones on any other Qt platform (offscreen in tests).
@@ -41,6 +43,14 @@ void ChooseQtPlatform()
     // unless the user chose a Qt platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+bool KeyboardLeavePending()
+{
+    // Qt's X11 platform hears the X server's focus-out only a moment after a
+    // window is hidden and keeps that window as the focus window meanwhile.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return OnXcb() && focus && !focus->isVisible();
 }
 
 std::unique_ptr<IHotKeyService> CreateHotKeyService()

@@ -3,6 +3,7 @@
 #include "editor/LayoutDlg.h"
 #include "platform/AppName.h"
 #include "platform/Compositor.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/Matrix.h"
 #include "platform/OpacityCopy.h"
 #include "platform/QtBridge.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
@@ -45,6 +47,9 @@ void TellNoCompositorOnce()
         MB_OK);
 }
 
+// How long a menu waits for the keyboard to leave the program at most.
+constexpr int kKeyboardLeaveWaitMs = 1000;
+
 } // namespace
 
 CTraceDlg::CTraceDlg(CLayoutDlg& layout, Desktop desktop)
@@ -52,6 +57,17 @@ CTraceDlg::CTraceDlg(CLayoutDlg& layout, Desktop desktop)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    m_menuWait.setSingleShot(true);
+    m_menuWait.setInterval(kKeyboardLeaveWaitMs);
+    connect(&m_menuWait, &QTimer::timeout, this, [this] { RunTraceMenu(); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive || !m_menuWait.isActive())
+            return;
+        m_menuWait.stop();
+        // After the state's other listeners, Qt's closing of menus among them.
+        QMetaObject::invokeMethod(
+            this, [this] { RunTraceMenu(); }, Qt::QueuedConnection);
+    });
 }
 
 CTraceDlg::~CTraceDlg() = default;
@@ -194,6 +210,16 @@ void CTraceDlg::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
 }
 
 void CTraceDlg::ShowTraceMenu()
+{
+    if (m_nMenuLock != 0 || m_menuWait.isActive())
+        return;
+    if (KeyboardLeavePending())
+        m_menuWait.start();
+    else
+        RunTraceMenu();
+}
+
+void CTraceDlg::RunTraceMenu()
 {
     if (m_nMenuLock != 0)
         return;

@@ -5,6 +5,7 @@
 #include "platform/Surface.h"
 
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -44,7 +45,7 @@ public:
     // manager the user is told once per run why it is not see-through.
     void Create() override;
     // Runs the trace menu at the mouse position and then the chosen command;
-    // does nothing while the menu is open already.
+    // does nothing while the menu is open or about to open already.
     void ShowTraceMenu() override;
     QWidget* Window() override { return this; }
 
@@ -74,11 +75,14 @@ public:
     // The native overlay surface, when the desktop gave one.
     std::unique_ptr<IOverlaySurface> m_pOverlaySurface;
     int m_nMenuLock = 0;
+    // Runs a menu asked for while the keyboard was leaving the program.
+    QTimer m_menuWait;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void RunTraceMenu();
     void OnCommand(int command);
     void ShowOverlay(bool shown);
     // Fills the tray's menu again with the current check marks.
