@@ -153,6 +153,11 @@ inline uint32_t MixAcross(__m128i down, __m128i weights, __m128i opaque, bool fa
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, _mm_setzero_si128())));
 }
 
+// A turned picture's samples cross its rows: every few pixels they need
+// two cache lines that the processor cannot see coming. They are asked
+// for this many pixels ahead, which covers the wait for memory.
+constexpr int64_t kPrefetchAhead = 64;
+
 // A weight out of 256 times 256, the full one just short of 65536.
 inline short Scaled(int weight)
 {
@@ -293,6 +298,13 @@ struct CSampler {
                 continue;
             }
             const uchar* upper = bits + y0 * stride + x0 * 4;
+            const int64_t aheadX = (s.fx + kPrefetchAhead * s.dx) >> 16;
+            const int64_t aheadY = (s.fy + kPrefetchAhead * s.dy) >> 16;
+            if (static_cast<uint64_t>(aheadX) < lastColumn && static_cast<uint64_t>(aheadY) < lastRow) {
+                const uchar* ahead = bits + aheadY * stride + aheadX * 4;
+                _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + stride), _MM_HINT_T0);
+            }
             const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
             const __m128i bottom =
                 _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + stride)), zero);
