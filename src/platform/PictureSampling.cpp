@@ -365,9 +365,11 @@ public:
         const int y0 = static_cast<int>(std::clamp<int64_t>(fy >> 16, -1, s.height - 1));
         const auto* top = reinterpret_cast<const uint32_t*>(s.bits + std::max(y0, 0) * s.stride);
         const auto* bottom = reinterpret_cast<const uint32_t*>(s.bits + std::min(y0 + 1, s.height - 1) * s.stride);
+        const auto* next = reinterpret_cast<const uint32_t*>(s.bits + std::min(y0 + 2, s.height - 1) * s.stride);
         const int first = m_columns[static_cast<size_t>(from - m_left)].column;
         const int last = m_columns[static_cast<size_t>(to - 1 - m_left)].column;
-        MixDown(top, bottom, static_cast<int>((fy >> 8) & 0xFF), std::min(first, last), std::max(first, last) + 1);
+        MixDown(top, bottom, next, static_cast<int>((fy >> 8) & 0xFF), std::min(first, last),
+                std::max(first, last) + 1);
     }
 
     // Draws pixels [from, to) of the row last mixed (inside the columns it
@@ -392,8 +394,11 @@ private:
         __m128i weights;
     };
 
-    // Mixes columns [from, to] (of -1 .. width) of the two rows down.
-    void MixDown(const uint32_t* top, const uint32_t* bottom, int wy, int from, int to)
+    // Mixes columns [from, to] (of -1 .. width) of the two rows down. The
+    // pixels of the next row, which the next target row will want, are
+    // asked for meanwhile: a level's rows are too short for the processor
+    // to see them coming.
+    void MixDown(const uint32_t* top, const uint32_t* bottom, const uint32_t* next, int wy, int from, int to)
     {
         const __m128i upper = WeightTables().down[wy][0];
         const __m128i lower = WeightTables().down[wy][1];
@@ -411,6 +416,7 @@ private:
             one(k);
         // Four inner columns at a time.
         for (; k + 3 <= to && k + 3 <= width; k += 4) {
+            _mm_prefetch(reinterpret_cast<const char*>(next + k - 1), _MM_HINT_T0);
             const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k - 1));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k - 1));
             const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), upper),
