@@ -1,6 +1,7 @@
 #include "editor/RegionBuilder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -23,11 +24,25 @@ void CRegionBuilder::Add(const Rect& rect)
     const int bottom = std::min(m_height, rect.bottom);
     if (right <= left || bottom <= top)
         return;
-    m_empty = false;
+    const int firstColumn = left / kCell;
     const int lastColumn = (right - 1) / kCell;
-    for (int row = top / kCell; row <= (bottom - 1) / kCell; ++row) {
+    const int firstRow = top / kCell;
+    const int lastRow = (bottom - 1) / kCell;
+    if (m_empty) {
+        m_firstRow = firstRow;
+        m_lastRow = lastRow;
+        m_firstColumn = firstColumn;
+        m_lastColumn = lastColumn;
+    } else {
+        m_firstRow = std::min(m_firstRow, firstRow);
+        m_lastRow = std::max(m_lastRow, lastRow);
+        m_firstColumn = std::min(m_firstColumn, firstColumn);
+        m_lastColumn = std::max(m_lastColumn, lastColumn);
+    }
+    m_empty = false;
+    for (int row = firstRow; row <= lastRow; ++row) {
         uint8_t* cells = m_cells.data() + static_cast<size_t>(row) * static_cast<size_t>(m_columns);
-        std::fill(cells + left / kCell, cells + lastColumn + 1, uint8_t{1});
+        std::fill(cells + firstColumn, cells + lastColumn + 1, uint8_t{1});
     }
 }
 
@@ -45,14 +60,17 @@ void CRegionBuilder::Add(const QRegion& region)
 int64_t CRegionBuilder::CountPixels() const
 {
     int64_t pixels = 0;
-    for (int row = 0; row < m_rows; ++row) {
+    // Only the last column may be narrower than a cell.
+    const int lastWidth = m_width - (m_columns - 1) * kCell;
+    for (int row = m_firstRow; row <= m_lastRow; ++row) {
         const uint8_t* cells = m_cells.data() + static_cast<size_t>(row) * static_cast<size_t>(m_columns);
         const int height = std::min(kCell, m_height - row * kCell);
         int64_t inRow = 0;
-        for (int column = 0; column < m_columns; ++column) {
-            if (cells[column])
-                inRow += std::min(kCell, m_width - column * kCell);
-        }
+        for (int column = m_firstColumn; column <= m_lastColumn; ++column)
+            inRow += cells[column];
+        inRow *= kCell;
+        if (m_lastColumn == m_columns - 1 && cells[m_lastColumn])
+            inRow -= kCell - lastWidth;
         pixels += inRow * height;
     }
     return pixels;
@@ -69,19 +87,20 @@ QRegion CRegionBuilder::Region() const
     std::vector<QRect> band;
     std::vector<QRect> previous;
     size_t previousStart = 0;
-    for (int row = 0; row < m_rows; ++row) {
+    const int end = m_lastColumn + 1;
+    for (int row = m_firstRow; row <= m_lastRow; ++row) {
         band.clear();
         const uint8_t* cells = m_cells.data() + static_cast<size_t>(row) * static_cast<size_t>(m_columns);
         const int top = row * kCell;
         const int height = std::min(kCell, m_height - top);
-        for (int column = 0; column < m_columns;) {
-            if (!cells[column]) {
-                ++column;
-                continue;
-            }
-            const int start = column;
-            while (column < m_columns && cells[column])
-                ++column;
+        for (int column = m_firstColumn; column < end;) {
+            // Runs of cells are found a machine word at a time.
+            const auto* marked = static_cast<const uint8_t*>(std::memchr(cells + column, 1, static_cast<size_t>(end - column)));
+            if (!marked)
+                break;
+            const int start = static_cast<int>(marked - cells);
+            const auto* unmarked = static_cast<const uint8_t*>(std::memchr(marked, 0, static_cast<size_t>(end - start)));
+            column = unmarked ? static_cast<int>(unmarked - cells) : end;
             const int left = start * kCell;
             band.emplace_back(left, top, std::min(column * kCell, m_width) - left, height);
         }

@@ -31,5 +31,10 @@ private:
     int m_columns;
     int m_rows;
     bool m_empty = true;
+    // The cells marked lie within these rows and columns, both ends in.
+    int m_firstRow = 0;
+    int m_lastRow = -1;
+    int m_firstColumn = 0;
+    int m_lastColumn = -1;
     std::vector<uint8_t> m_cells;
 };
