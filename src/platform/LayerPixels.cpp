@@ -1,6 +1,7 @@
 #include "platform/LayerPixels.h"
 
 #include "platform/PixelBlending.h"
+#include "platform/Premultiply.h"
 
 #include <cstdint>
 #include <cstring>
@@ -74,39 +75,6 @@ void BlendRow(const uint32_t* from, uint32_t* to, int count)
     }
 }
 
-void PremultiplyRow(const uint32_t*, uint32_t* pixels, int count)
-{
-    int x = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time, each channel but alpha times alpha / 255 as
-    // ByteMul rounds; a layer is mostly opaque or empty.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(128);
-    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    auto scale = [&](__m128i channels, __m128i factors) {
-        const __m128i t = _mm_mullo_epi16(channels, factors);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
-    };
-    for (; x + 4 <= count; x += 4) {
-        const __m128i pixel = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
-        const __m128i alpha = _mm_and_si128(pixel, alphas);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphas)) == 0xFFFF)
-            continue;
-        const __m128i shifted = _mm_srli_epi32(pixel, 24);
-        const __m128i spread = _mm_or_si128(shifted, _mm_slli_epi32(shifted, 16));
-        const __m128i low = scale(_mm_unpacklo_epi8(pixel, zero), _mm_unpacklo_epi32(spread, spread));
-        const __m128i high = scale(_mm_unpackhi_epi8(pixel, zero), _mm_unpackhi_epi32(spread, spread));
-        const __m128i colours = _mm_andnot_si128(alphas, _mm_packus_epi16(low, high));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x), _mm_or_si128(colours, alpha));
-    }
-#endif
-    for (; x < count; ++x) {
-        const uint32_t alpha = pixels[x] >> 24;
-        if (alpha != 255)
-            pixels[x] = (ByteMul(pixels[x], alpha) & 0x00FFFFFFu) | alpha << 24;
-    }
-}
-
 } // namespace
 
 void CopyLayerPixels(const QImage& layer, QPoint at, QImage& target, const QRegion& region)
@@ -123,5 +91,7 @@ void BlendLayerPixels(const QImage& layer, QPoint at, QImage& target, const QReg
 
 void PremultiplyPixels(QImage& target, const QRegion& region)
 {
-    ForEachRow(target, QPoint(0, 0), target, region, PremultiplyRow);
+    ForEachRow(target, QPoint(0, 0), target, region, [](const uint32_t*, uint32_t* pixels, int count) {
+        PremultiplyRow(pixels, count, PremultiplyRounding::Nearest);
+    });
 }

@@ -6,6 +6,7 @@
 #include "editor/SheetState.h"
 #include "platform/BandedDrawing.h"
 #include "platform/Graphics.h"
+#include "platform/Premultiply.h"
 #include "platform/QtBridge.h"
 #include "platform/Surface.h"
 #include "platform/WorkerThreads.h"
@@ -19,53 +20,14 @@
 #include <optional>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 constexpr uint32_t kTransparentWhite = 0x00FFFFFF;
 
 void PremultiplyRows(uchar* bits, qsizetype stride, int left, int right, int top, int bottom)
 {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(1);
-    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    // c x a / 255 truncated is (t + 1 + t / 256) / 256 for t = c x a, which
-    // stays below 2^16.
-    auto scale = [&](__m128i channels, __m128i factors) {
-        const __m128i t = _mm_mullo_epi16(channels, factors);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
-    };
-#endif
-    for (int y = top; y < bottom; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
-        int x = left;
-#if defined(__SSE2__)
-        for (; x + 4 <= right; x += 4) {
-            const __m128i pixel = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            const __m128i alpha = _mm_and_si128(pixel, alphas);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphas)) == 0xFFFF)
-                continue;
-            const __m128i shifted = _mm_srli_epi32(pixel, 24);
-            const __m128i spread = _mm_or_si128(shifted, _mm_slli_epi32(shifted, 16));
-            const __m128i low = scale(_mm_unpacklo_epi8(pixel, zero), _mm_unpacklo_epi32(spread, spread));
-            const __m128i high = scale(_mm_unpackhi_epi8(pixel, zero), _mm_unpackhi_epi32(spread, spread));
-            const __m128i colours = _mm_andnot_si128(alphas, _mm_packus_epi16(low, high));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(colours, alpha));
-        }
-#endif
-        for (; x < right; ++x) {
-            const uint32_t pixel = row[x];
-            const uint32_t alpha = pixel >> 24;
-            const uint32_t red = ((pixel >> 16) & 0xFF) * alpha / 255;
-            const uint32_t green = ((pixel >> 8) & 0xFF) * alpha / 255;
-            const uint32_t blue = (pixel & 0xFF) * alpha / 255;
-            row[x] = (alpha << 24) | (red << 16) | (green << 8) | blue;
-        }
-    }
+    for (int y = top; y < bottom; ++y)
+        PremultiplyRow(reinterpret_cast<uint32_t*>(bits + y * stride) + left, right - left, PremultiplyRounding::Down);
 }
 
 } // namespace
