@@ -129,6 +129,23 @@ uint32_t OverStraight(uint32_t source, uint32_t destination)
     // Premultiply the destination, blend, divide out the new alpha.
     const uint32_t below = Div255(b * (255 - a));
     const uint32_t alpha = a + below;
+#if defined(__SSE2__)
+    // All channels at once. What is divided stays below 2^17, so the
+    // correctly rounded quotient of floats truncates to the whole one: it
+    // falls short of the next whole number by at least 1 / 255.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(source)), zero);
+    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(destination)), zero);
+    const __m128i sum = _mm_add_epi32(
+        _mm_add_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(s, _mm_set1_epi16(255)), zero),
+                      _mm_unpacklo_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(static_cast<short>(below))), zero)),
+        _mm_set1_epi32(static_cast<int>(alpha / 2)));
+    const __m128i quotient =
+        _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(static_cast<float>(alpha))));
+    // At most 255 a channel, as the packing saturates.
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(quotient, zero), zero);
+    return (static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu) | alpha << 24;
+#else
     uint32_t result = alpha << 24;
     for (int shift = 0; shift < 24; shift += 8) {
         const uint32_t s = (source >> shift) & 0xFF;
@@ -136,6 +153,7 @@ uint32_t OverStraight(uint32_t source, uint32_t destination)
         result |= std::min(255u, ((s * 255 + d * below) + alpha / 2) / alpha) << shift;
     }
     return result;
+#endif
 }
 
 #if defined(__SSE2__)
