@@ -95,11 +95,13 @@ QRegion CRegionBuilder::Region() const
         const int height = std::min(kCell, m_height - top);
         for (int column = m_firstColumn; column < end;) {
             // Runs of cells are found a machine word at a time.
-            const auto* marked = static_cast<const uint8_t*>(std::memchr(cells + column, 1, static_cast<size_t>(end - column)));
+            const auto* marked =
+                static_cast<const uint8_t*>(std::memchr(cells + column, 1, static_cast<size_t>(end - column)));
             if (!marked)
                 break;
             const int start = static_cast<int>(marked - cells);
-            const auto* unmarked = static_cast<const uint8_t*>(std::memchr(marked, 0, static_cast<size_t>(end - start)));
+            const auto* unmarked =
+                static_cast<const uint8_t*>(std::memchr(marked, 0, static_cast<size_t>(end - start)));
             column = unmarked ? static_cast<int>(unmarked - cells) : end;
             const int left = start * kCell;
             band.emplace_back(left, top, std::min(column * kCell, m_width) - left, height);

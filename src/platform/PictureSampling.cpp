@@ -140,8 +140,7 @@ uint32_t OverStraight(uint32_t source, uint32_t destination)
         _mm_add_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(s, _mm_set1_epi16(255)), zero),
                       _mm_unpacklo_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(static_cast<short>(below))), zero)),
         _mm_set1_epi32(static_cast<int>(alpha / 2)));
-    const __m128i quotient =
-        _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(static_cast<float>(alpha))));
+    const __m128i quotient = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(static_cast<float>(alpha))));
     // At most 255 a channel, as the packing saturates.
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(quotient, zero), zero);
     return (static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu) | alpha << 24;

@@ -75,8 +75,6 @@ public:
     // The native overlay surface, when the desktop gave one.
     std::unique_ptr<IOverlaySurface> m_pOverlaySurface;
     int m_nMenuLock = 0;
-    // Runs a menu asked for while the keyboard was leaving the program.
-    QTimer m_menuWait;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,6 +91,8 @@ private:
     void UpdateTrayIcon();
 
     Desktop m_desktop;
+    // Runs a menu asked for while the keyboard was leaving the program.
+    QTimer m_menuWait;
     bool m_bComposited = true;
     // Whether the tray icon's picture is the one for shown pictures; none
     // before the first.

@@ -53,8 +53,8 @@ TEST(RegionBuilderTest, CoversTheRectanglesCellsWithinTheSheetAndCountsTheirPixe
         {"reaching over every edge", {QRect(-5, -5, 200, 200)}},
         {"apart, in the same rows", {QRect(1, 1, 2, 2), QRect(60, 1, 30, 2), QRect(97, 0, 40, 3)}},
         {"overlapping and touching", {QRect(10, 10, 20, 20), QRect(20, 20, 20, 20), QRect(40, 40, 4, 4)}},
-        {"a frame's pieces", {QRect(30, 8, 40, 1), QRect(30, 40, 40, 1), QRect(30, 8, 1, 33), QRect(69, 8, 1, 33),
-                              QRect(47, 0, 6, 6)}},
+        {"a frame's pieces",
+         {QRect(30, 8, 40, 1), QRect(30, 40, 40, 1), QRect(30, 8, 1, 33), QRect(69, 8, 1, 33), QRect(47, 0, 6, 6)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

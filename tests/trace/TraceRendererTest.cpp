@@ -125,14 +125,16 @@ TEST(PremultiplySurfaceTest, TruncatesEveryChannelAtEveryAlpha)
     ASSERT_TRUE(surface.Create(256, 256));
     for (uint32_t alpha = 0; alpha < 256; ++alpha) {
         for (uint32_t value = 0; value < 256; ++value)
-            surface.GetRow(static_cast<int>(alpha))[value] = alpha << 24 | value << 16 | (255 - value) << 8 | (value * 7 & 0xFF);
+            surface.GetRow(static_cast<int>(alpha))[value] =
+                alpha << 24 | value << 16 | (255 - value) << 8 | (value * 7 & 0xFF);
     }
     PremultiplySurface(surface);
     for (uint32_t alpha = 0; alpha < 256; ++alpha) {
         for (uint32_t value = 0; value < 256; ++value) {
             const uint32_t expected = alpha << 24 | (value * alpha / 255) << 16 | ((255 - value) * alpha / 255) << 8 |
                                       ((value * 7 & 0xFF) * alpha / 255);
-            ASSERT_EQ(surface.GetPixel(static_cast<int>(value), static_cast<int>(alpha)), expected) << alpha << " " << value;
+            ASSERT_EQ(surface.GetPixel(static_cast<int>(value), static_cast<int>(alpha)), expected)
+                << alpha << " " << value;
         }
     }
 }
