@@ -156,18 +156,20 @@ uint32_t OverStraight(uint32_t source, uint32_t destination)
 }
 
 #if defined(__SSE2__)
-// The last steps of a sample, four channels at once: the two columns mixed
-// down (at 8 fractional bits) are mixed across by the weights times 256,
-// faded by the weight out of 256 times 256, rounded to bytes.
-// An opaque level's alpha is set whatever its bytes hold, before fading.
-inline uint32_t MixAcross(__m128i down, __m128i weights, __m128i opaque, bool fading, __m128i fade)
+// The last steps of two samples, four channels each at once: the two
+// columns of each, mixed down (at 8 fractional bits) and weighted across
+// by the weights times 256 (the left column in the low half, the right in
+// the high), are added, faded by the weight out of 256 times 256 and
+// rounded, the first sample's channels in the low half, the second's in
+// the high. An opaque level's alpha is set whatever its bytes hold, before
+// fading. Two cost as much as one.
+inline __m128i FinishPair(__m128i first, __m128i second, __m128i opaque, bool fading, __m128i fade)
 {
-    const __m128i weighted = _mm_mulhi_epu16(down, weights);
-    __m128i mixed = _mm_or_si128(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), opaque);
+    __m128i mixed = _mm_or_si128(
+        _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)), opaque);
     if (fading)
         mixed = _mm_mulhi_epu16(mixed, fade);
-    mixed = _mm_srli_epi16(_mm_adds_epu16(mixed, _mm_set1_epi16(128)), 8);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, _mm_setzero_si128())));
+    return _mm_srli_epi16(_mm_adds_epu16(mixed, _mm_set1_epi16(128)), 8);
 }
 
 // A turned picture's samples cross its rows: every few pixels they need
@@ -224,6 +226,25 @@ inline void PutSample(uint32_t* to, uint32_t sample)
     }
 }
 
+#if defined(__SSE2__)
+// Lays packed samples over a straight row; samples of an opaque level
+// that are not faded are opaque, and are stored as they are.
+inline void PutSamples(uint32_t* to, __m128i samples, int count, bool opaque)
+{
+    if (opaque) {
+        if (count == 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), samples);
+        else
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), samples);
+        return;
+    }
+    alignas(16) uint32_t each[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(each), samples);
+    for (int i = 0; i < count; ++i)
+        PutSample(to + i, each[i]);
+}
+#endif
+
 // What one picture's drawing needs of its level and transform.
 struct CSampler {
     const uchar* bits;
@@ -240,11 +261,12 @@ struct CSampler {
     }
 
 #if defined(__SSE2__)
-    // What a mixed sample's channels are ORed with: its alpha set for an
-    // opaque level.
+    // What mixed samples' channels are ORed with, a sample in each half:
+    // their alpha set for an opaque level.
     __m128i OpaqueLanes() const
     {
-        return opaque ? _mm_set_epi16(0, 0, 0, 0, static_cast<short>(0xFF00), 0, 0, 0) : _mm_setzero_si128();
+        const auto set = static_cast<short>(0xFF00);
+        return opaque ? _mm_set_epi16(set, 0, 0, 0, set, 0, 0, 0) : _mm_setzero_si128();
     }
 #endif
 
@@ -294,41 +316,60 @@ struct CSampler {
     }
 
 #if defined(__SSE2__)
-    // Draws pixels from x on while both neighbours of every sample lie
-    // inside the level, four channels mixed at once; returns where it
-    // stopped (to, or the first pixel it left to the general way). The
-    // step advances with it.
+    // Draws pixels [from, to) from x on, two at a time while both samples'
+    // neighbours lie inside the level, four channels mixed at once; the
+    // others the general way. Returns to; the step advances with it.
     template <bool Fading>
     int MixRun(uint32_t* row, CStep& s, int x, int to, uint32_t alpha) const
     {
         const __m128i zero = _mm_setzero_si128();
         const __m128i fade = _mm_set1_epi16(Scaled(static_cast<int>(alpha)));
         const __m128i full = OpaqueLanes();
+        const bool stored = opaque && !Fading;
         const CWeightTables& tables = WeightTables();
-        const auto lastColumn = static_cast<uint32_t>(width - 1);
-        const auto lastRow = static_cast<uint32_t>(height - 1);
-        for (; x < to; ++x, s.fx += s.dx, s.fy += s.dy) {
-            const int64_t x0 = s.fx >> 16;
-            const int64_t y0 = s.fy >> 16;
-            if (static_cast<uint64_t>(x0) >= lastColumn || static_cast<uint64_t>(y0) >= lastRow) {
-                Put(row + x, Sample(s.fx, s.fy), alpha);
-                continue;
-            }
-            const uchar* upper = bits + y0 * stride + x0 * 4;
-            const int64_t aheadX = (s.fx + kPrefetchAhead * s.dx) >> 16;
-            const int64_t aheadY = (s.fy + kPrefetchAhead * s.dy) >> 16;
-            if (static_cast<uint64_t>(aheadX) < lastColumn && static_cast<uint64_t>(aheadY) < lastRow) {
-                const uchar* ahead = bits + aheadY * stride + aheadX * 4;
-                _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + stride), _MM_HINT_T0);
-            }
+        const auto lastColumn = static_cast<uint64_t>(width - 1);
+        const auto lastRow = static_cast<uint64_t>(height - 1);
+        auto inside = [&](int64_t fx, int64_t fy) {
+            return static_cast<uint64_t>(fx >> 16) < lastColumn && static_cast<uint64_t>(fy >> 16) < lastRow;
+        };
+        // The sample's two columns, mixed down and weighted across.
+        auto weighted = [&](int64_t fx, int64_t fy) {
+            const uchar* upper = bits + (fy >> 16) * stride + (fx >> 16) * 4;
             const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
             const __m128i bottom =
                 _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + stride)), zero);
-            const __m128i* down = tables.down[(s.fy >> 8) & 0xFF];
+            const __m128i* down = tables.down[(fy >> 8) & 0xFF];
             // Down first: both columns at 8 fractional bits, at most 65280.
             const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(top, down[0]), _mm_mullo_epi16(bottom, down[1]));
-            PutSample(row + x, MixAcross(mixed, tables.across[(s.fx >> 8) & 0xFF], full, Fading, fade));
+            return _mm_mulhi_epu16(mixed, tables.across[(fx >> 8) & 0xFF]);
+        };
+        while (x < to) {
+            const int64_t nextX = s.fx + s.dx;
+            const int64_t nextY = s.fy + s.dy;
+            if (x + 1 < to && inside(s.fx, s.fy) && inside(nextX, nextY)) {
+                const int64_t aheadX = (s.fx + kPrefetchAhead * s.dx) >> 16;
+                const int64_t aheadY = (s.fy + kPrefetchAhead * s.dy) >> 16;
+                if (static_cast<uint64_t>(aheadX) < lastColumn && static_cast<uint64_t>(aheadY) < lastRow) {
+                    const uchar* ahead = bits + aheadY * stride + aheadX * 4;
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + stride), _MM_HINT_T0);
+                }
+                const __m128i pair = FinishPair(weighted(s.fx, s.fy), weighted(nextX, nextY), full, Fading, fade);
+                PutSamples(row + x, _mm_packus_epi16(pair, zero), 2, stored);
+                x += 2;
+                s.fx = nextX + s.dx;
+                s.fy = nextY + s.dy;
+                continue;
+            }
+            if (inside(s.fx, s.fy)) {
+                const __m128i one = FinishPair(weighted(s.fx, s.fy), zero, full, Fading, fade);
+                PutSample(row + x, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(one, zero))));
+            } else {
+                Put(row + x, Sample(s.fx, s.fy), alpha);
+            }
+            ++x;
+            s.fx = nextX;
+            s.fy = nextY;
         }
         return x;
     }
@@ -390,18 +431,29 @@ public:
     }
 
     // Draws pixels [from, to) of the row last mixed (inside the columns it
-    // was mixed for), all weighted by alpha out of 256.
+    // was mixed for), all weighted by alpha out of 256; four at a time.
     void Draw(uint32_t* row, int from, int to, uint32_t alpha) const
     {
         const __m128i fade = _mm_set1_epi16(Scaled(static_cast<int>(alpha)));
         const bool fading = alpha < 256;
+        const bool stored = m_sampler.opaque && !fading;
         const __m128i full = m_sampler.OpaqueLanes();
-        for (int x = from; x < to; ++x) {
+        const __m128i zero = _mm_setzero_si128();
+        auto weighted = [&](int x) {
             const CColumn& c = m_columns[static_cast<size_t>(x - m_left)];
             const __m128i down =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_down[static_cast<size_t>(c.column)]));
-            const uint32_t sample = MixAcross(down, c.weights, full, fading, fade);
-            PutSample(row + x, sample);
+            return _mm_mulhi_epu16(down, c.weights);
+        };
+        int x = from;
+        for (; x + 3 < to; x += 4) {
+            const __m128i low = FinishPair(weighted(x), weighted(x + 1), full, fading, fade);
+            const __m128i high = FinishPair(weighted(x + 2), weighted(x + 3), full, fading, fade);
+            PutSamples(row + x, _mm_packus_epi16(low, high), 4, stored);
+        }
+        for (; x < to; ++x) {
+            const __m128i one = FinishPair(weighted(x), zero, full, fading, fade);
+            PutSample(row + x, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(one, zero))));
         }
     }
 
