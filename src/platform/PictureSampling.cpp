@@ -165,8 +165,8 @@ uint32_t OverStraight(uint32_t source, uint32_t destination)
 // fading. Two cost as much as one.
 inline __m128i FinishPair(__m128i first, __m128i second, __m128i opaque, bool fading, __m128i fade)
 {
-    __m128i mixed = _mm_or_si128(
-        _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)), opaque);
+    __m128i mixed =
+        _mm_or_si128(_mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)), opaque);
     if (fading)
         mixed = _mm_mulhi_epu16(mixed, fade);
     return _mm_srli_epi16(_mm_adds_epu16(mixed, _mm_set1_epi16(128)), 8);
@@ -228,14 +228,38 @@ inline void PutSample(uint32_t* to, uint32_t sample)
 
 #if defined(__SSE2__)
 // Lays packed samples over a straight row; samples of an opaque level
-// that are not faded are opaque, and are stored as they are.
+// that are not faded are opaque, and are stored as they are. Over opaque
+// pixels (the sheet's) they are blended all at once, as PutSample blends
+// each: a premultiplied channel is at most its alpha, so no channel
+// carries into the next there.
 inline void PutSamples(uint32_t* to, __m128i samples, int count, bool opaque)
 {
-    if (opaque) {
+    auto store = [&](__m128i pixels) {
         if (count == 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), samples);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), pixels);
         else
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), samples);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), pixels);
+    };
+    if (opaque) {
+        store(samples);
+        return;
+    }
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i below = count == 4 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(to))
+                                     : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to));
+    const int all = (1 << count) - 1;
+    if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(below, alphas), alphas))) & all) == all) {
+        const __m128i zero = _mm_setzero_si128();
+        auto half = [&](__m128i source, __m128i destination) {
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xFF), 0xFF);
+            const __m128i t = _mm_mullo_epi16(destination, _mm_sub_epi16(_mm_set1_epi16(255), alpha));
+            const __m128i scaled =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(128)), 8);
+            return _mm_add_epi16(source, scaled);
+        };
+        const __m128i low = half(_mm_unpacklo_epi8(samples, zero), _mm_unpacklo_epi8(below, zero));
+        const __m128i high = half(_mm_unpackhi_epi8(samples, zero), _mm_unpackhi_epi8(below, zero));
+        store(_mm_or_si128(_mm_packus_epi16(low, high), alphas));
         return;
     }
     alignas(16) uint32_t each[4];

@@ -206,4 +206,61 @@ TEST(PictureSamplingBlendTest, SourceOverTranslucentStraightPixelsRoundsToTheNea
     }
 }
 
+// Over opaque pixels, a sample of every alpha blends as Qt blends a
+// premultiplied pixel, whichever way the picture is drawn: mirrored and
+// quarter-turned at whole pixels, every sample is a level pixel.
+TEST(PictureSamplingBlendTest, SamplesOverOpaquePixelsBlendAsQtDoes)
+{
+    EnsureGuiApplication();
+    constexpr int kSide = 256;
+    QImage level(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    QImage sheet(kSide, kSide, QImage::Format_ARGB32);
+    uint32_t noise = 54321;
+    auto next = [&noise] {
+        noise = noise * 1103515245u + 12345u;
+        return noise >> 8;
+    };
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const uint32_t a = static_cast<uint32_t>((x + y * 7) % 256);
+            uint32_t source = a << 24;
+            for (int shift = 0; shift < 24; shift += 8)
+                source |= (next() % (a + 1)) << shift;
+            reinterpret_cast<uint32_t*>(level.scanLine(y))[x] = source;
+            reinterpret_cast<uint32_t*>(sheet.scanLine(y))[x] = 0xFF000000u | (next() & 0x00FFFFFFu);
+        }
+    }
+    struct CWay {
+        const char* name;
+        QTransform transform;
+        // The level pixel that target pixel (x, y) shows.
+        QPoint (*shows)(int x, int y);
+    };
+    const CWay ways[] = {
+        {"mirrored", QTransform(1, 0, 0, -1, 0, kSide), [](int x, int y) { return QPoint(x, kSide - 1 - y); }},
+        {"quarter-turned", QTransform(0, 1, -1, 0, kSide, 0), [](int x, int y) { return QPoint(y, kSide - 1 - x); }},
+    };
+    for (const CWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        QImage target = sheet.copy();
+        ASSERT_TRUE(
+            DrawSampledPicture(target, QRegion(target.rect()), level, QSizeF(kSide, kSide), way.transform, 1.0));
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const QPoint from = way.shows(x, y);
+                const uint32_t source = reinterpret_cast<const uint32_t*>(level.constScanLine(from.y()))[from.x()];
+                const uint32_t below = reinterpret_cast<const uint32_t*>(sheet.constScanLine(y))[x];
+                const uint32_t a = source >> 24;
+                uint32_t expected = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const uint32_t t = ((below >> shift) & 0xFF) * (255 - a);
+                    expected |= (((source >> shift) & 0xFF) + ((t + (t >> 8) + 0x80) >> 8)) << shift;
+                }
+                const uint32_t drawn = reinterpret_cast<const uint32_t*>(target.constScanLine(y))[x];
+                ASSERT_EQ(drawn, expected) << x << "," << y << std::hex << " " << source << " over " << below;
+            }
+        }
+    }
+}
+
 } // namespace
