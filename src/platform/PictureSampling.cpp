@@ -227,45 +227,103 @@ inline void PutSample(uint32_t* to, uint32_t sample)
 }
 
 #if defined(__SSE2__)
-// Lays packed samples over a straight row; samples of an opaque level
-// that are not faded are opaque, and are stored as they are. Over opaque
-// pixels (the sheet's) they are blended all at once, as PutSample blends
-// each: a premultiplied channel is at most its alpha, so no channel
-// carries into the next there.
+// Four premultiplied samples over four opaque straight pixels, as
+// PutSample blends each: a premultiplied channel is at most its alpha, so
+// no channel carries into the next.
+inline __m128i OverOpaque(__m128i samples, __m128i below)
+{
+    const __m128i zero = _mm_setzero_si128();
+    auto half = [&](__m128i source, __m128i destination) {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xFF), 0xFF);
+        const __m128i t = _mm_mullo_epi16(destination, _mm_sub_epi16(_mm_set1_epi16(255), alpha));
+        const __m128i scaled =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(128)), 8);
+        return _mm_add_epi16(source, scaled);
+    };
+    const __m128i low = half(_mm_unpacklo_epi8(samples, zero), _mm_unpacklo_epi8(below, zero));
+    const __m128i high = half(_mm_unpackhi_epi8(samples, zero), _mm_unpackhi_epi8(below, zero));
+    return _mm_or_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// Four premultiplied samples over four translucent straight pixels, as
+// OverStraight makes each, a channel in each register: three divisions
+// for four pixels. Lanes whose new alpha is 0 are left to the caller.
+inline __m128i OverTranslucent(__m128i samples, __m128i below)
+{
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i a = _mm_srli_epi32(samples, 24);
+    const __m128i b = _mm_srli_epi32(below, 24);
+    // Products of two bytes fit the low 16 bits of each lane.
+    const __m128i x = _mm_add_epi32(_mm_mullo_epi16(b, _mm_sub_epi32(byte, a)), _mm_set1_epi32(128));
+    const __m128i faded = _mm_srli_epi32(_mm_add_epi32(x, _mm_srli_epi32(x, 8)), 8);
+    const __m128i alpha = _mm_add_epi32(a, faded);
+    const __m128i half = _mm_srli_epi32(alpha, 1);
+    const __m128i nonzero =
+        _mm_or_si128(alpha, _mm_and_si128(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()), _mm_set1_epi32(1)));
+    const __m128 divisor = _mm_cvtepi32_ps(nonzero);
+    // What is divided stays below 2^17: see OverStraight.
+    auto channel = [&](int shift) {
+        const __m128i s = _mm_and_si128(_mm_srli_epi32(samples, shift), byte);
+        const __m128i d = _mm_and_si128(_mm_srli_epi32(below, shift), byte);
+        const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi16(s, byte), _mm_mullo_epi16(d, faded)), half);
+        return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sum), divisor));
+    };
+    // Saturated to bytes, then from channel-major to pixel order.
+    const __m128i bytes =
+        _mm_packus_epi16(_mm_packs_epi32(channel(0), channel(8)), _mm_packs_epi32(channel(16), alpha));
+    const __m128i pairs = _mm_unpacklo_epi8(bytes, _mm_srli_si128(bytes, 8));
+    return _mm_unpacklo_epi8(pairs, _mm_srli_si128(pairs, 8));
+}
+
+// Stores the first count of four pixels.
+inline void StorePixels(uint32_t* to, __m128i pixels, int count)
+{
+    if (count == 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), pixels);
+    else
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), pixels);
+}
+
+inline bool Every(__m128i mask, int count)
+{
+    const int all = (1 << count) - 1;
+    return (_mm_movemask_ps(_mm_castsi128_ps(mask)) & all) == all;
+}
+
+// Lays count (2 or 4) packed samples over a straight row, as PutSample
+// lays each; samples of an opaque level that are not faded are opaque,
+// and are stored as they are.
 inline void PutSamples(uint32_t* to, __m128i samples, int count, bool opaque)
 {
-    auto store = [&](__m128i pixels) {
-        if (count == 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), pixels);
-        else
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), pixels);
-    };
     if (opaque) {
-        store(samples);
+        StorePixels(to, samples, count);
         return;
     }
     const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    // Empty runs (a line level's) change nothing.
+    const __m128i a = _mm_and_si128(samples, alphas);
+    const __m128i empty = _mm_cmpeq_epi32(a, _mm_setzero_si128());
+    if (Every(empty, count))
+        return;
     const __m128i below = count == 4 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(to))
                                      : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to));
-    const int all = (1 << count) - 1;
-    if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(below, alphas), alphas))) & all) == all) {
-        const __m128i zero = _mm_setzero_si128();
-        auto half = [&](__m128i source, __m128i destination) {
-            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xFF), 0xFF);
-            const __m128i t = _mm_mullo_epi16(destination, _mm_sub_epi16(_mm_set1_epi16(255), alpha));
-            const __m128i scaled =
-                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(128)), 8);
-            return _mm_add_epi16(source, scaled);
-        };
-        const __m128i low = half(_mm_unpacklo_epi8(samples, zero), _mm_unpacklo_epi8(below, zero));
-        const __m128i high = half(_mm_unpackhi_epi8(samples, zero), _mm_unpackhi_epi8(below, zero));
-        store(_mm_or_si128(_mm_packus_epi16(low, high), alphas));
+    const __m128i opaqueBelow = _mm_cmpeq_epi32(_mm_and_si128(below, alphas), alphas);
+    const __m128i over = OverOpaque(samples, below);
+    if (Every(opaqueBelow, count)) {
+        StorePixels(to, over, count);
         return;
     }
-    alignas(16) uint32_t each[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(each), samples);
-    for (int i = 0; i < count; ++i)
-        PutSample(to + i, each[i]);
+    const __m128i full = _mm_cmpeq_epi32(a, alphas);
+    if (Every(full, count)) {
+        StorePixels(to, samples, count);
+        return;
+    }
+    auto choose = [](__m128i mask, __m128i yes, __m128i no) {
+        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+    };
+    __m128i result = choose(opaqueBelow, over, OverTranslucent(samples, below));
+    result = choose(full, samples, result);
+    StorePixels(to, choose(empty, below, result), count);
 }
 #endif
 

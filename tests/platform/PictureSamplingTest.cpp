@@ -206,10 +206,39 @@ TEST(PictureSamplingBlendTest, SourceOverTranslucentStraightPixelsRoundsToTheNea
     }
 }
 
-// Over opaque pixels, a sample of every alpha blends as Qt blends a
-// premultiplied pixel, whichever way the picture is drawn: mirrored and
-// quarter-turned at whole pixels, every sample is a level pixel.
-TEST(PictureSamplingBlendTest, SamplesOverOpaquePixelsBlendAsQtDoes)
+// A premultiplied pixel laid over a straight one: over an opaque pixel as
+// Qt blends premultiplied pixels, over a translucent one the straight
+// result rounded to the nearest.
+uint32_t SourceOver(uint32_t source, uint32_t below)
+{
+    const uint32_t a = source >> 24;
+    const uint32_t b = below >> 24;
+    if (a == 255)
+        return source;
+    if (a == 0)
+        return below;
+    if (b == 255) {
+        uint32_t result = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t t = ((below >> shift) & 0xFF) * (255 - a);
+            result |= (((source >> shift) & 0xFF) + ((t + (t >> 8) + 0x80) >> 8)) << shift;
+        }
+        return result;
+    }
+    const uint32_t faded = (b * (255 - a) + 127) / 255;
+    const uint32_t alpha = a + faded;
+    uint32_t result = alpha << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t sum = ((source >> shift) & 0xFF) * 255 + ((below >> shift) & 0xFF) * faded;
+        result |= std::min(255u, (sum + alpha / 2) / alpha) << shift;
+    }
+    return result;
+}
+
+// Samples of every alpha over pixels of every alpha blend as single pixels
+// do, whichever way the picture is drawn: mirrored and quarter-turned at
+// whole pixels, every sample is a level pixel.
+TEST(PictureSamplingBlendTest, SamplesBlendAsSinglePixelsDo)
 {
     EnsureGuiApplication();
     constexpr int kSide = 256;
@@ -227,7 +256,10 @@ TEST(PictureSamplingBlendTest, SamplesOverOpaquePixelsBlendAsQtDoes)
             for (int shift = 0; shift < 24; shift += 8)
                 source |= (next() % (a + 1)) << shift;
             reinterpret_cast<uint32_t*>(level.scanLine(y))[x] = source;
-            reinterpret_cast<uint32_t*>(sheet.scanLine(y))[x] = 0xFF000000u | (next() & 0x00FFFFFFu);
+            // Opaque and empty pixels often, in runs and alone.
+            const uint32_t kind = (x / 3 + y) % 4;
+            const uint32_t b = kind == 0 ? 255 : kind == 1 ? 0 : next() % 256;
+            reinterpret_cast<uint32_t*>(sheet.scanLine(y))[x] = b << 24 | (next() & 0x00FFFFFFu);
         }
     }
     struct CWay {
@@ -250,14 +282,9 @@ TEST(PictureSamplingBlendTest, SamplesOverOpaquePixelsBlendAsQtDoes)
                 const QPoint from = way.shows(x, y);
                 const uint32_t source = reinterpret_cast<const uint32_t*>(level.constScanLine(from.y()))[from.x()];
                 const uint32_t below = reinterpret_cast<const uint32_t*>(sheet.constScanLine(y))[x];
-                const uint32_t a = source >> 24;
-                uint32_t expected = 0xFF000000u;
-                for (int shift = 0; shift < 24; shift += 8) {
-                    const uint32_t t = ((below >> shift) & 0xFF) * (255 - a);
-                    expected |= (((source >> shift) & 0xFF) + ((t + (t >> 8) + 0x80) >> 8)) << shift;
-                }
                 const uint32_t drawn = reinterpret_cast<const uint32_t*>(target.constScanLine(y))[x];
-                ASSERT_EQ(drawn, expected) << x << "," << y << std::hex << " " << source << " over " << below;
+                ASSERT_EQ(drawn, SourceOver(source, below))
+                    << x << "," << y << std::hex << " " << source << " over " << below;
             }
         }
     }
