@@ -741,16 +741,23 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     const std::optional<QPoint> shift = layers ? layers->Shift(state) : std::nullopt;
     const QRect bounds = area.boundingRect();
 
+    // Inside the opaque interiors of a layer's pictures the layer's pixels
+    // are the result: they are copied, and nothing below them is drawn.
+    const QRegion opaqueAbove = above ? layers->opaqueAbove : QRegion();
+    const QRegion opaqueMoved = shift ? layers->opaqueMoved.translated(*shift) - opaqueAbove : QRegion();
+
     // The layers are made ready first where this call needs them, each
-    // only from the pictures it holds.
+    // only from the pictures it holds, and only where no layer above hides
+    // them now: a first step of a drag draws just what it uncovers.
     if (layers) {
         const CSeeds seeds = layers->Seeds(target);
         if (below)
-            FillSheetLayer(*layers->below, area, seeds, project, view, state, first);
+            FillSheetLayer(*layers->below, area - opaqueAbove - opaqueMoved, seeds, project, view, state, first);
         if (above)
             FillPictureLayer(*layers->above, area, {}, false, seeds, project, view, state, last + 1, count);
         if (shift)
-            FillPictureLayer(*layers->moved, area, *shift, true, seeds, project, view, state, first, last + 1);
+            FillPictureLayer(*layers->moved, area - opaqueAbove, *shift, true, seeds, project, view, state, first,
+                             last + 1);
     }
     // The frames move with the moving layer while the selection does.
     const bool framed =
@@ -774,10 +781,6 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     // A step that only lays layers and frames over the sheet is cheap for
     // its pixels: a few threads do it.
     const bool live = !layers || liveTo > liveFrom;
-    // Inside the opaque interiors of a layer's pictures the layer's pixels
-    // are the result: they are copied, and nothing below them is drawn.
-    const QRegion opaqueAbove = above ? layers->opaqueAbove : QRegion();
-    const QRegion opaqueMoved = shift ? layers->opaqueMoved.translated(*shift) - opaqueAbove : QRegion();
     const bool single = state.SingleSelection();
     const CPixels pixels(target);
     DrawInBands(
