@@ -23,6 +23,7 @@ namespace {
 // More threads would wait for memory.
 constexpr int64_t kPixelsPerThread = 1 << 19;
 constexpr int kMostThreads = 2;
+constexpr int64_t kStreamedPixels = 1 << 22;
 
 // Every channel times alpha / 255, rounded, two channels at a time in the
 // 16-bit halves of a word: channel x alpha + 128 stays below 2^16, and so
@@ -36,7 +37,7 @@ inline uint32_t ScalePixel(uint32_t pixel, uint32_t alpha)
     return alphaGreen | redBlue;
 }
 
-void CopyRow(const uint32_t* in, uint32_t* out, int count, uint32_t alpha)
+void CopyRow(const uint32_t* in, uint32_t* out, int count, uint32_t alpha, bool streaming)
 {
     if (alpha == 255) {
         std::memcpy(out, in, static_cast<size_t>(count) * sizeof(uint32_t));
@@ -44,20 +45,27 @@ void CopyRow(const uint32_t* in, uint32_t* out, int count, uint32_t alpha)
     }
     int x = 0;
 #if defined(__SSE2__)
-    // The same arithmetic on eight channels at a time.
+    // The same arithmetic on eight channels at a time: adding the high byte
+    // and shifting is the high half of times 257.
     const __m128i zero = _mm_setzero_si128();
     const __m128i factor = _mm_set1_epi16(static_cast<short>(alpha));
     const __m128i half = _mm_set1_epi16(128);
+    const __m128i spread = _mm_set1_epi16(257);
     auto scale = [&](__m128i channels) {
-        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, factor), half);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(channels, factor), half), spread);
     };
-    for (; x + 4 <= count; x += 4) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-        const __m128i low = scale(_mm_unpacklo_epi8(pixels, zero));
-        const __m128i high = scale(_mm_unpackhi_epi8(pixels, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    auto four = [&](int at) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        return _mm_packus_epi16(scale(_mm_unpacklo_epi8(pixels, zero)), scale(_mm_unpackhi_epi8(pixels, zero)));
+    };
+    if (streaming) {
+        for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x)
+            out[x] = ScalePixel(in[x], alpha);
+        for (; x + 4 <= count; x += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), four(x));
     }
+    for (; x + 4 <= count; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), four(x));
 #endif
     for (; x < count; ++x)
         out[x] = ScalePixel(in[x], alpha);
@@ -75,6 +83,9 @@ void CopyRows(const QImage& source, QImage& target, const QRect& from, QPoint to
     const qsizetype inStride = source.bytesPerLine();
     const qsizetype outStride = target.bytesPerLine();
     const int64_t pixels = static_cast<int64_t>(from.width()) * from.height();
+    // A copy larger than the caches goes past them: the window's pixels
+    // are read by the display server, not by us.
+    const bool streaming = pixels >= kStreamedPixels;
     const int parts = static_cast<int>(
         std::clamp<int64_t>(pixels / kPixelsPerThread, 1, std::min({from.height(), WorkerCount(), kMostThreads})));
     ParallelFor(parts, [&](int part) {
@@ -83,8 +94,12 @@ void CopyRows(const QImage& source, QImage& target, const QRect& from, QPoint to
         for (int y = first; y < end; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(in + (from.top() + y) * inStride) + from.left();
             auto* into = reinterpret_cast<uint32_t*>(out + (to.y() + y) * outStride) + to.x();
-            CopyRow(row, into, from.width(), a);
+            CopyRow(row, into, from.width(), a, streaming);
         }
+#if defined(__SSE2__)
+        if (streaming)
+            _mm_sfence();
+#endif
     });
 }
 

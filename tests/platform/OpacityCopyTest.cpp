@@ -65,6 +65,41 @@ TEST(OpacityCopyTest, EveryValueAtEveryAlphaIsRoundedTheSameWay)
     }
 }
 
+// A copy the size of a large window goes another way past the caches; a
+// rectangle that starts off the alignment of that way, the same rounding,
+// and the pixels beside the rectangle are left alone.
+TEST(OpacityCopyTest, AWindowSizedCopyIsRoundedTheSameWay)
+{
+    QImage source(2051, 2050, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < source.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(source.scanLine(y));
+        for (uint32_t x = 0; x < static_cast<uint32_t>(source.width()); ++x)
+            row[x] = ((x * 13 + static_cast<uint32_t>(y)) & 0xFF) << 24 | ((x + static_cast<uint32_t>(y) * 3) & 0xFF)
+                                                                              << 8;
+    }
+    const QRect rect(1, 1, 2050, 2049);
+    for (int alpha : {204, 77}) {
+        QImage target(source.size(), QImage::Format_ARGB32_Premultiplied);
+        target.fill(0x12345678u);
+        CopyAtOpacity(source, target, rect, alpha);
+        for (int y = 0; y < source.height(); ++y) {
+            const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
+            const auto* out = reinterpret_cast<const uint32_t*>(target.constScanLine(y));
+            for (int x = 0; x < source.width(); ++x) {
+                uint32_t expected = 0x12345678u;
+                if (rect.contains(x, y)) {
+                    expected = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const uint32_t channel = (in[x] >> shift) & 0xFF;
+                        expected |= static_cast<uint32_t>(std::lround(channel * alpha / 255.0)) << shift;
+                    }
+                }
+                ASSERT_EQ(out[x], expected) << x << "," << y << " at " << alpha;
+            }
+        }
+    }
+}
+
 TEST(OpacityCopyTest, PaintingCopiesOnlyTheRegionOnToThePaintersBuffer)
 {
     QImage source(40, 30, QImage::Format_ARGB32_Premultiplied);
