@@ -398,9 +398,10 @@ struct CSampler {
     }
 
 #if defined(__SSE2__)
-    // Draws pixels [from, to) from x on, two at a time while both samples'
-    // neighbours lie inside the level, four channels mixed at once; the
-    // others the general way. Returns to; the step advances with it.
+    // Draws pixels [from, to) from x on, four channels mixed at once, two
+    // pixels at a time where both neighbours of every sample lie inside the
+    // level; the others the general way. Returns to; the step advances
+    // with it.
     template <bool Fading>
     int MixRun(uint32_t* row, CStep& s, int x, int to, uint32_t alpha) const
     {
@@ -409,51 +410,86 @@ struct CSampler {
         const __m128i full = OpaqueLanes();
         const bool stored = opaque && !Fading;
         const CWeightTables& tables = WeightTables();
-        const auto lastColumn = static_cast<uint64_t>(width - 1);
-        const auto lastRow = static_cast<uint64_t>(height - 1);
-        auto inside = [&](int64_t fx, int64_t fy) {
-            return static_cast<uint64_t>(fx >> 16) < lastColumn && static_cast<uint64_t>(fy >> 16) < lastRow;
-        };
+        // Held here: the stores into the row may alias anything, which would
+        // have the level and the step read from memory again every pixel.
+        const uchar* const level = bits;
+        const qsizetype pitch = stride;
+        int64_t fx = s.fx;
+        int64_t fy = s.fy;
+        const int64_t dx = s.dx;
+        const int64_t dy = s.dy;
         // The sample's two columns, mixed down and weighted across.
-        auto weighted = [&](int64_t fx, int64_t fy) {
-            const uchar* upper = bits + (fy >> 16) * stride + (fx >> 16) * 4;
+        auto weighted = [&](int64_t atX, int64_t atY) {
+            const uchar* upper = level + (atY >> 16) * pitch + (atX >> 16) * 4;
             const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
             const __m128i bottom =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + stride)), zero);
-            const __m128i* down = tables.down[(fy >> 8) & 0xFF];
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + pitch)), zero);
+            const __m128i* down = tables.down[(atY >> 8) & 0xFF];
             // Down first: both columns at 8 fractional bits, at most 65280.
             const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(top, down[0]), _mm_mullo_epi16(bottom, down[1]));
-            return _mm_mulhi_epu16(mixed, tables.across[(fx >> 8) & 0xFF]);
+            return _mm_mulhi_epu16(mixed, tables.across[(atX >> 8) & 0xFF]);
         };
-        while (x < to) {
-            const int64_t nextX = s.fx + s.dx;
-            const int64_t nextY = s.fy + s.dy;
-            if (x + 1 < to && inside(s.fx, s.fy) && inside(nextX, nextY)) {
-                const int64_t aheadX = (s.fx + kPrefetchAhead * s.dx) >> 16;
-                const int64_t aheadY = (s.fy + kPrefetchAhead * s.dy) >> 16;
-                if (static_cast<uint64_t>(aheadX) < lastColumn && static_cast<uint64_t>(aheadY) < lastRow) {
-                    const uchar* ahead = bits + aheadY * stride + aheadX * 4;
-                    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(ahead + stride), _MM_HINT_T0);
-                }
-                const __m128i pair = FinishPair(weighted(s.fx, s.fy), weighted(nextX, nextY), full, Fading, fade);
-                PutSamples(row + x, _mm_packus_epi16(pair, zero), 2, stored);
-                x += 2;
-                s.fx = nextX + s.dx;
-                s.fy = nextY + s.dy;
-                continue;
-            }
-            if (inside(s.fx, s.fy)) {
-                const __m128i one = FinishPair(weighted(s.fx, s.fy), zero, full, Fading, fade);
+        // One pixel, inside the level or at its edges.
+        auto single = [&] {
+            if (static_cast<uint64_t>(fx >> 16) < static_cast<uint64_t>(width - 1) &&
+                static_cast<uint64_t>(fy >> 16) < static_cast<uint64_t>(height - 1)) {
+                const __m128i one = FinishPair(weighted(fx, fy), zero, full, Fading, fade);
                 PutSample(row + x, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(one, zero))));
             } else {
-                Put(row + x, Sample(s.fx, s.fy), alpha);
+                Put(row + x, Sample(fx, fy), alpha);
             }
             ++x;
-            s.fx = nextX;
-            s.fy = nextY;
+            fx += dx;
+            fy += dy;
+        };
+        // The samples move along a line: those inside make one run.
+        int64_t first = 0;
+        int64_t end = to - x;
+        InsideRun(fx, dx, width - 1, first, end);
+        InsideRun(fy, dy, height - 1, first, end);
+        first = std::min<int64_t>(first, to - x);
+        const int runFrom = x + static_cast<int>(first);
+        const int runTo = x + static_cast<int>(std::max(first, end));
+        while (x < runFrom)
+            single();
+        // Prefetches never fault: the address ahead needs no check.
+        const auto base = reinterpret_cast<uintptr_t>(level);
+        for (; x + 1 < runTo; x += 2) {
+            const int64_t ahead = ((fy + kPrefetchAhead * dy) >> 16) * pitch + ((fx + kPrefetchAhead * dx) >> 16) * 4;
+            const auto* at = reinterpret_cast<const char*>(base + static_cast<uintptr_t>(ahead));
+            _mm_prefetch(at, _MM_HINT_T0);
+            _mm_prefetch(at + pitch, _MM_HINT_T0);
+            const __m128i pair = FinishPair(weighted(fx, fy), weighted(fx + dx, fy + dy), full, Fading, fade);
+            PutSamples(row + x, _mm_packus_epi16(pair, zero), 2, stored);
+            fx += 2 * dx;
+            fy += 2 * dy;
         }
+        while (x < to)
+            single();
+        s.fx = fx;
+        s.fy = fy;
         return x;
+    }
+
+    // Narrows [first, end) to the steps k at which start + k step, in 16.16
+    // fixed point, lies in [0, last): both neighbours inside.
+    static void InsideRun(int64_t start, int64_t step, int last, int64_t& first, int64_t& end)
+    {
+        const int64_t limit = static_cast<int64_t>(last) << 16;
+        auto floorDiv = [](int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+        auto ceilDiv = [&](int64_t a, int64_t b) { return -floorDiv(-a, b); };
+        if (limit <= 0) {
+            end = first;
+        } else if (step == 0) {
+            if (start < 0 || start >= limit)
+                end = first;
+        } else if (step > 0) {
+            first = std::max(first, ceilDiv(-start, step));
+            end = std::min(end, floorDiv(limit - 1 - start, step) + 1);
+        } else {
+            first = std::max(first, ceilDiv(start - (limit - 1), -step));
+            end = std::min(end, floorDiv(start, -step) + 1);
+        }
     }
 #endif
 
