@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -743,10 +744,23 @@ bool DrawSampledPicture(QImage& target, const QRegion& clip, const QImage& level
                 upright->MixRow(y, std::clamp(inside, rowFrom, rowTo), std::clamp(outside, rowFrom, rowTo));
 #endif
             auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+            // A turned picture's share of a pixel is the row's part left of
+            // the pixel's right side less the part left of its left side;
+            // edge pixels come left to right, each pixel's left part the
+            // right part of the one before.
+            int knownAt = INT_MIN;
+            double knownLeft = 0.0;
+            auto leftOf = [&](int x) { return x == knownAt ? knownLeft : Area(Cut(strip, true, x, false)); };
             auto covered = [&](int x) {
-                const double share =
-                    square ? rowShare * (std::min(right, x + 1.0) - std::max(left, static_cast<double>(x)))
-                           : Area(Cut(Cut(strip, true, x, true), true, x + 1, false));
+                double share = 0.0;
+                if (square) {
+                    share = rowShare * (std::min(right, x + 1.0) - std::max(left, static_cast<double>(x)));
+                } else {
+                    const double before = leftOf(x);
+                    knownLeft = Area(Cut(strip, true, x + 1, false));
+                    knownAt = x + 1;
+                    share = knownLeft - before;
+                }
                 return static_cast<uint32_t>(std::clamp(share, 0.0, 1.0) * alpha + 0.5);
             };
             for (auto rect = band; rect != end; ++rect) {
