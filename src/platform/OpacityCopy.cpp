@@ -13,7 +13,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -37,6 +37,48 @@ inline uint32_t ScalePixel(uint32_t pixel, uint32_t alpha)
     return alphaGreen | redBlue;
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+// Eight pixels scaled as CopyRow scales them, sixteen channels at a time,
+// on processors that have AVX2.
+[[gnu::target("avx2")]] inline __m256i ScaleEight(const uint32_t* in, __m256i factor)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i spread = _mm256_set1_epi16(257);
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    // Unpacking and packing stay within each half of the register, so the
+    // pixels come out in their order.
+    const __m256i low = _mm256_unpacklo_epi8(pixels, zero);
+    const __m256i high = _mm256_unpackhi_epi8(pixels, zero);
+    return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(low, factor), half), spread),
+                               _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(high, factor), half), spread));
+}
+
+// The part of CopyRow done eight pixels at a time; returns how many pixels
+// it did (after a prologue that aligns a streamed row).
+[[gnu::target("avx2")]] int CopyRowWide(const uint32_t* in, uint32_t* out, int count, uint32_t alpha, bool streaming)
+{
+    const __m256i factor = _mm256_set1_epi16(static_cast<short>(alpha));
+    int x = 0;
+    if (streaming) {
+        for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 31) != 0; ++x)
+            out[x] = ScalePixel(in[x], alpha);
+        for (; x + 8 <= count; x += 8)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), ScaleEight(in + x, factor));
+        return x;
+    }
+    for (; x + 8 <= count; x += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), ScaleEight(in + x, factor));
+    return x;
+}
+
+bool HasWideChannels()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 void CopyRow(const uint32_t* in, uint32_t* out, int count, uint32_t alpha, bool streaming)
 {
     if (alpha == 255) {
@@ -44,6 +86,10 @@ void CopyRow(const uint32_t* in, uint32_t* out, int count, uint32_t alpha, bool 
         return;
     }
     int x = 0;
+#if defined(__SSE2__) && defined(__GNUC__)
+    if (HasWideChannels())
+        x = CopyRowWide(in, out, count, alpha, streaming);
+#endif
 #if defined(__SSE2__)
     // The same arithmetic on eight channels at a time: adding the high byte
     // and shifting is the high half of times 257.
