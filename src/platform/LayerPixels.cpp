@@ -2,12 +2,13 @@
 
 #include "platform/PixelBlending.h"
 #include "platform/Premultiply.h"
+#include "platform/Processor.h"
 
 #include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -32,9 +33,49 @@ void ForEachRow(const QImage& layer, QPoint at, QImage& target, const QRegion& r
     }
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+// BlendRow's loop eight pixels at a time, on processors with AVX2; returns
+// how many pixels it did. Unpacking and packing stay within each half of
+// the registers, where the factors of the pixels are spread alike.
+[[gnu::target("avx2")]] int BlendRowWide(const uint32_t* from, uint32_t* to, int count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+        const __m256i alpha = _mm256_and_si256(source, alphas);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphas)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), source);
+            continue;
+        }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1)
+            continue;
+        const __m256i destination = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + x));
+        const __m256i shifted = _mm256_srli_epi32(source, 24);
+        const __m256i spread = _mm256_or_si256(shifted, _mm256_slli_epi32(shifted, 16));
+        const __m256i low = _mm256_mullo_epi16(_mm256_unpacklo_epi8(destination, zero),
+                                               _mm256_sub_epi16(full, _mm256_unpacklo_epi32(spread, spread)));
+        const __m256i high = _mm256_mullo_epi16(_mm256_unpackhi_epi8(destination, zero),
+                                                _mm256_sub_epi16(full, _mm256_unpackhi_epi32(spread, spread)));
+        const __m256i below = _mm256_packus_epi16(
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(low, _mm256_srli_epi16(low, 8)), half), 8),
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(high, _mm256_srli_epi16(high, 8)), half), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), _mm256_adds_epu8(source, below));
+    }
+    return x;
+}
+#endif
+
 void BlendRow(const uint32_t* from, uint32_t* to, int count)
 {
     int x = 0;
+#if defined(__SSE2__) && defined(__GNUC__)
+    if (HasAvx2())
+        x = BlendRowWide(from, to, count);
+#endif
 #if defined(__SSE2__)
     // Four pixels at a time: d = s + d x (255 - alpha of s) / 255, rounded
     // as ByteMul rounds.

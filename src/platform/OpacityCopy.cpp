@@ -1,5 +1,6 @@
 #include "platform/OpacityCopy.h"
 
+#include "platform/Processor.h"
 #include "platform/WorkerThreads.h"
 
 #include <QImage>
@@ -72,11 +73,6 @@ inline uint32_t ScalePixel(uint32_t pixel, uint32_t alpha)
     return x;
 }
 
-bool HasWideChannels()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 void CopyRow(const uint32_t* in, uint32_t* out, int count, uint32_t alpha, bool streaming)
@@ -87,7 +83,7 @@ void CopyRow(const uint32_t* in, uint32_t* out, int count, uint32_t alpha, bool 
     }
     int x = 0;
 #if defined(__SSE2__) && defined(__GNUC__)
-    if (HasWideChannels())
+    if (HasAvx2())
         x = CopyRowWide(in, out, count, alpha, streaming);
 #endif
 #if defined(__SSE2__)

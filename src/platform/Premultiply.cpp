@@ -1,15 +1,56 @@
 #include "platform/Premultiply.h"
 
 #include "platform/PixelBlending.h"
+#include "platform/Processor.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
+
+namespace {
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// PremultiplyRow's loop eight pixels at a time, on processors with AVX2;
+// returns how many pixels it did. Unpacking and packing stay within each
+// half of the registers, where the factors of the pixels are spread alike.
+[[gnu::target("avx2")]] int PremultiplyRowWide(uint32_t* pixels, int count, short bias)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i biases = _mm256_set1_epi16(bias);
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i pixel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x));
+        const __m256i alpha = _mm256_and_si256(pixel, alphas);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphas)) == -1)
+            continue;
+        const __m256i shifted = _mm256_srli_epi32(pixel, 24);
+        const __m256i spread = _mm256_or_si256(shifted, _mm256_slli_epi32(shifted, 16));
+        const __m256i low =
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(pixel, zero), _mm256_unpacklo_epi32(spread, spread));
+        const __m256i high =
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(pixel, zero), _mm256_unpackhi_epi32(spread, spread));
+        const __m256i colours = _mm256_andnot_si256(
+            alphas,
+            _mm256_packus_epi16(
+                _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(low, _mm256_srli_epi16(low, 8)), biases), 8),
+                _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(high, _mm256_srli_epi16(high, 8)), biases), 8)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + x), _mm256_or_si256(colours, alpha));
+    }
+    return x;
+}
+#endif
+
+} // namespace
 
 void PremultiplyRow(uint32_t* pixels, int count, PremultiplyRounding rounding)
 {
     const bool down = rounding == PremultiplyRounding::Down;
     int x = 0;
+#if defined(__SSE2__) && defined(__GNUC__)
+    if (HasAvx2())
+        x = PremultiplyRowWide(pixels, count, down ? 1 : 128);
+#endif
 #if defined(__SSE2__)
     // Four pixels at a time; opaque ones stay as they are. For t = c x a,
     // which stays below 2^16, the nearest whole t / 255 is
