@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -115,10 +116,18 @@ void CGraphics::Clear(uint32_t argb)
         m_target.fill(argb);
         return;
     }
+    // A colour of four equal bytes (white, transparent black) is set as
+    // bytes, the fastest way the library has.
+    const bool bytes = argb == (argb & 0xFFu) * 0x01010101u;
+    uchar* const bits = m_target.bits();
+    const qsizetype stride = m_target.bytesPerLine();
     for (const QRect& rect : (*m_clip & QRect(0, 0, m_target.width(), m_target.height()))) {
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(m_target.scanLine(y));
-            std::fill(row + rect.left(), row + rect.left() + rect.width(), argb);
+            auto* row = reinterpret_cast<uint32_t*>(bits + y * stride) + rect.left();
+            if (bytes)
+                std::memset(row, static_cast<int>(argb & 0xFFu), static_cast<size_t>(rect.width()) * sizeof(uint32_t));
+            else
+                std::fill(row, row + rect.width(), argb);
         }
     }
 }
