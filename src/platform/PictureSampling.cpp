@@ -1,6 +1,7 @@
 #include "platform/PictureSampling.h"
 
 #include "platform/PixelBlending.h"
+#include "platform/Processor.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -510,6 +511,34 @@ struct CSampler {
     }
 };
 
+#if defined(__SSE2__) && defined(__GNUC__)
+// CUprightSampler's mixing of two rows down, eight inner columns at a
+// time, on processors with AVX2: mixed columns k of [from, to], from
+// level columns k - 1 and k + 6 inside the width; returns where it
+// stopped. Unpacking stays within each half of the registers: their
+// halves are put back in order as they are stored.
+[[gnu::target("avx2")]] int MixDownWide(const uint32_t* top, const uint32_t* bottom, const uint32_t* next,
+                                        uint64_t* down, int wy, int from, int to, int width)
+{
+    const __m256i upper = _mm256_set1_epi16(static_cast<short>(256 - wy));
+    const __m256i lower = _mm256_set1_epi16(static_cast<short>(wy));
+    const __m256i zero = _mm256_setzero_si256();
+    int k = from;
+    for (; k + 7 <= to && k + 7 <= width; k += 8) {
+        _mm_prefetch(reinterpret_cast<const char*>(next + k - 1), _MM_HINT_T0);
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + k - 1));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + k - 1));
+        const __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), upper),
+                                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), lower));
+        const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), upper),
+                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), lower));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(down + k), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(down + k + 4), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    return k;
+}
+#endif
+
 #if defined(__SSE2__)
 // The samples of an upright (or mirrored) picture: which columns a target
 // column mixes, and by how much, is the same in every row, and the two
@@ -602,6 +631,10 @@ private:
         int k = from;
         for (; k <= to && k < 1; ++k)
             one(k);
+#if defined(__GNUC__)
+        if (HasAvx2())
+            k = MixDownWide(top, bottom, next, m_down.data(), wy, k, to, width);
+#endif
         // Four inner columns at a time.
         for (; k + 3 <= to && k + 3 <= width; k += 4) {
             _mm_prefetch(reinterpret_cast<const char*>(next + k - 1), _MM_HINT_T0);
