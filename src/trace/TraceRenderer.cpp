@@ -69,12 +69,11 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
     DrawInBands(
         surface.Image(), Rect{0, 0, width, height},
         [&](CGraphics& graphics, const Rect& band) {
+            // The band's rows are copied whole: what is drawn is cleared
+            // again, and many short copies cost more than a few pixels more.
             const QRect rows = ToQRect(band);
-            for (const QRect& rect : reused& rows) {
-                for (int y = rect.top(); y <= rect.bottom(); ++y)
-                    std::memcpy(bits + y * stride + rect.left() * 4, from.constScanLine(y) + rect.left() * 4,
-                                static_cast<size_t>(rect.width()) * 4);
-            }
+            for (int y = rows.top(); y <= rows.bottom(); ++y)
+                std::memcpy(bits + y * stride, from.constScanLine(y), static_cast<size_t>(width) * 4);
             const QRegion clip = drawn & rows;
             if (clip.isEmpty())
                 return;
