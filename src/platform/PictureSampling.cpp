@@ -400,10 +400,9 @@ struct CSampler {
     }
 
 #if defined(__SSE2__)
-    // Draws pixels [from, to) from x on, four channels mixed at once, two
-    // pixels at a time where both neighbours of every sample lie inside the
-    // level; the others the general way. Returns to; the step advances
-    // with it.
+    // Draws pixels [x, to), four channels mixed at once, two pixels at a
+    // time where both neighbours of every sample lie inside the level; the
+    // others the general way. Returns to; the step advances with it.
     template <bool Fading>
     int MixRun(uint32_t* row, CStep& s, int x, int to, uint32_t alpha) const
     {
@@ -513,10 +512,10 @@ struct CSampler {
 
 #if defined(__SSE2__) && defined(__GNUC__)
 // CUprightSampler's mixing of two rows down, eight inner columns at a
-// time, on processors with AVX2: mixed columns k of [from, to], from
-// level columns k - 1 and k + 6 inside the width; returns where it
-// stopped. Unpacking stays within each half of the registers: their
-// halves are put back in order as they are stored.
+// time, on processors with AVX2: the mixed columns from "from" on (of
+// those up to "to") whose level columns k - 1 .. k + 6 lie inside the
+// width; returns where it stopped. Unpacking stays within each half of
+// the registers: the halves are put back in order as they are stored.
 [[gnu::target("avx2")]] int MixDownWide(const uint32_t* top, const uint32_t* bottom, const uint32_t* next,
                                         uint64_t* down, int wy, int from, int to, int width)
 {
