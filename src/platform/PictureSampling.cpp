@@ -718,14 +718,17 @@ bool DrawSampledPicture(QImage& target, const QRegion& clip, const QImage& level
         }
         return true;
     }
-#if defined(__SSE2__)
-    std::optional<CUprightSampler> upright;
-    if (square)
-        upright.emplace(sampler, reach.left(), reach.right() + 1);
-#endif
     // A clip's rectangles come in bands of the same rows: each row's part
     // of the picture is found once for all rectangles of its band.
     const QRegion area = clip & reach;
+#if defined(__SSE2__)
+    // Only the columns the clip reaches: a picture drawn in many bands is
+    // set up in each.
+    const QRect columns = area.boundingRect();
+    std::optional<CUprightSampler> upright;
+    if (square && !columns.isEmpty())
+        upright.emplace(sampler, columns.left(), columns.right() + 1);
+#endif
     for (auto band = area.begin(); band != area.end();) {
         auto end = band;
         while (end != area.end() && end->top() == band->top() && end->bottom() == band->bottom())
