@@ -152,59 +152,15 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// Laid over a translucent straight pixel, a translucent sample makes the
-// straight result of source over, each channel rounded to the nearest:
-// checked for every source alpha against destinations of every alpha.
-TEST(PictureSamplingBlendTest, SourceOverTranslucentStraightPixelsRoundsToTheNearest)
-{
-    EnsureGuiApplication();
-    constexpr int kSide = 256;
-    QImage level(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
-    QImage target(kSide, kSide, QImage::Format_ARGB32);
-    uint32_t noise = 12345;
-    auto next = [&noise] {
-        noise = noise * 1103515245u + 12345u;
-        return noise >> 8;
-    };
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            const uint32_t a = static_cast<uint32_t>(x);
-            uint32_t source = a << 24;
-            for (int shift = 0; shift < 24; shift += 8)
-                source |= (a == 0 ? 0 : next() % (a + 1)) << shift;
-            reinterpret_cast<uint32_t*>(level.scanLine(y))[x] = source;
-            reinterpret_cast<uint32_t*>(target.scanLine(y))[x] =
-                static_cast<uint32_t>(y) << 24 | (next() & 0x00FFFFFFu);
-        }
+// Noise for pixels, the same in every run.
+struct CNoise {
+    uint32_t state;
+    uint32_t operator()()
+    {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
     }
-    const QImage before = target.copy();
-    ASSERT_TRUE(DrawSampledPicture(target, QRegion(target.rect()), level, QSizeF(kSide, kSide), QTransform(), 1.0));
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            const uint32_t source = reinterpret_cast<const uint32_t*>(level.constScanLine(y))[x];
-            const uint32_t below = reinterpret_cast<const uint32_t*>(before.constScanLine(y))[x];
-            const uint32_t a = source >> 24;
-            const uint32_t b = below >> 24;
-            uint32_t expected = below;
-            if (a == 255) {
-                expected = source;
-            } else if (a != 0) {
-                // The destination premultiplied and faded, as a whole number.
-                const uint32_t faded = (b * (255 - a) + 127) / 255;
-                const uint32_t alpha = a + faded;
-                expected = alpha << 24;
-                for (int shift = 0; shift < 24; shift += 8) {
-                    const uint32_t sum = ((source >> shift) & 0xFF) * 255 + ((below >> shift) & 0xFF) * faded;
-                    expected |= std::min(255u, (sum + alpha / 2) / alpha) << shift;
-                }
-            }
-            const uint32_t drawn = reinterpret_cast<const uint32_t*>(target.constScanLine(y))[x];
-            if (b == 255 && a != 0 && a != 255)
-                continue; // over opaque pixels Qt's premultiplied blending holds, compared with Qt above
-            ASSERT_EQ(drawn, expected) << x << "," << y << std::hex << " " << source << " over " << below;
-        }
-    }
-}
+};
 
 // A premultiplied pixel laid over a straight one: over an opaque pixel as
 // Qt blends premultiplied pixels, over a translucent one the straight
@@ -225,6 +181,7 @@ uint32_t SourceOver(uint32_t source, uint32_t below)
         }
         return result;
     }
+    // The destination premultiplied and faded, as a whole number.
     const uint32_t faded = (b * (255 - a) + 127) / 255;
     const uint32_t alpha = a + faded;
     uint32_t result = alpha << 24;
@@ -233,6 +190,44 @@ uint32_t SourceOver(uint32_t source, uint32_t below)
         result |= std::min(255u, (sum + alpha / 2) / alpha) << shift;
     }
     return result;
+}
+
+// Laid over a translucent straight pixel, a translucent sample makes the
+// straight result of source over, each channel rounded to the nearest:
+// checked for every source alpha against destinations of every alpha.
+TEST(PictureSamplingBlendTest, SourceOverTranslucentStraightPixelsRoundsToTheNearest)
+{
+    EnsureGuiApplication();
+    constexpr int kSide = 256;
+    QImage level(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    QImage target(kSide, kSide, QImage::Format_ARGB32);
+    CNoise next{12345};
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const uint32_t a = static_cast<uint32_t>(x);
+            uint32_t source = a << 24;
+            for (int shift = 0; shift < 24; shift += 8)
+                source |= (a == 0 ? 0 : next() % (a + 1)) << shift;
+            reinterpret_cast<uint32_t*>(level.scanLine(y))[x] = source;
+            reinterpret_cast<uint32_t*>(target.scanLine(y))[x] =
+                static_cast<uint32_t>(y) << 24 | (next() & 0x00FFFFFFu);
+        }
+    }
+    const QImage before = target.copy();
+    ASSERT_TRUE(DrawSampledPicture(target, QRegion(target.rect()), level, QSizeF(kSide, kSide), QTransform(), 1.0));
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const uint32_t source = reinterpret_cast<const uint32_t*>(level.constScanLine(y))[x];
+            const uint32_t below = reinterpret_cast<const uint32_t*>(before.constScanLine(y))[x];
+            const uint32_t a = source >> 24;
+            const uint32_t b = below >> 24;
+            const uint32_t expected = SourceOver(source, below);
+            const uint32_t drawn = reinterpret_cast<const uint32_t*>(target.constScanLine(y))[x];
+            if (b == 255 && a != 0 && a != 255)
+                continue; // over opaque pixels Qt's premultiplied blending holds, compared with Qt above
+            ASSERT_EQ(drawn, expected) << x << "," << y << std::hex << " " << source << " over " << below;
+        }
+    }
 }
 
 // Samples of every alpha over pixels of every alpha blend as single pixels
@@ -244,11 +239,7 @@ TEST(PictureSamplingBlendTest, SamplesBlendAsSinglePixelsDo)
     constexpr int kSide = 256;
     QImage level(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
     QImage sheet(kSide, kSide, QImage::Format_ARGB32);
-    uint32_t noise = 54321;
-    auto next = [&noise] {
-        noise = noise * 1103515245u + 12345u;
-        return noise >> 8;
-    };
+    CNoise next{54321};
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
             const uint32_t a = static_cast<uint32_t>((x + y * 7) % 256);
