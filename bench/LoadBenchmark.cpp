@@ -11,8 +11,8 @@
 //   drawn and shown (target 1 s);
 // - memory of the editor: the resident growth from before reading that
 //   layout to after drawing it at 1080p, 4K and 8K and dragging a picture
-//   (the drag ended and its spare memory let go, as the window does after a
-//   rest), against the bytes of the decoded pixels (target 1.5);
+//   (the drag ended and its spare memory let go, and the trace overlay's
+//   image made ready, as the window does after a rest), against the bytes of the decoded pixels (target 1.5);
 //   the photos are decoded at the size shown, a quarter of 4000 x 3000 at 4K.
 // Prints a table, and for bench/run-all one line per figure:
 //   FIGURE <tab> name <tab> size <tab> scene <tab> floor ms (0: none) <tab> value <tab> target
@@ -30,6 +30,7 @@
 #include "platform/PictureDecoding.h"
 #include "platform/Surface.h"
 #include "platform/WorkerThreads.h"
+#include "trace/TraceImageCache.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -137,9 +138,17 @@ struct CSheet {
         PresentSheet(painter, surface, 255, QRect(changed.left, changed.top, changed.Width(), changed.Height()));
     }
 
+    void Rest(const CProject& project)
+    {
+        CMatrix view;
+        ApplyLayoutView(view, project, surface.GetWidth(), surface.GetHeight());
+        images.Update(project, view, surface.GetWidth(), surface.GetHeight(), surface, cache.Shown(surface));
+    }
+
     CSurface surface;
     QImage window;
     CLayoutRenderCache cache;
+    CTraceImageCache images;
 };
 
 double DecodedBytes(const CProject& project)
@@ -280,15 +289,18 @@ int main(int argc, char** argv)
             sheet->Draw(*project);
         }
         sheet->cache.EndDrag();
-        // As the window does once no drag has followed for a while.
+        // As the window does once no drag has followed for a while; at
+        // its rest it also makes the trace overlay's image ready.
         sheet->cache.ReleaseSpareMemory();
+        sheet->Rest(*project);
         const double after = ResidentBytes();
         const double decoded = DecodedBytes(*project);
         memory.push_back({width, height, (after - before) / decoded});
-        // The sheet and the window's copy of it, whatever the pictures.
-        const double sheets = 2.0 * width * height * 4;
+        // The sheet, the window's copy of it and the overlay's image,
+        // whatever the pictures.
+        const double sheets = 3.0 * width * height * 4;
         std::printf("memory at %dx%d: decoded %.0f MB, resident growth %.0f MB = %.3f x decoded (target <= 1.5), "
-                    "of which the sheet and its copy %.0f MB\n",
+                    "of which the sheet, its copy and the overlay's image %.0f MB\n",
                     width, height, decoded / 1e6, (after - before) / 1e6, (after - before) / decoded, sheets / 1e6);
     }
     std::printf("\n");

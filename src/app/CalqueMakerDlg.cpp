@@ -16,7 +16,9 @@
 
 int CCalqueMakerDlg::DoModal()
 {
-    CLayoutDlg layout(CLayoutDlg::Parts{MakeControllerFactory(ControllerCaption()), MakeTraceWindow, {}});
+    CLayoutDlg::Parts parts{MakeControllerFactory(ControllerCaption()), {}, {}, {}};
+    AddTraceParts(parts);
+    CLayoutDlg layout(parts);
     CTraceDBusService traceService(layout);
     // Without a display the layout and the settings are written as at any
     // end, only without asking or reporting.

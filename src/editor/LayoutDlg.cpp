@@ -41,7 +41,7 @@ void TellNoCompositorOnce()
 } // namespace
 
 CLayoutDlg::CLayoutDlg(const Parts& parts)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_makeTrace(parts.makeTrace)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_makeTrace(parts.makeTrace), m_rest(parts.rest)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -55,6 +55,14 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
     setAcceptDrops(true);
     m_spareMemoryTimer.setSingleShot(true);
     connect(&m_spareMemoryTimer, &QTimer::timeout, this, [this] { m_renderCache.ReleaseSpareMemory(); });
+    // Long enough that steps of the wheel or of the keys come first.
+    constexpr int kRestMs = 400;
+    m_restTimer.setSingleShot(true);
+    m_restTimer.setInterval(kRestMs);
+    connect(&m_restTimer, &QTimer::timeout, this, [this] {
+        if (m_rest && !m_bTracing && !HasCapture() && isVisible())
+            m_rest(*this);
+    });
     m_pProject = std::make_unique<CProject>();
     m_pCommandManager = std::make_unique<CCommandManager>();
     if (parts.makeController)

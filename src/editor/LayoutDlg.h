@@ -60,6 +60,10 @@ public:
         // Whether the desktop shows translucent windows; unset, the desktop
         // is asked (see Compositor.h).
         std::function<bool()> hasCompositor;
+        // Work that can wait until the editor has drawn and then rested a
+        // while, outside trace mode and drags (the overlay's image is made
+        // ready).
+        std::function<void(CLayoutDlg&)> rest;
     };
 
     // Creates the project, the history and the toolbar object, then reads
@@ -278,6 +282,8 @@ private:
     CAutosave::State TakeState() const;
 
     TraceFactory m_makeTrace;
+    std::function<void(CLayoutDlg&)> m_rest;
+    QTimer m_restTimer;
     std::unique_ptr<CAutosave> m_pAutosave;
     // Redraws only what changed since the last RenderLayout.
     CLayoutRenderCache m_renderCache;

@@ -29,6 +29,8 @@ void CLayoutDlg::RenderLayout()
         band = CRubberBand{m_ptDragStart, m_ptDragCurrent};
     StartViewLevels(view);
     const Rect changed = m_renderCache.Render(m_image, *m_pProject, view, band, DecorationScale());
+    if (m_rest)
+        m_restTimer.start();
     // A new opacity shows the whole sheet again.
     const int alpha = ShownAlpha();
     if (alpha != m_nShownAlpha) {

@@ -12,8 +12,8 @@
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "resources/Icons.h"
+#include "trace/TraceImageCache.h"
 #include "trace/TraceMenu.h"
-#include "trace/TraceRenderer.h"
 
 #include <QAction>
 #include <QCursor>
@@ -52,8 +52,9 @@ constexpr int kKeyboardLeaveWaitMs = 1000;
 
 } // namespace
 
-CTraceDlg::CTraceDlg(CLayoutDlg& layout, Desktop desktop)
-    : QWidget(nullptr, kOverlayFlags), m_pLayoutDlg(&layout), m_desktop(std::move(desktop))
+CTraceDlg::CTraceDlg(CLayoutDlg& layout, Desktop desktop, std::shared_ptr<CTraceImageCache> images)
+    : QWidget(nullptr, kOverlayFlags), m_pLayoutDlg(&layout), m_desktop(std::move(desktop)),
+      m_pImages(images ? std::move(images) : std::make_shared<CTraceImageCache>())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -160,7 +161,11 @@ void CTraceDlg::RenderTrace()
     CMatrix view;
     m_pLayoutDlg->ApplyViewTransform(view);
     // The editor's sheet, hidden just now, still shows most of it.
-    RenderTraceImage(m_image, m_pLayoutDlg->Project(), view, m_pLayoutDlg->Surface(), m_pLayoutDlg->ShownSheet());
+    m_pImages->Update(m_pLayoutDlg->Project(), view, m_image.GetWidth(), m_image.GetHeight(), m_pLayoutDlg->Surface(),
+                      m_pLayoutDlg->ShownSheet());
+    // Copied into the surface's own pixels, which a native overlay surface
+    // shows from where they were at its making.
+    m_pImages->CopyTo(m_image);
     update();
     UpdateLayer();
 }
@@ -272,8 +277,22 @@ void CTraceDlg::OnExitApp()
     m_pLayoutDlg->EndDialog(IDOK);
 }
 
-std::unique_ptr<ITraceWindow> MakeTraceWindow(CLayoutDlg& layout)
+void AddTraceParts(CLayoutDlg::Parts& parts, const CTraceDlg::Desktop& desktop,
+                   std::shared_ptr<CTraceImageCache> images)
 {
-    return std::make_unique<CTraceDlg>(
-        layout, CTraceDlg::Desktop{HasCompositingManager, HasStatusNotifierHost, CreateLayerShellOverlay});
+    parts.makeTrace = [desktop, images](CLayoutDlg& layout) -> std::unique_ptr<ITraceWindow> {
+        return std::make_unique<CTraceDlg>(layout, desktop, images);
+    };
+    parts.rest = [images](CLayoutDlg& layout) {
+        CMatrix view;
+        layout.ApplyViewTransform(view);
+        const Rect area = layout.WorkArea();
+        images->Update(layout.Project(), view, area.Width(), area.Height(), layout.Surface(), layout.ShownSheet());
+    };
+}
+
+void AddTraceParts(CLayoutDlg::Parts& parts)
+{
+    AddTraceParts(parts, CTraceDlg::Desktop{HasCompositingManager, HasStatusNotifierHost, CreateLayerShellOverlay},
+                  std::make_shared<CTraceImageCache>());
 }

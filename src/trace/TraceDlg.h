@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/LayoutDlg.h"
 #include "editor/TraceWindow.h"
 #include "platform/OverlaySurface.h"
 #include "platform/Surface.h"
@@ -12,8 +13,7 @@
 #include <memory>
 #include <optional>
 
-class CLayoutDlg;
-
+class CTraceImageCache;
 class QMenu;
 
 // The trace overlay: a borderless window over the layout window's work area,
@@ -37,7 +37,9 @@ public:
         std::function<std::unique_ptr<IOverlaySurface>(const QImage&, const Rect&)> makeOverlaySurface;
     };
 
-    CTraceDlg(CLayoutDlg& layout, Desktop desktop);
+    // The image cache is shared with the editor, which keeps it ready; a
+    // fresh one without.
+    CTraceDlg(CLayoutDlg& layout, Desktop desktop, std::shared_ptr<CTraceImageCache> images = {});
     ~CTraceDlg() override;
 
     // Places the window over the work area of the layout window's monitor
@@ -49,7 +51,8 @@ public:
     void ShowTraceMenu() override;
     QWidget* Window() override { return this; }
 
-    // Draws the pictures into the surface once and shows it.
+    // Brings the pictures' image up to date, copies it into the surface
+    // and shows it.
     void RenderTrace();
     // Shows the surface at the trace opacity.
     void UpdateLayer() override;
@@ -91,6 +94,7 @@ private:
     void UpdateTrayIcon();
 
     Desktop m_desktop;
+    std::shared_ptr<CTraceImageCache> m_pImages;
     // Runs a menu asked for while the keyboard was leaving the program.
     QTimer m_menuWait;
     bool m_bComposited = true;
@@ -99,6 +103,9 @@ private:
     std::optional<bool> m_trayIconShown;
 };
 
-// The overlay for the layout window's trace mode, as CLayoutDlg::Parts
-// wants it.
-std::unique_ptr<ITraceWindow> MakeTraceWindow(CLayoutDlg& layout);
+// Gives the layout window its trace overlay on the desktop, and the work
+// that keeps the overlay's image (in images) ready while the editor rests.
+void AddTraceParts(CLayoutDlg::Parts& parts, const CTraceDlg::Desktop& desktop,
+                   std::shared_ptr<CTraceImageCache> images);
+// The same on this desktop.
+void AddTraceParts(CLayoutDlg::Parts& parts);

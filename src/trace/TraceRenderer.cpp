@@ -23,6 +23,9 @@
 namespace {
 
 constexpr uint32_t kTransparentWhite = 0x00FFFFFF;
+// A band's part of a redrawn region with more rectangles than this is
+// redrawn whole.
+constexpr int kMostClipRects = 64;
 
 void PremultiplyRows(uchar* bits, qsizetype stride, int left, int right, int top, int bottom)
 {
@@ -59,24 +62,37 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
     }
     const QRegion reused = covered - shown->Decoration();
     const QRegion drawn = QRegion(0, 0, width, height) - reused;
-    const auto visible = state.VisibleParts(0, static_cast<int>(state.pictures.size()),
-                                            static_cast<int>(state.pictures.size()), drawn.boundingRect());
-    const QImage& from = sheet.Image();
+    DrawTraceRegion(surface, project, view, state, drawn, &sheet.Image());
+}
+
+void DrawTraceRegion(CSurface& surface, const CProject& project, const CMatrix& view, const CSheetState& state,
+                     const QRegion& drawn, const QImage* rowsFrom)
+{
+    const int width = surface.GetWidth();
+    const int count = static_cast<int>(state.pictures.size());
+    const auto visible = state.VisibleParts(0, count, count, drawn.boundingRect());
     // Written straight into the band's own pixels, which its graphics
     // object draws onto too (the raster engine draws at once).
     uchar* const bits = surface.Image().bits();
     const qsizetype stride = surface.Image().bytesPerLine();
+    const Rect reach = rowsFrom ? Rect{0, 0, width, surface.GetHeight()} : FromQRect(drawn.boundingRect());
     DrawInBands(
-        surface.Image(), Rect{0, 0, width, height},
+        surface.Image(), reach,
         [&](CGraphics& graphics, const Rect& band) {
             // The band's rows are copied whole: what is drawn is cleared
             // again, and many short copies cost more than a few pixels more.
             const QRect rows = ToQRect(band);
-            for (int y = rows.top(); y <= rows.bottom(); ++y)
-                std::memcpy(bits + y * stride, from.constScanLine(y), static_cast<size_t>(width) * 4);
-            const QRegion clip = drawn & rows;
+            if (rowsFrom) {
+                for (int y = rows.top(); y <= rows.bottom(); ++y)
+                    std::memcpy(bits + y * stride, rowsFrom->constScanLine(y), static_cast<size_t>(width) * 4);
+            }
+            QRegion clip = drawn & rows;
             if (clip.isEmpty())
                 return;
+            // Drawing through a clip of many rectangles costs more than
+            // drawing the pixels between them again, which come out the same.
+            if (!rowsFrom && clip.rectCount() > kMostClipRects)
+                clip = clip.boundingRect();
             graphics.SetClip(clip);
             graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
             graphics.Clear(kTransparentWhite);

@@ -3,6 +3,8 @@
 class CMatrix;
 class CProject;
 class CSurface;
+class QImage;
+class QRegion;
 struct CSheetState;
 
 // Draws the pictures of the project through the view onto a fully
@@ -17,6 +19,11 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
 // this size, everything is drawn.
 void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view, const CSurface& sheet,
                       const CSheetState* shown);
+// Draws the region of the image again from the state's pictures (see
+// above), where nothing else changed. With rowsFrom (as large as the
+// surface), every other pixel is copied from there first.
+void DrawTraceRegion(CSurface& surface, const CProject& project, const CMatrix& view, const CSheetState& state,
+                     const QRegion& drawn, const QImage* rowsFrom = nullptr);
 
 // Replaces red, green and blue of every pixel by channel x alpha / 255,
 // truncated; alpha stays.

@@ -30,7 +30,8 @@ protected:
         // What an earlier test left behind would make this one a second run.
         std::filesystem::remove(GetDefaultLayoutPath().ToUtf8());
         std::filesystem::remove(GetIniFilePath().ToUtf8());
-        layout = std::make_unique<CLayoutDlg>(CLayoutDlg::Parts{MakeControllerFactory(ControllerCaption()), {}, {}});
+        layout =
+            std::make_unique<CLayoutDlg>(CLayoutDlg::Parts{MakeControllerFactory(ControllerCaption()), {}, {}, {}});
         toolbar = dynamic_cast<CControllerDlg*>(layout->ControllerWindow());
         ASSERT_NE(toolbar, nullptr);
     }

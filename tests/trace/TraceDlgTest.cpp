@@ -13,6 +13,7 @@
 #include "support/WidgetApplication.h"
 #include "support/WindowPixels.h"
 #include "trace/TraceDBusService.h"
+#include "trace/TraceImageCache.h"
 
 #include <gtest/gtest.h>
 
@@ -111,23 +112,21 @@ protected:
     void MakeLayout(bool create = true)
     {
         CLayoutDlg::Parts parts;
-        parts.makeTrace = [this](CLayoutDlg& window) {
-            CTraceDlg::Desktop desktop{[this] { return compositor; }, [this] { return statusNotifierHost; }, {}};
-            if (nativeOverlay) {
-                desktop.makeOverlaySurface = [this](const QImage& pixels, const Rect& rect) {
-                    auto surface = std::make_unique<FakeOverlaySurface>(surfaceLog);
-                    surfaceLog.push_back(QStringLiteral("made %1x%2 at %3,%4, first pixel %5")
-                                             .arg(rect.Width())
-                                             .arg(rect.Height())
-                                             .arg(rect.left)
-                                             .arg(rect.top)
-                                             .arg(pixels.pixel(0, 0), 8, 16, QChar('0')));
-                    surfaceBits = pixels.constBits();
-                    return surface;
-                };
-            }
-            return std::make_unique<CTraceDlg>(window, desktop);
-        };
+        CTraceDlg::Desktop desktop{[this] { return compositor; }, [this] { return statusNotifierHost; },
+                                   [this](const QImage& pixels, const Rect& rect) -> std::unique_ptr<IOverlaySurface> {
+                                       if (!nativeOverlay)
+                                           return nullptr;
+                                       auto surface = std::make_unique<FakeOverlaySurface>(surfaceLog);
+                                       surfaceLog.push_back(QStringLiteral("made %1x%2 at %3,%4, first pixel %5")
+                                                                .arg(rect.Width())
+                                                                .arg(rect.Height())
+                                                                .arg(rect.left)
+                                                                .arg(rect.top)
+                                                                .arg(pixels.pixel(0, 0), 8, 16, QChar('0')));
+                                       surfaceBits = pixels.constBits();
+                                       return surface;
+                                   }};
+        AddTraceParts(parts, desktop, images);
         layout = std::make_unique<CLayoutDlg>(parts);
         if (create)
             layout->Create();
@@ -222,6 +221,7 @@ protected:
     bool nativeOverlay = false;
     QStringList surfaceLog;
     const uchar* surfaceBits = nullptr;
+    std::shared_ptr<CTraceImageCache> images = std::make_shared<CTraceImageCache>();
     std::unique_ptr<CLayoutDlg> layout;
 };
 
@@ -268,6 +268,24 @@ TEST_F(TraceDlgTest, WindowShowsThePremultipliedPicturesOnceAtTheTraceOpacity)
     EXPECT_EQ(qAlpha(shown.pixel(300, 400)), 0);   // beside the picture
     EXPECT_EQ(qAlpha(shown.pixel(400, 300)), 0);   // no cross, no frame
     ExpectShownAt(*overlay, 102);
+}
+
+// Once the editor has drawn and rested, the overlay's image is ready; an
+// edit made after the rest still shows when trace mode starts.
+TEST_F(TraceDlgTest, TheEditorsRestMakesTheImageReadyAndLaterEditsStillShow)
+{
+    MakeLayout();
+    layout->RenderLayout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !images->Image().IsNull(); }, 5000));
+    EXPECT_EQ(images->Image().GetPixel(360, 400), 0xFFFF0000u);
+    EXPECT_EQ(images->Image().GetPixel(440, 400), 0x80000080u);
+    EXPECT_EQ(images->Image().GetPixel(300, 400), 0u);
+    layout->Project().m_objects[0]->m_ptCenter.X += 100.0f;
+    CTraceDlg* overlay = EnterTrace();
+    const QImage shown = overlay->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(shown.pixel(460, 400), 0x66660000u);
+    EXPECT_EQ(shown.pixel(540, 400), 0x33000033u);
+    EXPECT_EQ(qAlpha(shown.pixel(360, 400)), 0);
 }
 
 TEST_F(TraceDlgTest, MenuTextsAndOrder)
