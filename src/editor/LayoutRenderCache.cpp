@@ -647,24 +647,21 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
     m_layers = std::move(layers);
 }
 
-QRegion CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
-                                     const CSheetState& state)
+QRegion CLayoutRenderCache::Decorate(QImage& target, const CRegionBuilder* change, const CProject& project,
+                                     const CMatrix& view, const CSheetState& state,
+                                     const std::vector<Rect>& shownDecoration)
 {
     // Copying is cheap and clipping to many rectangles is not: each band is
-    // redrawn wherever the area reaches across it.
-    const Rect bounds = FromQRect(area.boundingRect());
+    // redrawn wherever the change reaches across it, so that only its
+    // bounds there are needed.
+    const Rect bounds = change ? FromQRect(change->Bounds()) : Rect{0, 0, state.width, state.height};
     const int bands = CountBands(bounds, kPicturePixelsPerBand);
     std::vector<QRect> reached(static_cast<size_t>(bands));
     std::vector<QRect> rows(static_cast<size_t>(bands));
-    for (int band = 0; band < bands; ++band)
-        rows[static_cast<size_t>(band)] = ToQRect(GetBand(bounds, band, bands));
-    // The area's rectangles come top to bottom, and so do the bands.
-    int firstBand = 0;
-    for (const QRect& rect : area) {
-        while (firstBand < bands && rows[static_cast<size_t>(firstBand)].bottom() < rect.top())
-            ++firstBand;
-        for (int band = firstBand; band < bands && rows[static_cast<size_t>(band)].top() <= rect.bottom(); ++band)
-            reached[static_cast<size_t>(band)] |= rect & rows[static_cast<size_t>(band)];
+    for (int band = 0; band < bands; ++band) {
+        const QRect r = ToQRect(GetBand(bounds, band, bands));
+        rows[static_cast<size_t>(band)] = r;
+        reached[static_cast<size_t>(band)] = change ? change->BoundsIn(r.top(), r.bottom()) & r : r;
     }
     QRegion written;
     for (const QRect& rect : reached)
@@ -672,6 +669,19 @@ QRegion CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const 
     CLazyLayer& bare = m_bare->layer;
     FillSheetLayer(bare, written, {&target, &m_bare->written, nullptr}, project, view, state,
                    static_cast<int>(state.pictures.size()));
+    // Off the decoration shown until now the sheet shows the bare sheet
+    // already: only the pixels under that decoration are copied back, each
+    // band's share of it.
+    std::vector<std::vector<QRect>> restored(static_cast<size_t>(bands));
+    for (const Rect& part : shownDecoration) {
+        const QRect r = ToQRect(part) & ToQRect(bounds);
+        if (r.isEmpty())
+            continue;
+        auto band = std::lower_bound(rows.begin(), rows.end(), r.top(),
+                                     [](const QRect& rows, int top) { return rows.bottom() < top; });
+        for (; band != rows.end() && band->top() <= r.bottom(); ++band)
+            restored[static_cast<size_t>(band - rows.begin())].push_back(r & *band);
+    }
     const bool single = state.SingleSelection();
     const CPixels pixels(target);
     DrawInBands(
@@ -680,8 +690,14 @@ QRegion CLayoutRenderCache::Decorate(QImage& target, const QRegion& area, const 
             const QRect clip = (written & ToQRect(band)).boundingRect();
             if (clip.isEmpty())
                 return;
-            QImage sheet = pixels.View();
-            CopyLayerPixels(bare.image, bare.origin, sheet, QRegion(clip));
+            const auto index = std::find(rows.begin(), rows.end(), ToQRect(band)) - rows.begin();
+            for (const QRect& part : restored[static_cast<size_t>(index)]) {
+                const QRect r = part & clip;
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    std::memcpy(pixels.bits + y * pixels.stride + r.left() * 4,
+                                bare.image.constScanLine(y - bare.origin.y()) + (r.left() - bare.origin.x()) * 4,
+                                static_cast<size_t>(r.width()) * 4);
+            }
             graphics.SetClip(FromQRect(clip));
             graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
             DrawDecoration(graphics, project, view, state, FromQRect(clip), single);
@@ -841,13 +857,13 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
     // to them since: writing through the image changes its key.
     const bool shown = Shown(surface) && m_shown->SameView(state);
 
-    QRegion change;
+    std::optional<CRegionBuilder> builder;
     int64_t changed = 0;
     std::vector<int> moving;
     bool reordered = false;
     if (shown) {
         const CSheetState& before = *m_shown;
-        CRegionBuilder builder(width, height);
+        CRegionBuilder& change = builder.emplace(width, height);
         const size_t count = std::max(before.pictures.size(), state.pictures.size());
         reordered = before.pictures.size() != state.pictures.size();
         for (size_t i = 0; i < count; ++i) {
@@ -856,25 +872,21 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
             if (was && is && *was == *is)
                 continue;
             if (was)
-                builder.Add(was->bounds);
+                change.Add(was->bounds);
             if (is)
-                builder.Add(is->bounds);
+                change.Add(is->bounds);
             if (was && is && was->SameContent(*is))
                 moving.push_back(static_cast<int>(i));
             else
                 reordered = true;
         }
-        AddFrameChange(builder, before, state);
-        builder.Add(BandChange(before.rubberBand, state.rubberBand, width, height));
-        if (builder.IsEmpty()) {
+        AddFrameChange(change, before, state);
+        change.Add(BandChange(before.rubberBand, state.rubberBand, width, height));
+        if (change.IsEmpty()) {
             m_shown = std::move(state);
             return {};
         }
-        changed = builder.CountPixels();
-        // A change of most of the sheet redraws it whole: its exact
-        // region is not needed.
-        if (changed <= kWholeSheetShare * width * height)
-            change = builder.Region();
+        changed = change.CountPixels();
     }
 
     if (m_layers && !LayersFit(state)) {
@@ -909,20 +921,21 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
     // so the window may read it premultiplied all the same.
     QImage& target = surface.Image();
 
-    Rect result{0, 0, width, height};
+    // A change of most of the sheet redraws it whole: its exact region is
+    // not needed.
     const bool whole = !shown || changed > kWholeSheetShare * width * height;
-    const QRegion area = whole ? QRegion(sheet) : change;
-    QRegion written = area;
-    if (m_bare)
-        written = Decorate(target, area, project, view, state);
-    else
-        Compose(target, area, project, view, state);
+    QRegion written;
+    if (m_bare) {
+        written = Decorate(target, whole ? nullptr : &*builder, project, view, state, m_shown->DecorationParts());
+    } else {
+        written = whole ? QRegion(sheet) : builder->Region();
+        Compose(target, written, project, view, state);
+    }
     if (m_layers)
         m_layers->written.Mark(written);
     if (m_bare)
         m_bare->written.Mark(written);
-    if (!whole)
-        result = FromQRect(change.boundingRect());
+    const Rect result = whole ? Rect{0, 0, width, height} : FromQRect(builder->Bounds());
     m_shown = std::move(state);
     m_pixels = surface.Image().constBits();
     m_pixelsKey = surface.Image().cacheKey();

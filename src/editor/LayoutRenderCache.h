@@ -14,6 +14,7 @@
 
 class CMatrix;
 class CProject;
+class CRegionBuilder;
 class CSurface;
 
 // Draws the editor's sheet exactly as RenderLayout does, but quickly enough
@@ -68,10 +69,12 @@ private:
 
     void Compose(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
                  const CSheetState& state);
-    // Only the decoration changed: the bare sheet is copied and the
-    // decoration drawn over it, where the area reaches; returns where.
-    QRegion Decorate(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
-                     const CSheetState& state);
+    // Only the decoration changed: the bare sheet is copied back under the
+    // decoration shown so far and the decoration drawn over it, where the
+    // change reaches (everywhere when null); returns where the sheet may
+    // have changed.
+    QRegion Decorate(QImage& target, const CRegionBuilder* change, const CProject& project, const CMatrix& view,
+                     const CSheetState& state, const std::vector<Rect>& shownDecoration);
     bool LayersFit(const CSheetState& state) const;
     // Keeps the layers' memory for the next drag.
     void Recycle(CDragLayers& layers);

@@ -13,7 +13,8 @@ constexpr int kCell = 4;
 
 CRegionBuilder::CRegionBuilder(int width, int height)
     : m_width(std::max(0, width)), m_height(std::max(0, height)), m_columns((m_width + kCell - 1) / kCell),
-      m_rows((m_height + kCell - 1) / kCell), m_cells(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows))
+      m_rows((m_height + kCell - 1) / kCell), m_cells(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows)),
+      m_rowFirst(static_cast<size_t>(m_rows), m_columns), m_rowLast(static_cast<size_t>(m_rows), -1)
 {}
 
 void CRegionBuilder::Add(const Rect& rect)
@@ -40,9 +41,20 @@ void CRegionBuilder::Add(const Rect& rect)
         m_lastColumn = std::max(m_lastColumn, lastColumn);
     }
     m_empty = false;
+    // The pixels are counted as cells are first marked: counting them all
+    // afterwards would cost a pass over the whole sheet's cells.
+    const int64_t cutShort = m_width - m_columns * kCell;
     for (int row = firstRow; row <= lastRow; ++row) {
         uint8_t* cells = m_cells.data() + static_cast<size_t>(row) * static_cast<size_t>(m_columns);
+        int64_t fresh = std::count(cells + firstColumn, cells + lastColumn + 1, uint8_t{0}) * kCell;
+        if (lastColumn == m_columns - 1 && cells[lastColumn] == 0)
+            fresh += cutShort;
+        m_pixels += fresh * std::min(kCell, m_height - row * kCell);
         std::fill(cells + firstColumn, cells + lastColumn + 1, uint8_t{1});
+        int& first = m_rowFirst[static_cast<size_t>(row)];
+        int& last = m_rowLast[static_cast<size_t>(row)];
+        first = std::min(first, firstColumn);
+        last = std::max(last, lastColumn);
     }
 }
 
@@ -55,25 +67,6 @@ void CRegionBuilder::Add(const QRegion& region)
 {
     for (const QRect& rect : region)
         Add(rect);
-}
-
-int64_t CRegionBuilder::CountPixels() const
-{
-    int64_t pixels = 0;
-    // Only the last column may be narrower than a cell.
-    const int lastWidth = m_width - (m_columns - 1) * kCell;
-    for (int row = m_firstRow; row <= m_lastRow; ++row) {
-        const uint8_t* cells = m_cells.data() + static_cast<size_t>(row) * static_cast<size_t>(m_columns);
-        const int height = std::min(kCell, m_height - row * kCell);
-        int64_t inRow = 0;
-        for (int column = m_firstColumn; column <= m_lastColumn; ++column)
-            inRow += cells[column];
-        inRow *= kCell;
-        if (m_lastColumn == m_columns - 1 && cells[m_lastColumn])
-            inRow -= kCell - lastWidth;
-        pixels += inRow * height;
-    }
-    return pixels;
 }
 
 QRegion CRegionBuilder::Region() const
@@ -123,4 +116,39 @@ QRegion CRegionBuilder::Region() const
     QRegion region;
     region.setRects(rects.data(), static_cast<int>(rects.size()));
     return region;
+}
+
+QRect CRegionBuilder::Bounds() const
+{
+    if (m_empty)
+        return {};
+    return BoundsIn(0, m_height - 1);
+}
+
+QRect CRegionBuilder::BoundsIn(int top, int bottom) const
+{
+    top = std::max(top, 0);
+    bottom = std::min(bottom, m_height - 1);
+    if (m_empty || bottom < top)
+        return {};
+    int first = m_columns;
+    int last = -1;
+    int firstRow = -1;
+    int lastRow = -1;
+    for (int row = std::max(top / kCell, m_firstRow); row <= std::min(bottom / kCell, m_lastRow); ++row) {
+        if (m_rowLast[static_cast<size_t>(row)] < 0)
+            continue;
+        first = std::min(first, m_rowFirst[static_cast<size_t>(row)]);
+        last = std::max(last, m_rowLast[static_cast<size_t>(row)]);
+        if (firstRow < 0)
+            firstRow = row;
+        lastRow = row;
+    }
+    if (last < 0)
+        return {};
+    const int left = first * kCell;
+    const int right = std::min((last + 1) * kCell, m_width);
+    const int y0 = std::max(firstRow * kCell, top);
+    const int y1 = std::min((lastRow + 1) * kCell - 1, bottom);
+    return QRect(QPoint(left, y0), QPoint(right - 1, y1));
 }

@@ -21,9 +21,13 @@ public:
     void Add(const QRegion& region);
     bool IsEmpty() const { return m_empty; }
     // How many pixels the region covers, without making it.
-    int64_t CountPixels() const;
+    int64_t CountPixels() const { return m_pixels; }
     // The cells marked, as few rectangles as rows of equal cells allow.
     QRegion Region() const;
+    // The bounds of the region, and of its part in the rows from top to
+    // bottom, both in; empty when none is marked there.
+    QRect Bounds() const;
+    QRect BoundsIn(int top, int bottom) const;
 
 private:
     int m_width;
@@ -31,10 +35,14 @@ private:
     int m_columns;
     int m_rows;
     bool m_empty = true;
+    int64_t m_pixels = 0;
     // The cells marked lie within these rows and columns, both ends in.
     int m_firstRow = 0;
     int m_lastRow = -1;
     int m_firstColumn = 0;
     int m_lastColumn = -1;
     std::vector<uint8_t> m_cells;
+    // For each row of cells, the first and the last column marked.
+    std::vector<int> m_rowFirst;
+    std::vector<int> m_rowLast;
 };

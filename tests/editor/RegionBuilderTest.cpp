@@ -4,6 +4,7 @@
 
 #include <QRegion>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,5 +66,13 @@ TEST(RegionBuilderTest, CoversTheRectanglesCellsWithinTheSheetAndCountsTheirPixe
         EXPECT_EQ(builder.IsEmpty(), expected.isEmpty());
         EXPECT_EQ(builder.Region(), expected);
         EXPECT_EQ(builder.CountPixels(), Area(expected));
+        EXPECT_EQ(builder.Bounds(), expected.boundingRect());
+        // Bands of rows that cut cells, and rows beyond the sheet.
+        for (const auto& [top, bottom] : {std::pair{0, 56}, std::pair{-9, 5}, std::pair{6, 9}, std::pair{9, 38},
+                                          std::pair{41, 80}, std::pair{57, 60}}) {
+            SCOPED_TRACE(top);
+            EXPECT_EQ(builder.BoundsIn(top, bottom),
+                      (expected & QRect(0, top, kWidth, bottom - top + 1)).boundingRect());
+        }
     }
 }
