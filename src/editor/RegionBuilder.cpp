@@ -41,15 +41,8 @@ void CRegionBuilder::Add(const Rect& rect)
         m_lastColumn = std::max(m_lastColumn, lastColumn);
     }
     m_empty = false;
-    // The pixels are counted as cells are first marked: counting them all
-    // afterwards would cost a pass over the whole sheet's cells.
-    const int64_t cutShort = m_width - m_columns * kCell;
     for (int row = firstRow; row <= lastRow; ++row) {
         uint8_t* cells = m_cells.data() + static_cast<size_t>(row) * static_cast<size_t>(m_columns);
-        int64_t fresh = std::count(cells + firstColumn, cells + lastColumn + 1, uint8_t{0}) * kCell;
-        if (lastColumn == m_columns - 1 && cells[lastColumn] == 0)
-            fresh += cutShort;
-        m_pixels += fresh * std::min(kCell, m_height - row * kCell);
         std::fill(cells + firstColumn, cells + lastColumn + 1, uint8_t{1});
         int& first = m_rowFirst[static_cast<size_t>(row)];
         int& last = m_rowLast[static_cast<size_t>(row)];
@@ -67,6 +60,25 @@ void CRegionBuilder::Add(const QRegion& region)
 {
     for (const QRect& rect : region)
         Add(rect);
+}
+
+int64_t CRegionBuilder::CountPixels() const
+{
+    int64_t pixels = 0;
+    // Only the last column may be narrower than a cell.
+    const int lastWidth = m_width - (m_columns - 1) * kCell;
+    for (int row = m_firstRow; row <= m_lastRow; ++row) {
+        const uint8_t* cells = m_cells.data() + static_cast<size_t>(row) * static_cast<size_t>(m_columns);
+        const int height = std::min(kCell, m_height - row * kCell);
+        int64_t inRow = 0;
+        for (int column = m_firstColumn; column <= m_lastColumn; ++column)
+            inRow += cells[column];
+        inRow *= kCell;
+        if (m_lastColumn == m_columns - 1 && cells[m_lastColumn])
+            inRow -= kCell - lastWidth;
+        pixels += inRow * height;
+    }
+    return pixels;
 }
 
 QRegion CRegionBuilder::Region() const

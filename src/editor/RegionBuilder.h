@@ -21,7 +21,7 @@ public:
     void Add(const QRegion& region);
     bool IsEmpty() const { return m_empty; }
     // How many pixels the region covers, without making it.
-    int64_t CountPixels() const { return m_pixels; }
+    int64_t CountPixels() const;
     // The cells marked, as few rectangles as rows of equal cells allow.
     QRegion Region() const;
     // The bounds of the region, and of its part in the rows from top to
@@ -35,7 +35,6 @@ private:
     int m_columns;
     int m_rows;
     bool m_empty = true;
-    int64_t m_pixels = 0;
     // The cells marked lie within these rows and columns, both ends in.
     int m_firstRow = 0;
     int m_lastRow = -1;

@@ -4,6 +4,7 @@
 #include "platform/Premultiply.h"
 #include "platform/Processor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -13,31 +14,55 @@
 
 namespace {
 
-// Calls row(from, to, count) for each row of each rectangle of the region
-// within target and layer, from the layer's pixels to the target's.
-template <typename Row>
-void ForEachRow(const QImage& layer, QPoint at, QImage& target, const QRegion& region, const Row& row)
+// One rectangle's pixels in the layer and in the target, rows apart by
+// the strides (in pixels).
+struct CRectPixels {
+    const uint32_t* from;
+    qsizetype fromStride;
+    uint32_t* to;
+    qsizetype toStride;
+    int width;
+    int height;
+};
+
+// Calls rect(pixels) for each rectangle of the region within target and
+// layer, from the layer's pixels to the target's.
+template <typename Rect>
+void ForEachRect(const QImage& layer, QPoint at, QImage& target, const QRegion& region, const Rect& rect)
 {
     const QRect reach = target.rect() & layer.rect().translated(at);
     if (reach.isEmpty())
         return;
     uchar* const bits = target.bits();
-    const qsizetype stride = target.bytesPerLine();
-    for (const QRect& rect : region) {
-        const QRect r = rect & reach;
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            const auto* from = reinterpret_cast<const uint32_t*>(layer.constScanLine(y - at.y())) + (r.left() - at.x());
-            auto* to = reinterpret_cast<uint32_t*>(bits + y * stride) + r.left();
-            row(from, to, r.width());
-        }
+    const qsizetype stride = target.bytesPerLine() / 4;
+    const uchar* const layerBits = layer.constBits();
+    const qsizetype layerStride = layer.bytesPerLine() / 4;
+    for (const QRect& part : region) {
+        const QRect r = part & reach;
+        if (r.isEmpty())
+            continue;
+        rect(CRectPixels{reinterpret_cast<const uint32_t*>(layerBits) + (r.top() - at.y()) * layerStride +
+                             (r.left() - at.x()),
+                         layerStride, reinterpret_cast<uint32_t*>(bits) + r.top() * stride + r.left(), stride,
+                         r.width(), r.height()});
     }
+}
+
+// The same, calling row(from, to, count) for each row of each rectangle.
+template <typename Row>
+void ForEachRow(const QImage& layer, QPoint at, QImage& target, const QRegion& region, const Row& row)
+{
+    ForEachRect(layer, at, target, region, [&](const CRectPixels& p) {
+        for (int y = 0; y < p.height; ++y)
+            row(p.from + y * p.fromStride, p.to + y * p.toStride, p.width);
+    });
 }
 
 #if defined(__SSE2__) && defined(__GNUC__)
 // BlendRow's loop eight pixels at a time, on processors with AVX2; returns
 // how many pixels it did. Unpacking and packing stay within each half of
 // the registers, where the factors of the pixels are spread alike.
-[[gnu::target("avx2")]] int BlendRowWide(const uint32_t* from, uint32_t* to, int count)
+[[gnu::target("avx2"), gnu::always_inline]] inline int BlendRowWide(const uint32_t* from, uint32_t* to, int count)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi16(255);
@@ -69,13 +94,9 @@ void ForEachRow(const QImage& layer, QPoint at, QImage& target, const QRegion& r
 }
 #endif
 
-void BlendRow(const uint32_t* from, uint32_t* to, int count)
+// BlendRow's pixels from x on, four at a time and then one by one.
+[[gnu::always_inline]] inline void BlendRest(const uint32_t* from, uint32_t* to, int count, int x)
 {
-    int x = 0;
-#if defined(__SSE2__) && defined(__GNUC__)
-    if (HasAvx2())
-        x = BlendRowWide(from, to, count);
-#endif
 #if defined(__SSE2__)
     // Four pixels at a time: d = s + d x (255 - alpha of s) / 255, rounded
     // as ByteMul rounds.
@@ -116,6 +137,24 @@ void BlendRow(const uint32_t* from, uint32_t* to, int count)
     }
 }
 
+void BlendRow(const uint32_t* from, uint32_t* to, int count)
+{
+    BlendRest(from, to, count, 0);
+}
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// A rectangle's rows with AVX2 in one call: the pieces of frames are
+// narrow, and a call per row would cost more than blending them.
+[[gnu::target("avx2")]] void BlendRectWide(const CRectPixels& p)
+{
+    for (int y = 0; y < p.height; ++y) {
+        const uint32_t* from = p.from + y * p.fromStride;
+        uint32_t* to = p.to + y * p.toStride;
+        BlendRest(from, to, p.width, BlendRowWide(from, to, p.width));
+    }
+}
+#endif
+
 } // namespace
 
 void CopyLayerPixels(const QImage& layer, QPoint at, QImage& target, const QRegion& region)
@@ -127,6 +166,12 @@ void CopyLayerPixels(const QImage& layer, QPoint at, QImage& target, const QRegi
 
 void BlendLayerPixels(const QImage& layer, QPoint at, QImage& target, const QRegion& region)
 {
+#if defined(__SSE2__) && defined(__GNUC__)
+    if (HasAvx2()) {
+        ForEachRect(layer, at, target, region, BlendRectWide);
+        return;
+    }
+#endif
     ForEachRow(layer, at, target, region, BlendRow);
 }
 
