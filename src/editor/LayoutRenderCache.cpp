@@ -746,7 +746,7 @@ const CSheetState* CLayoutRenderCache::Shown(const CSurface& surface) const
 }
 
 void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
-                                 const CSheetState& state)
+                                 const CSheetState& state, const CSheetState* shown)
 {
     const int count = project.m_objects.GetSize();
     CDragLayers* layers = m_layers.get();
@@ -761,6 +761,11 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     // are the result: they are copied, and nothing below them is drawn.
     const QRegion opaqueAbove = above ? layers->opaqueAbove : QRegion();
     const QRegion opaqueMoved = shift ? layers->opaqueMoved.translated(*shift) - opaqueAbove : QRegion();
+    // The pictures above stay, so where they cover the sheet opaquely it
+    // shows them already, but where a decoration lies or lay over them.
+    const QRegion coveredNeeded = !above ? QRegion()
+                                  : shown ? area & opaqueAbove & (shown->Decoration() + state.Decoration())
+                                          : area & opaqueAbove;
 
     // The layers are made ready first where this call needs them, each
     // only from the pictures it holds, and only where no layer above hides
@@ -770,7 +775,8 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
         if (below)
             FillSheetLayer(*layers->below, area - opaqueAbove - opaqueMoved, seeds, project, view, state, first);
         if (above)
-            FillPictureLayer(*layers->above, area, {}, false, seeds, project, view, state, last + 1, count);
+            FillPictureLayer(*layers->above, area - opaqueAbove + coveredNeeded, {}, false, seeds, project, view,
+                             state, last + 1, count);
         if (shift)
             FillPictureLayer(*layers->moved, area - opaqueAbove, *shift, true, seeds, project, view, state, first,
                              last + 1);
@@ -831,7 +837,7 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
                 if (above)
                     BlendLayerPixels(layers->above->image, layers->above->origin, sheet, moved);
             }
-            if (const QRegion covered = clip & opaqueAbove; !covered.isEmpty())
+            if (const QRegion covered = clip & coveredNeeded; !covered.isEmpty())
                 CopyLayerPixels(layers->above->image, layers->above->origin, sheet, covered);
             if (framed) {
                 BlendLayerPixels(layers->frames->image, layers->frames->origin + *shift, sheet, clip & frames);
@@ -929,7 +935,7 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
         written = Decorate(target, whole ? nullptr : &*builder, project, view, state, m_shown->DecorationParts());
     } else {
         written = whole ? QRegion(sheet) : builder->Region();
-        Compose(target, written, project, view, state);
+        Compose(target, written, project, view, state, shown ? &*m_shown : nullptr);
     }
     if (m_layers)
         m_layers->written.Mark(written);

@@ -67,8 +67,11 @@ private:
     struct CDragLayers;
     struct CBareSheet;
 
+    // Draws the area of the sheet anew, from the layers where they fit;
+    // shown is what the target shows now (null when its pixels cannot be
+    // trusted).
     void Compose(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
-                 const CSheetState& state);
+                 const CSheetState& state, const CSheetState* shown);
     // Only the decoration changed: the bare sheet is copied back under the
     // decoration shown so far and the decoration drawn over it, where the
     // change reaches (everywhere when null); returns where the sheet may
