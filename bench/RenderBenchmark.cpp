@@ -437,27 +437,36 @@ void BM_TraceEntry(benchmark::State& state)
 }
 
 // What the editor's rest costs after a change of the zoom: the overlay's
-// image made again (see above).
+// image made again (see above), in parts of an eighth of the screen as the
+// window makes it, each part a wait for events that come meanwhile.
 void BM_TraceRest(benchmark::State& state)
 {
     CEditor editor(SceneOf(state), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int width = editor.surface.GetWidth();
+    const int height = editor.surface.GetHeight();
     CTraceImageCache images;
     editor.project->m_nZoom = 99;
     PrepareViewLevels(*editor.project, editor.View());
     editor.project->m_nZoom = 100;
     std::vector<double> seconds;
+    double longestPart = 0.0;
     for (auto _ : state) {
         editor.project->m_nZoom = editor.project->m_nZoom == 100 ? 99 : 100;
         editor.Redraw();
         const auto begin = Clock::now();
-        images.Update(*editor.project, editor.View(), editor.surface.GetWidth(), editor.surface.GetHeight(),
-                      editor.surface, editor.cache.Shown(editor.surface));
+        for (bool done = false; !done;) {
+            const auto part = Clock::now();
+            done = images.Update(*editor.project, editor.View(), width, height, editor.surface,
+                                 editor.cache.Shown(editor.surface), static_cast<int64_t>(width) * height / 8);
+            longestPart = std::max(longestPart, Since(part));
+        }
         seconds.push_back(Since(begin));
     }
     // Not a target: the work is done while nobody waits for it.
-    const double floor = FloorSeconds(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const double floor = FloorSeconds(width, height);
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["x_floor"] = Median(seconds) / floor;
+    state.counters["longest_part_ms"] = longestPart * 1e3;
 }
 
 void Sizes(benchmark::internal::Benchmark* b, std::initializer_list<int> scenes, std::initializer_list<int> kinds)

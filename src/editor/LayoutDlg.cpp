@@ -55,13 +55,10 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
     setAcceptDrops(true);
     m_spareMemoryTimer.setSingleShot(true);
     connect(&m_spareMemoryTimer, &QTimer::timeout, this, [this] { m_renderCache.ReleaseSpareMemory(); });
-    // Long enough that steps of the wheel or of the keys come first.
-    constexpr int kRestMs = 400;
     m_restTimer.setSingleShot(true);
-    m_restTimer.setInterval(kRestMs);
     connect(&m_restTimer, &QTimer::timeout, this, [this] {
-        if (m_rest && !m_bTracing && !HasCapture() && isVisible())
-            m_rest(*this);
+        if (m_rest && !m_bTracing && !HasCapture() && isVisible() && m_rest(*this))
+            m_restTimer.start(0);
     });
     m_pProject = std::make_unique<CProject>();
     m_pCommandManager = std::make_unique<CCommandManager>();

@@ -62,8 +62,9 @@ public:
         std::function<bool()> hasCompositor;
         // Work that can wait until the editor has drawn and then rested a
         // while, outside trace mode and drags (the overlay's image is made
-        // ready).
-        std::function<void(CLayoutDlg&)> rest;
+        // ready), done a part at a time: true while some is left, which
+        // comes after the events waiting by then.
+        std::function<bool(CLayoutDlg&)> rest;
     };
 
     // Creates the project, the history and the toolbar object, then reads
@@ -282,7 +283,7 @@ private:
     CAutosave::State TakeState() const;
 
     TraceFactory m_makeTrace;
-    std::function<void(CLayoutDlg&)> m_rest;
+    std::function<bool(CLayoutDlg&)> m_rest;
     QTimer m_restTimer;
     std::unique_ptr<CAutosave> m_pAutosave;
     // Redraws only what changed since the last RenderLayout.

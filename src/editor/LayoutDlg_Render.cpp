@@ -29,8 +29,10 @@ void CLayoutDlg::RenderLayout()
         band = CRubberBand{m_ptDragStart, m_ptDragCurrent};
     StartViewLevels(view);
     const Rect changed = m_renderCache.Render(m_image, *m_pProject, view, band, DecorationScale());
+    // Long enough that steps of the wheel or of the keys come first.
+    constexpr int kRestMs = 400;
     if (m_rest)
-        m_restTimer.start();
+        m_restTimer.start(kRestMs);
     // A new opacity shows the whole sheet again.
     const int alpha = ShownAlpha();
     if (alpha != m_nShownAlpha) {

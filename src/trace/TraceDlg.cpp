@@ -287,7 +287,11 @@ void AddTraceParts(CLayoutDlg::Parts& parts, const CTraceDlg::Desktop& desktop,
         CMatrix view;
         layout.ApplyViewTransform(view);
         const Rect area = layout.WorkArea();
-        images->Update(layout.Project(), view, area.Width(), area.Height(), layout.Surface(), layout.ShownSheet());
+        // An eighth of the screen keeps each part short even with slow
+        // translucent pictures on two cores.
+        const int64_t part = static_cast<int64_t>(area.Width()) * area.Height() / 8;
+        return !images->Update(layout.Project(), view, area.Width(), area.Height(), layout.Surface(),
+                               layout.ShownSheet(), part);
     };
 }
 

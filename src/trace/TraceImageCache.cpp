@@ -6,6 +6,7 @@
 #include "platform/WorkerThreads.h"
 #include "trace/TraceRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -16,20 +17,22 @@ constexpr double kWholeImageShare = 0.5;
 
 } // namespace
 
-void CTraceImageCache::Update(const CProject& project, const CMatrix& view, int width, int height,
-                              const CSurface& sheet, const CSheetState* shown)
+bool CTraceImageCache::Update(const CProject& project, const CMatrix& view, int width, int height,
+                              const CSurface& sheet, const CSheetState* shown, int64_t mostPixels)
 {
     if (width <= 0 || height <= 0)
-        return;
+        return true;
     PrepareViewLevels(project, view);
     CSheetState state = CSheetState::Of(project, view, width, height, std::nullopt);
+    const QRect all(0, 0, width, height);
     if (m_image.IsNull() || m_image.GetWidth() != width || m_image.GetHeight() != height) {
         m_state.reset();
-        m_image.Create(width, height);
-        if (m_image.IsNull())
-            return;
+        if (!m_image.Create(width, height))
+            return true;
     }
-    if (m_state && m_state->SameView(state) && m_state->pictures.size() == state.pictures.size()) {
+    if (!m_state || !m_state->SameView(state) || m_state->pictures.size() != state.pictures.size()) {
+        m_pending = all;
+    } else {
         CRegionBuilder changed(width, height);
         for (size_t i = 0; i < state.pictures.size(); ++i) {
             const CPictureState& was = m_state->pictures[i];
@@ -39,16 +42,28 @@ void CTraceImageCache::Update(const CProject& project, const CMatrix& view, int 
                 changed.Add(is.bounds);
             }
         }
-        if (changed.IsEmpty())
-            return;
-        if (changed.CountPixels() <= kWholeImageShare * width * height) {
-            DrawTraceRegion(m_image, project, view, state, changed.Region());
-            m_state = std::move(state);
-            return;
+        if (!changed.IsEmpty()) {
+            changed.Add(m_pending);
+            m_pending = changed.CountPixels() <= kWholeImageShare * width * height ? changed.Region() : QRegion(all);
         }
     }
-    RenderTraceImage(m_image, project, view, sheet, shown);
     m_state = std::move(state);
+    if (m_pending.isEmpty())
+        return true;
+    // The rows from the top of what is left, as many as the pixels allow.
+    const QRect left = m_pending.boundingRect();
+    const int64_t rows = std::max<int64_t>(1, mostPixels / std::max(1, left.width()));
+    const QRect next(left.left(), left.top(), left.width(), static_cast<int>(std::min<int64_t>(rows, left.height())));
+    const QRegion drawn = m_pending & next;
+    // A whole band of the image takes what the editor's sheet shows.
+    const std::optional<QRegion> reused =
+        drawn == QRegion(next) && next.width() == width ? SheetShowsTrace(*m_state, sheet, shown) : std::nullopt;
+    if (reused)
+        DrawTraceRows(m_image, project, view, *m_state, next, QRegion(next) - *reused, sheet.Image());
+    else
+        DrawTraceRegion(m_image, project, view, *m_state, drawn);
+    m_pending -= next;
+    return m_pending.isEmpty();
 }
 
 void CTraceImageCache::CopyTo(CSurface& target) const

@@ -33,58 +33,29 @@ void PremultiplyRows(uchar* bits, qsizetype stride, int left, int right, int top
         PremultiplyRow(reinterpret_cast<uint32_t*>(bits + y * stride) + left, right - left, PremultiplyRounding::Down);
 }
 
-} // namespace
-
-void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view, const CSurface& sheet,
-                      const CSheetState* shown)
+// Draws the region, within the rectangle, from the state's pictures; with
+// rowsFrom, the rectangle's rows are copied from there first.
+void DrawTrace(CSurface& surface, const CProject& project, const CMatrix& view, const CSheetState& state,
+               const QRect& reach, const QRegion& drawn, const QImage* rowsFrom)
 {
-    if (surface.IsNull())
+    if (reach.isEmpty())
         return;
-    const int width = surface.GetWidth();
-    const int height = surface.GetHeight();
-    PrepareViewLevels(project, view);
-    // The editor's decoration does not show here; its scale only keeps the
-    // states comparable.
-    const CSheetState state =
-        CSheetState::Of(project, view, width, height, std::nullopt, shown ? shown->decorationScale : 1.0f);
-    if (!shown || sheet.IsNull() || sheet.GetWidth() != width || sheet.GetHeight() != height ||
-        !shown->SamePictures(state)) {
-        RenderTraceImage(surface, project, view);
-        return;
-    }
-    // Under an opaque picture's interior the sheet shows that picture and
-    // what lies over it, never the white background or the cross, so the
-    // overlay's pixel there is the sheet's (opaque, so premultiplied too).
-    QRegion covered;
-    for (const CPictureState& picture : state.pictures) {
-        if (picture.interior.Width() > 0 && picture.interior.Height() > 0)
-            covered += ToQRect(picture.interior);
-    }
-    const QRegion reused = covered - shown->Decoration();
-    const QRegion drawn = QRegion(0, 0, width, height) - reused;
-    DrawTraceRegion(surface, project, view, state, drawn, &sheet.Image());
-}
-
-void DrawTraceRegion(CSurface& surface, const CProject& project, const CMatrix& view, const CSheetState& state,
-                     const QRegion& drawn, const QImage* rowsFrom)
-{
-    const int width = surface.GetWidth();
     const int count = static_cast<int>(state.pictures.size());
     const auto visible = state.VisibleParts(0, count, count, drawn.boundingRect());
     // Written straight into the band's own pixels, which its graphics
     // object draws onto too (the raster engine draws at once).
     uchar* const bits = surface.Image().bits();
     const qsizetype stride = surface.Image().bytesPerLine();
-    const Rect reach = rowsFrom ? Rect{0, 0, width, surface.GetHeight()} : FromQRect(drawn.boundingRect());
     DrawInBands(
-        surface.Image(), reach,
+        surface.Image(), FromQRect(reach),
         [&](CGraphics& graphics, const Rect& band) {
             // The band's rows are copied whole: what is drawn is cleared
             // again, and many short copies cost more than a few pixels more.
             const QRect rows = ToQRect(band);
             if (rowsFrom) {
                 for (int y = rows.top(); y <= rows.bottom(); ++y)
-                    std::memcpy(bits + y * stride, rowsFrom->constScanLine(y), static_cast<size_t>(width) * 4);
+                    std::memcpy(bits + y * stride + rows.left() * 4, rowsFrom->constScanLine(y) + rows.left() * 4,
+                                static_cast<size_t>(rows.width()) * 4);
             }
             QRegion clip = drawn & rows;
             if (clip.isEmpty())
@@ -102,6 +73,57 @@ void DrawTraceRegion(CSurface& surface, const CProject& project, const CMatrix& 
                                 rect.top() + rect.height());
         },
         [&](const Rect& band) { return state.TextIn(band); }, kPicturePixelsPerBand);
+}
+
+} // namespace
+
+void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view, const CSurface& sheet,
+                      const CSheetState* shown)
+{
+    if (surface.IsNull())
+        return;
+    const int width = surface.GetWidth();
+    const int height = surface.GetHeight();
+    PrepareViewLevels(project, view);
+    // The editor's decoration does not show here; its scale only keeps the
+    // states comparable.
+    const CSheetState state =
+        CSheetState::Of(project, view, width, height, std::nullopt, shown ? shown->decorationScale : 1.0f);
+    const std::optional<QRegion> reused = SheetShowsTrace(state, sheet, shown);
+    if (!reused) {
+        RenderTraceImage(surface, project, view);
+        return;
+    }
+    const QRect all(0, 0, width, height);
+    DrawTraceRows(surface, project, view, state, all, QRegion(all) - *reused, sheet.Image());
+}
+
+std::optional<QRegion> SheetShowsTrace(const CSheetState& state, const CSurface& sheet, const CSheetState* shown)
+{
+    if (!shown || sheet.IsNull() || sheet.GetWidth() != state.width || sheet.GetHeight() != state.height ||
+        !shown->SamePictures(state))
+        return std::nullopt;
+    // Under an opaque picture's interior the sheet shows that picture and
+    // what lies over it, never the white background or the cross, so the
+    // overlay's pixel there is the sheet's (opaque, so premultiplied too).
+    QRegion covered;
+    for (const CPictureState& picture : state.pictures) {
+        if (picture.interior.Width() > 0 && picture.interior.Height() > 0)
+            covered += ToQRect(picture.interior);
+    }
+    return covered - shown->Decoration();
+}
+
+void DrawTraceRegion(CSurface& surface, const CProject& project, const CMatrix& view, const CSheetState& state,
+                     const QRegion& drawn)
+{
+    DrawTrace(surface, project, view, state, drawn.boundingRect(), drawn, nullptr);
+}
+
+void DrawTraceRows(CSurface& surface, const CProject& project, const CMatrix& view, const CSheetState& state,
+                   const QRect& rows, const QRegion& drawn, const QImage& sheet)
+{
+    DrawTrace(surface, project, view, state, rows, drawn & rows, &sheet);
 }
 
 void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view)

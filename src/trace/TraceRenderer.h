@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QRegion>
+
+#include <optional>
+
 class CMatrix;
 class CProject;
 class CSurface;
 class QImage;
-class QRegion;
 struct CSheetState;
 
 // Draws the pictures of the project through the view onto a fully
@@ -19,11 +22,17 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
 // this size, everything is drawn.
 void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix& view, const CSurface& sheet,
                       const CSheetState* shown);
-// Draws the region of the image again from the state's pictures (see
-// above), where nothing else changed. With rowsFrom (as large as the
-// surface), every other pixel is copied from there first.
+// Where the editor's sheet shows what the image of the state's pictures
+// shows (see above); none when it does not show these pictures.
+std::optional<QRegion> SheetShowsTrace(const CSheetState& state, const CSurface& sheet, const CSheetState* shown);
+// Draws the region of the image again from the state's pictures, where
+// nothing else changed.
 void DrawTraceRegion(CSurface& surface, const CProject& project, const CMatrix& view, const CSheetState& state,
-                     const QRegion& drawn, const QImage* rowsFrom = nullptr);
+                     const QRegion& drawn);
+// The same for the part of the region in the rows, all of whose other
+// pixels are copied from the sheet (as large as the image).
+void DrawTraceRows(CSurface& surface, const CProject& project, const CMatrix& view, const CSheetState& state,
+                   const QRect& rows, const QRegion& drawn, const QImage& sheet);
 
 // Replaces red, green and blue of every pixel by channel x alpha / 255,
 // truncated; alpha stays.

@@ -276,7 +276,9 @@ TEST_F(TraceDlgTest, TheEditorsRestMakesTheImageReadyAndLaterEditsStillShow)
 {
     MakeLayout();
     layout->RenderLayout();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !images->Image().IsNull(); }, 5000));
+    // It is drawn a part at a time, top to bottom.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !images->Image().IsNull() && images->Image().GetPixel(440, 449) == 0x80000080u; }, 5000));
     EXPECT_EQ(images->Image().GetPixel(360, 400), 0xFFFF0000u);
     EXPECT_EQ(images->Image().GetPixel(440, 400), 0x80000080u);
     EXPECT_EQ(images->Image().GetPixel(300, 400), 0u);

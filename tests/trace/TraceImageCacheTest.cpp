@@ -129,6 +129,26 @@ TEST_F(TraceImageCacheTest, AnUpdateWithoutARestOrWithAStrangeSheetLooksDrawnAne
     ExpectLikeDrawnAnew();
 }
 
+// A rest draws a part at a time; edits between the parts, and the sheet
+// showing other pictures meanwhile, still end in the layout as it is.
+TEST_F(TraceImageCacheTest, UpdatesInPartsWithEditsBetweenEndLikeDrawnAnew)
+{
+    const int64_t part = kWidth * kHeight / 7;
+    sheetCache.Render(sheet, project, View());
+    EXPECT_FALSE(images.Update(project, View(), kWidth, kHeight, sheet, sheetCache.Shown(sheet), part));
+    EXPECT_FALSE(images.Update(project, View(), kWidth, kHeight, sheet, sheetCache.Shown(sheet), part));
+    project.m_objects[3]->m_ptCenter.Y += 150.0f;
+    project.m_objects[9]->m_aids.nOpacity = 40;
+    int parts = 0;
+    while (!images.Update(project, View(), kWidth, kHeight, sheet, sheetCache.Shown(sheet), part)) {
+        ASSERT_LT(++parts, 20);
+        if (parts == 2)
+            sheetCache.Render(sheet, project, View());
+    }
+    ExpectLikeDrawnAnew();
+    EXPECT_TRUE(images.Update(project, View(), kWidth, kHeight, sheet, sheetCache.Shown(sheet), part));
+}
+
 TEST_F(TraceImageCacheTest, ATargetOfAnotherSizeIsCleared)
 {
     DrawAndRest();
