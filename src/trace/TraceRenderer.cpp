@@ -85,10 +85,7 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
     const int width = surface.GetWidth();
     const int height = surface.GetHeight();
     PrepareViewLevels(project, view);
-    // The editor's decoration does not show here; its scale only keeps the
-    // states comparable.
-    const CSheetState state =
-        CSheetState::Of(project, view, width, height, std::nullopt, shown ? shown->decorationScale : 1.0f);
+    const CSheetState state = CSheetState::Of(project, view, width, height, std::nullopt);
     const std::optional<QRegion> reused = SheetShowsTrace(state, sheet, shown);
     if (!reused) {
         RenderTraceImage(surface, project, view);
@@ -100,8 +97,11 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
 
 std::optional<QRegion> SheetShowsTrace(const CSheetState& state, const CSurface& sheet, const CSheetState* shown)
 {
+    // The same pictures through the same view; the scale of the editor's
+    // decoration does not matter here.
     if (!shown || sheet.IsNull() || sheet.GetWidth() != state.width || sheet.GetHeight() != state.height ||
-        !shown->SamePictures(state))
+        shown->width != state.width || shown->height != state.height ||
+        std::memcmp(shown->view, state.view, sizeof state.view) != 0 || !(shown->pictures == state.pictures))
         return std::nullopt;
     // Under an opaque picture's interior the sheet shows that picture and
     // what lies over it, never the white background or the cross, so the
