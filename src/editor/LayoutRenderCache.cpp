@@ -678,7 +678,7 @@ QRegion CLayoutRenderCache::Decorate(QImage& target, const CRegionBuilder* chang
         if (r.isEmpty())
             continue;
         auto band = std::lower_bound(rows.begin(), rows.end(), r.top(),
-                                     [](const QRect& rows, int top) { return rows.bottom() < top; });
+                                     [](const QRect& bandRows, int top) { return bandRows.bottom() < top; });
         for (; band != rows.end() && band->top() <= r.bottom(); ++band)
             restored[static_cast<size_t>(band - rows.begin())].push_back(r & *band);
     }
@@ -763,7 +763,7 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     const QRegion opaqueMoved = shift ? layers->opaqueMoved.translated(*shift) - opaqueAbove : QRegion();
     // The pictures above stay, so where they cover the sheet opaquely it
     // shows them already, but where a decoration lies or lay over them.
-    const QRegion coveredNeeded = !above ? QRegion()
+    const QRegion coveredNeeded = !above  ? QRegion()
                                   : shown ? area & opaqueAbove & (shown->Decoration() + state.Decoration())
                                           : area & opaqueAbove;
 
@@ -775,8 +775,8 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
         if (below)
             FillSheetLayer(*layers->below, area - opaqueAbove - opaqueMoved, seeds, project, view, state, first);
         if (above)
-            FillPictureLayer(*layers->above, area - opaqueAbove + coveredNeeded, {}, false, seeds, project, view,
-                             state, last + 1, count);
+            FillPictureLayer(*layers->above, area - opaqueAbove + coveredNeeded, {}, false, seeds, project, view, state,
+                             last + 1, count);
         if (shift)
             FillPictureLayer(*layers->moved, area - opaqueAbove, *shift, true, seeds, project, view, state, first,
                              last + 1);

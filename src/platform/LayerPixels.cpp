@@ -25,10 +25,10 @@ struct CRectPixels {
     int height;
 };
 
-// Calls rect(pixels) for each rectangle of the region within target and
+// Calls body(pixels) for each rectangle of the region within target and
 // layer, from the layer's pixels to the target's.
-template <typename Rect>
-void ForEachRect(const QImage& layer, QPoint at, QImage& target, const QRegion& region, const Rect& rect)
+template <typename Body>
+void ForEachRect(const QImage& layer, QPoint at, QImage& target, const QRegion& region, const Body& body)
 {
     const QRect reach = target.rect() & layer.rect().translated(at);
     if (reach.isEmpty())
@@ -41,7 +41,7 @@ void ForEachRect(const QImage& layer, QPoint at, QImage& target, const QRegion& 
         const QRect r = part & reach;
         if (r.isEmpty())
             continue;
-        rect(CRectPixels{reinterpret_cast<const uint32_t*>(layerBits) + (r.top() - at.y()) * layerStride +
+        body(CRectPixels{reinterpret_cast<const uint32_t*>(layerBits) + (r.top() - at.y()) * layerStride +
                              (r.left() - at.x()),
                          layerStride, reinterpret_cast<uint32_t*>(bits) + r.top() * stride + r.left(), stride,
                          r.width(), r.height()});
@@ -59,7 +59,7 @@ void ForEachRow(const QImage& layer, QPoint at, QImage& target, const QRegion& r
 }
 
 #if defined(__SSE2__) && defined(__GNUC__)
-// BlendRow's loop eight pixels at a time, on processors with AVX2; returns
+// BlendRest's loop eight pixels at a time, on processors with AVX2; returns
 // how many pixels it did. Unpacking and packing stay within each half of
 // the registers, where the factors of the pixels are spread alike.
 [[gnu::target("avx2"), gnu::always_inline]] inline int BlendRowWide(const uint32_t* from, uint32_t* to, int count)
@@ -94,7 +94,8 @@ void ForEachRow(const QImage& layer, QPoint at, QImage& target, const QRegion& r
 }
 #endif
 
-// BlendRow's pixels from x on, four at a time and then one by one.
+// Lays pixels [x, count) of a premultiplied row over the target's, four at
+// a time and then one by one.
 [[gnu::always_inline]] inline void BlendRest(const uint32_t* from, uint32_t* to, int count, int x)
 {
 #if defined(__SSE2__)
@@ -137,6 +138,7 @@ void ForEachRow(const QImage& layer, QPoint at, QImage& target, const QRegion& r
     }
 }
 
+// A whole row, on processors without AVX2.
 void BlendRow(const uint32_t* from, uint32_t* to, int count)
 {
     BlendRest(from, to, count, 0);
