@@ -44,7 +44,7 @@ constexpr int kFrameReach = 48;
 constexpr size_t kLeastFramesInLayer = 4;
 // A step made of layers is spread over at most this many threads: copying
 // is bound by memory more than by the cores.
-constexpr int kMostLayerBands = 4;
+constexpr int kMostLayerBands = 2;
 
 int ClampNear(double value, int limit)
 {
@@ -847,7 +847,7 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
             }
         },
         [&](const Rect& band) { return state.TextIn(band); }, live ? kPicturePixelsPerBand : kPixelsPerBand,
-        live ? 0 : std::min(kMostLayerBands, WorkerCount()));
+        live ? 0 : kMostLayerBands);
 }
 
 Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, const CMatrix& view,
