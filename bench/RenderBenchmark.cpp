@@ -429,6 +429,8 @@ void BM_TraceEntry(benchmark::State& state)
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto begin = Clock::now();
+        // As the overlay does: every picture at its best.
+        PrepareViewLevels(*editor.project, view);
         update();
         images.CopyTo(trace);
         seconds.push_back(Since(begin));

@@ -1,5 +1,6 @@
 #include "trace/TraceDlg.h"
 
+#include "document/ViewLevels.h"
 #include "editor/LayoutDlg.h"
 #include "platform/AppName.h"
 #include "platform/Compositor.h"
@@ -160,7 +161,10 @@ void CTraceDlg::RenderTrace()
         return;
     CMatrix view;
     m_pLayoutDlg->ApplyViewTransform(view);
-    // The editor's sheet, hidden just now, still shows most of it.
+    // The overlay shows every picture at its best at once; the rest, which
+    // never waits for pictures, may have drawn some from stand-ins. The
+    // editor's sheet, hidden just now, still shows most of it.
+    PrepareViewLevels(m_pLayoutDlg->Project(), view);
     m_pImages->Update(m_pLayoutDlg->Project(), view, m_image.GetWidth(), m_image.GetHeight(), m_pLayoutDlg->Surface(),
                       m_pLayoutDlg->ShownSheet());
     // Copied into the surface's own pixels, which a native overlay surface

@@ -1,6 +1,5 @@
 #include "trace/TraceImageCache.h"
 
-#include "document/ViewLevels.h"
 #include "editor/RegionBuilder.h"
 #include "platform/BandedDrawing.h"
 #include "platform/WorkerThreads.h"
@@ -22,7 +21,6 @@ bool CTraceImageCache::Update(const CProject& project, const CMatrix& view, int 
 {
     if (width <= 0 || height <= 0)
         return true;
-    PrepareViewLevels(project, view);
     CSheetState state = CSheetState::Of(project, view, width, height, std::nullopt);
     const QRect all(0, 0, width, height);
     if (m_image.IsNull() || m_image.GetWidth() != width || m_image.GetHeight() != height) {

@@ -21,8 +21,10 @@ public:
     // Brings the image to the pictures of the project through the view on
     // a surface of width x height, drawing some mostPixels at most (a
     // rest need not keep the editor waiting); true once it shows them.
-    // The editor's sheet and what it shows (null when that is not known)
-    // give the pixels they share where whole rows are drawn.
+    // The pictures are drawn from the levels they have (see
+    // PrepareViewLevels), and again once they have others. The editor's
+    // sheet and what it shows (null when that is not known) give the pixels
+    // they share where whole rows are drawn.
     bool Update(const CProject& project, const CMatrix& view, int width, int height, const CSurface& sheet,
                 const CSheetState* shown, int64_t mostPixels = std::numeric_limits<int64_t>::max());
     // The image as the last update left it (null before the first).

@@ -2,6 +2,7 @@
 
 #include "document/EditGeometry.h"
 #include "document/Project.h"
+#include "document/ViewLevels.h"
 #include "editor/LayoutRenderCache.h"
 #include "editor/LayoutRenderer.h"
 #include "editor/SheetComparison.h"
@@ -50,9 +51,12 @@ protected:
         ApplyLayoutView(view, project, kWidth, kHeight);
         return view;
     }
-    // The editor draws its sheet and rests.
+    // The editor draws its sheet, gets the levels its pictures want, draws
+    // them and rests.
     void DrawAndRest()
     {
+        sheetCache.Render(sheet, project, View());
+        PrepareViewLevels(project, View());
         sheetCache.Render(sheet, project, View());
         images.Update(project, View(), kWidth, kHeight, sheet, sheetCache.Shown(sheet));
     }
@@ -147,6 +151,21 @@ TEST_F(TraceImageCacheTest, UpdatesInPartsWithEditsBetweenEndLikeDrawnAnew)
     }
     ExpectLikeDrawnAnew();
     EXPECT_TRUE(images.Update(project, View(), kWidth, kHeight, sheet, sheetCache.Shown(sheet), part));
+}
+
+// The rest never waits for a picture's grey or line level: it draws what
+// the editor shows meanwhile, and the picture again once the level is there.
+TEST_F(TraceImageCacheTest, AnUpdateTakesTheLevelsThereAndDrawsAgainOnceOthersCome)
+{
+    CImageObject& lines = *project.m_objects[8];
+    lines.m_aids.view = PictureView::Lines;
+    sheetCache.Render(sheet, project, View());
+    images.Update(project, View(), kWidth, kHeight, sheet, sheetCache.Shown(sheet));
+    EXPECT_FALSE(lines.IsViewLevelReady(View()));
+    PrepareViewLevels(project, View());
+    ASSERT_TRUE(lines.IsViewLevelReady(View()));
+    images.Update(project, View(), kWidth, kHeight, sheet, sheetCache.Shown(sheet));
+    ExpectLikeDrawnAnew();
 }
 
 TEST_F(TraceImageCacheTest, ATargetOfAnotherSizeIsCleared)
