@@ -460,7 +460,9 @@ void BM_TraceRest(benchmark::State& state)
             const auto part = Clock::now();
             done = images.Update(*editor.project, editor.View(), width, height, editor.surface,
                                  editor.cache.Shown(editor.surface), static_cast<int64_t>(width) * height / 8);
-            longestPart = std::max(longestPart, Since(part));
+            // The first rest also makes the image.
+            if (!seconds.empty())
+                longestPart = std::max(longestPart, Since(part));
         }
         seconds.push_back(Since(begin));
     }
@@ -513,7 +515,7 @@ BENCHMARK(BM_TraceEntry)->Apply([](auto* b) {
                             Sizes(b, {0, 1, 2, 3}, {0});
                         }) -> Iterations(10) -> Unit(benchmark::kMillisecond) -> UseRealTime();
 BENCHMARK(BM_TraceRest)->Apply([](auto* b) {
-                           Sizes(b, {0, 3}, {0});
+                           Sizes(b, {0, 1, 3}, {0});
                        }) -> Iterations(10) -> Unit(benchmark::kMillisecond) -> UseRealTime();
 
 int main(int argc, char** argv)
