@@ -135,14 +135,14 @@ void AddFrameChange(CRegionBuilder& change, const CSheetState& before, const CSh
     }
 }
 
-// The opaque interiors (or the bounds) of the pictures of [from, to),
-// united pairwise: adding hundreds of rectangles to one region one by one
+// The opaque interiors (or the bounds, or the extents) of the pictures of
+// [from, to), united pairwise: adding hundreds of rectangles to one region one by one
 // costs the square of their number.
-QRegion Unite(const CSheetState& state, int from, int to, bool interiors)
+QRegion Unite(const CSheetState& state, int from, int to, Rect CPictureState::*which)
 {
     std::vector<QRegion> regions;
     for (int i = from; i < to; ++i) {
-        const Rect& rect = interiors ? PictureOf(state, i).interior : PictureOf(state, i).bounds;
+        const Rect& rect = PictureOf(state, i).*which;
         if (rect.Width() > 0 && rect.Height() > 0)
             regions.emplace_back(ToQRect(rect));
     }
@@ -420,6 +420,10 @@ struct CLayoutRenderCache::CDragLayers {
     // them) cover the sheet opaquely, the former over the latter.
     QRegion opaqueAbove;
     QRegion opaqueMoved;
+    // Where the pictures above and the moving ones (where the layers hold
+    // them) lie at all: their layers are transparent elsewhere.
+    QRegion aboveBounds;
+    QRegion movedExtents;
     // What the tiles may be copied from.
     std::shared_ptr<const CBareSheet> bare;
     CSheetTiles written;
@@ -608,16 +612,16 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
         layer.fromSheet = layer.fromBare;
         layer.UnmarkTouched(layer.fromSheet, decoration);
     };
-    const QRegion aboveBounds = Unite(shown, last + 1, count, false);
+    layers->aboveBounds = Unite(shown, last + 1, count, &CPictureState::bounds);
     if (first > 0) {
         if (!layers->below.emplace().Allocate(whole, &m_spares))
             return;
-        mark(*layers->below, QRegion(whole) - Unite(shown, first, count, false));
+        mark(*layers->below, QRegion(whole) - Unite(shown, first, count, &CPictureState::bounds));
     }
     if (last + 1 < count) {
         if (!layers->above.emplace().Allocate(whole, &m_spares))
             return;
-        layers->opaqueAbove = Unite(shown, last + 1, count, true);
+        layers->opaqueAbove = Unite(shown, last + 1, count, &CPictureState::interior);
         mark(*layers->above, layers->opaqueAbove);
     }
     if (last - first + 1 == static_cast<int>(moving.size())) {
@@ -630,8 +634,9 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
         if (!reach.isEmpty() && !layers->moved.emplace().Allocate(reach, &m_spares))
             layers->moved.reset();
         if (layers->moved) {
-            layers->opaqueMoved = Unite(shown, first, last + 1, true);
-            mark(*layers->moved, layers->opaqueMoved - aboveBounds);
+            layers->opaqueMoved = Unite(shown, first, last + 1, &CPictureState::interior);
+            layers->movedExtents = Unite(shown, first, last + 1, &CPictureState::extent);
+            mark(*layers->moved, layers->opaqueMoved - layers->aboveBounds);
             std::vector<int> selected = shown.selection;
             std::sort(selected.begin(), selected.end());
             // Frames reach beyond their pictures: the rotate handle lies
@@ -761,6 +766,8 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     // are the result: they are copied, and nothing below them is drawn.
     const QRegion opaqueAbove = above ? layers->opaqueAbove : QRegion();
     const QRegion opaqueMoved = shift ? layers->opaqueMoved.translated(*shift) - opaqueAbove : QRegion();
+    const QRegion aboveBounds = above ? layers->aboveBounds : QRegion();
+    const QRegion movedNow = shift ? layers->movedExtents.translated(*shift) : QRegion();
     // The pictures above stay, so where they cover the sheet opaquely it
     // shows them already, but where a decoration lies or lay over them.
     const QRegion coveredNeeded = !above  ? QRegion()
@@ -775,11 +782,11 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
         if (below)
             FillSheetLayer(*layers->below, area - opaqueAbove - opaqueMoved, seeds, project, view, state, first);
         if (above)
-            FillPictureLayer(*layers->above, area - opaqueAbove + coveredNeeded, {}, false, seeds, project, view, state,
-                             last + 1, count);
+            FillPictureLayer(*layers->above, (area - opaqueAbove + coveredNeeded) & aboveBounds, {}, false, seeds,
+                             project, view, state, last + 1, count);
         if (shift)
-            FillPictureLayer(*layers->moved, area - opaqueAbove, *shift, true, seeds, project, view, state, first,
-                             last + 1);
+            FillPictureLayer(*layers->moved, (area - opaqueAbove) & movedNow, *shift, true, seeds, project, view, state,
+                             first, last + 1);
     }
     // The frames move with the moving layer while the selection does.
     const bool framed =
@@ -828,14 +835,14 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
                 }
                 DrawVisibleParts(graphics, rest, project, view, liveFrom, visible, {});
                 if (shift)
-                    BlendLayerPixels(layers->moved->image, layers->moved->origin + *shift, sheet, rest);
+                    BlendLayerPixels(layers->moved->image, layers->moved->origin + *shift, sheet, rest & movedNow);
                 if (above)
-                    BlendLayerPixels(layers->above->image, layers->above->origin, sheet, rest);
+                    BlendLayerPixels(layers->above->image, layers->above->origin, sheet, rest & aboveBounds);
             }
             if (const QRegion moved = clip & opaqueMoved; !moved.isEmpty()) {
                 CopyLayerPixels(layers->moved->image, layers->moved->origin + *shift, sheet, moved);
                 if (above)
-                    BlendLayerPixels(layers->above->image, layers->above->origin, sheet, moved);
+                    BlendLayerPixels(layers->above->image, layers->above->origin, sheet, moved & aboveBounds);
             }
             if (const QRegion covered = clip & coveredNeeded; !covered.isEmpty())
                 CopyLayerPixels(layers->above->image, layers->above->origin, sheet, covered);
