@@ -33,6 +33,9 @@ constexpr double kMovingReach = 0.25;
 // A band's part of a redrawn area with more rectangles than this is
 // redrawn whole.
 constexpr int kMostClipRects = 64;
+// From this many pictures changing at once, the change is first measured
+// without their frames.
+constexpr size_t kManyChanged = 32;
 // How far from a whole pixel a shift may be and still be copied.
 constexpr double kWholeShift = 1e-3;
 // How far selection frames reach beyond their pictures at the decoration
@@ -893,13 +896,19 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
             else
                 reordered = true;
         }
-        AddFrameChange(change, before, state);
-        change.Add(BandChange(before.rubberBand, state.rubberBand, width, height));
-        if (change.IsEmpty()) {
-            m_shown = std::move(state);
-            return {};
+        // When many pictures changed, their frames (hundreds of pieces each
+        // time) are not worth adding once the sheet is to be drawn whole.
+        const bool many = moving.size() >= kManyChanged;
+        changed = many ? change.CountPixels() : 0;
+        if (changed <= kWholeSheetShare * width * height) {
+            AddFrameChange(change, before, state);
+            change.Add(BandChange(before.rubberBand, state.rubberBand, width, height));
+            if (change.IsEmpty()) {
+                m_shown = std::move(state);
+                return {};
+            }
+            changed = change.CountPixels();
         }
-        changed = change.CountPixels();
     }
 
     if (m_layers && !LayersFit(state)) {
