@@ -417,8 +417,10 @@ struct CLayoutRenderCache::CDragLayers {
     // were made; only when nothing else lies between them in the stack.
     std::optional<CLazyLayer> moved;
     // The selection frames of the moving pictures over transparent, beside
-    // the moving layer, while the moving pictures are the selection.
+    // the moving layer, while the moving pictures are the selection, and
+    // where in it they lie, once first laid over the sheet.
     std::optional<CLazyLayer> frames;
+    std::optional<QRegion> framesParts;
     // Where the pictures above and the moving ones (where the layers hold
     // them) cover the sheet opaquely, the former over the latter.
     QRegion opaqueAbove;
@@ -802,8 +804,19 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     if (framed)
         FillFramesLayer(*layers->frames, area, *shift, project, view, state);
     // Most of the frames layer is transparent: it is laid over where the
-    // frames are.
-    const QRegion frames = framed ? state.Decoration() : QRegion();
+    // frames are, which move with it (several, so without handles).
+    if (framed && !layers->framesParts) {
+        const CLazyLayer& layer = *layers->frames;
+        CRegionBuilder parts(layer.image.width(), layer.image.height());
+        const CMatrix layerView = Shifted(view, -*shift - layer.origin);
+        for (int index : layers->moving) {
+            for (const Rect& part : GetFrameParts(*project.m_objects[index], layerView, layer.image.width(),
+                                                  layer.image.height(), false, state.decorationScale))
+                parts.Add(part);
+        }
+        layers->framesParts = parts.Region();
+    }
+    const QRegion frames = framed ? layers->framesParts->translated(layers->frames->origin + *shift) : QRegion();
 
     // What is drawn live: everything between the layers, unless the moving
     // layer shows it.
