@@ -12,7 +12,8 @@
 // - memory of the editor: the resident growth from before reading that
 //   layout to after drawing it at 1080p, 4K and 8K and dragging a picture
 //   (the drag ended and its spare memory let go, and the trace overlay's
-//   image made ready, as the window does after a rest), against the bytes of the decoded pixels (target 1.5);
+//   image made ready, as the window does after a rest), against the bytes
+//   of the decoded pixels (target 1.5);
 //   the photos are decoded at the size shown, a quarter of 4000 x 3000 at 4K.
 // Prints a table, and for bench/run-all one line per figure:
 //   FIGURE <tab> name <tab> size <tab> scene <tab> floor ms (0: none) <tab> value <tab> target
