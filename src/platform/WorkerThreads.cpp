@@ -1,6 +1,7 @@
 #include "platform/WorkerThreads.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,8 @@ namespace {
 
 // How long a worker that ran out of work looks for more before it sleeps.
 constexpr std::chrono::microseconds kSpin{50};
+// How many sleeping workers one thread wakes at a time.
+constexpr size_t kWakesPerThread = 2;
 
 void CpuRelax()
 {
@@ -68,60 +71,104 @@ struct CSharedLoop {
 
 // Threads that never expire, so that a redraw never waits for one to
 // start. A redraw runs several loops in a row, each a few hundred
-// microseconds long: posting one wakes the helpers with a single call
-// instead of handing each of them a task, which costs as much as the loop
-// on a machine with many cores.
+// microseconds long: the helpers share one posted loop instead of each
+// being handed a task, which costs as much as the loop on a machine with
+// many cores. The helpers that went to sleep last are woken first: their
+// cores are still awake and their caches warm, where waking the one that
+// has slept longest (as a plain wait queue does) can cost more than a
+// small loop, notably on virtual machines.
 class CWorkerPool {
 public:
     // One thread fewer than cores, since the calling thread takes a share
     // of every loop, but one at least for the tasks.
     CWorkerPool() : m_size(static_cast<int>(UsableCores()))
     {
-        for (int i = 0; i < std::max(1, m_size - 1); ++i)
-            m_threads.emplace_back([this] { Serve(); });
+        const int threads = std::max(1, m_size - 1);
+        m_sleepers.reserve(static_cast<size_t>(threads));
+        for (int i = 0; i < threads; ++i)
+            m_wakers.push_back(std::make_unique<CWaker>());
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this, i] { Serve(*m_wakers[static_cast<size_t>(i)]); });
     }
     CWorkerPool(const CWorkerPool&) = delete;
     CWorkerPool& operator=(const CWorkerPool&) = delete;
     // Tasks already posted still run.
     ~CWorkerPool()
     {
+        std::vector<CWaker*> sleepers;
         {
             std::lock_guard lock(m_mutex);
             m_stopping = true;
+            sleepers.swap(m_sleepers);
         }
-        Wake(m_size);
+        for (CWaker* waker : sleepers)
+            waker->Signal();
         for (std::thread& thread : m_threads)
             thread.join();
     }
 
     void Post(std::shared_ptr<CSharedLoop> loop, int helpers)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_loops.push_back(std::move(loop));
-        }
-        Wake(helpers);
+        std::unique_lock lock(m_mutex);
+        m_loops.push_back(std::move(loop));
+        Wake(lock, helpers);
     }
     void Post(std::function<void()> task)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_tasks.push_back(std::move(task));
-        }
-        Wake(1);
+        std::unique_lock lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+        Wake(lock, 1);
     }
     int Size() const { return m_size; }
 
 private:
-    void Wake(int helpers)
+    // A sleeping helper's own signal.
+    struct CWaker {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool woken = false;
+
+        void Signal()
+        {
+            {
+                std::lock_guard lock(mutex);
+                woken = true;
+            }
+            wake.notify_one();
+        }
+        void Wait()
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return woken; });
+            woken = false;
+        }
+    };
+
+    // Called with the pool locked, which it unlocks. Spinning helpers see
+    // the post by themselves; of the sleeping ones, the last to sleep are
+    // woken.
+    void Wake(std::unique_lock<std::mutex>& lock, int helpers)
     {
         m_posted.fetch_add(1, std::memory_order_release);
-        if (helpers >= static_cast<int>(m_threads.size()) / 2) {
-            m_posted.notify_all();
-        } else {
-            for (int i = 0; i < helpers; ++i)
-                m_posted.notify_one();
+        m_wanted += std::max(0, helpers - m_spinning.load(std::memory_order_relaxed));
+        WakeSome(lock);
+    }
+
+    // Called with the pool locked, which it unlocks. Each waking costs the
+    // waker a call: a thread wakes a few and each of those a few more, so
+    // that many are woken in few steps.
+    void WakeSome(std::unique_lock<std::mutex>& lock)
+    {
+        std::array<CWaker*, kWakesPerThread> woken{};
+        size_t count = 0;
+        while (count < woken.size() && m_wanted > 0 && !m_sleepers.empty()) {
+            woken[count++] = m_sleepers.back();
+            m_sleepers.pop_back();
+            --m_wanted;
         }
+        lock.unlock();
+        for (size_t i = 0; i < count; ++i)
+            woken[i]->Signal();
     }
 
     // Waits a little without sleeping for a post after the one seen: the
@@ -140,32 +187,57 @@ private:
         return false;
     }
 
-    void Serve()
+    // Called with the pool locked.
+    bool HasWork()
+    {
+        // Loops whose work is all taken are done with here, and so are the
+        // helpers they still wanted.
+        while (!m_loops.empty() && m_loops.front()->Exhausted())
+            m_loops.pop_front();
+        if (m_loops.empty() && m_tasks.empty() && !m_stopping)
+            m_wanted = 0;
+        return !m_loops.empty() || !m_tasks.empty() || m_stopping;
+    }
+
+    void Serve(CWaker& waker)
     {
         for (;;) {
             const uint32_t seen = m_posted.load(std::memory_order_acquire);
             std::shared_ptr<CSharedLoop> loop;
             std::function<void()> task;
             {
-                std::lock_guard lock(m_mutex);
-                // Loops whose work is all taken are done with here.
-                while (!m_loops.empty() && m_loops.front()->Exhausted())
-                    m_loops.pop_front();
-                if (!m_loops.empty()) {
-                    loop = m_loops.front();
-                } else if (!m_tasks.empty()) {
-                    task = std::move(m_tasks.front());
-                    m_tasks.pop_front();
-                } else if (m_stopping) {
-                    return;
+                std::unique_lock lock(m_mutex);
+                if (HasWork()) {
+                    if (!m_loops.empty()) {
+                        loop = m_loops.front();
+                    } else if (!m_tasks.empty()) {
+                        task = std::move(m_tasks.front());
+                        m_tasks.pop_front();
+                    } else {
+                        return;
+                    }
                 }
+                WakeSome(lock);
             }
-            if (loop)
+            if (loop) {
                 loop->Run();
-            else if (task)
+            } else if (task) {
                 task();
-            else if (!SpinFor(seen))
-                m_posted.wait(seen, std::memory_order_acquire);
+            } else {
+                m_spinning.fetch_add(1, std::memory_order_relaxed);
+                const bool posted = SpinFor(seen);
+                m_spinning.fetch_sub(1, std::memory_order_relaxed);
+                if (posted)
+                    continue;
+                // What is posted from here on wakes this thread: the check
+                // and the joining of the sleepers are one step.
+                std::unique_lock lock(m_mutex);
+                if (HasWork())
+                    continue;
+                m_sleepers.push_back(&waker);
+                lock.unlock();
+                waker.Wait();
+            }
         }
     }
 
@@ -175,8 +247,15 @@ private:
     std::deque<std::shared_ptr<CSharedLoop>> m_loops;
     std::deque<std::function<void()>> m_tasks;
     bool m_stopping = false;
-    // Counts posts, for the waiting threads to wake on.
+    // Counts posts, for the spinning threads to notice.
     std::atomic<uint32_t> m_posted{0};
+    // One for each thread, and the sleeping ones, the last to sleep last.
+    std::vector<std::unique_ptr<CWaker>> m_wakers;
+    std::vector<CWaker*> m_sleepers;
+    // How many more sleeping threads the work posted still wants woken,
+    // and how many threads are looking for work without sleeping.
+    int m_wanted = 0;
+    std::atomic<int> m_spinning{0};
 };
 
 CWorkerPool& Pool()

@@ -7,6 +7,8 @@
 #include <QImage>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -26,6 +28,33 @@ TEST(WorkerThreadsTest, ParallelForRunsEveryIndexOnceAndReturnsWhenAllHaveRun)
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 1) << count << ": " << i;
         EXPECT_LE(static_cast<int>(threads.size()), WorkerCount());
+    }
+}
+
+TEST(WorkerThreadsTest, ALoopAfterAPauseWakesEveryWorker)
+{
+    // Each index waits until as many threads hold one as there are
+    // workers: the loop ends in time only if every sleeping worker was
+    // woken, the ones a woken worker wakes in turn included.
+    const int count = WorkerCount();
+    for (int round = 0; round < 3; ++round) {
+        // Long enough for the workers to stop looking for work and sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::mutex mutex;
+        std::condition_variable all;
+        int arrived = 0;
+        bool late = false;
+        std::atomic<int> met{0};
+        ParallelFor(count, [&](int) {
+            std::unique_lock lock(mutex);
+            ++arrived;
+            all.notify_all();
+            if (all.wait_for(lock, std::chrono::seconds(5), [&] { return arrived == count || late; }) && !late)
+                ++met;
+            else
+                late = true;
+        });
+        EXPECT_EQ(met.load(), count) << "round " << round;
     }
 }
 
