@@ -48,6 +48,9 @@ constexpr size_t kLeastFramesInLayer = 4;
 // A step made of layers is spread over at most this many threads: copying
 // is bound by memory more than by the cores.
 constexpr int kMostLayerBands = 2;
+// So is copying the bare sheet back under the decoration, and the frames
+// are thin.
+constexpr int kMostDecorationBands = 2;
 
 int ClampNear(double value, int limit)
 {
@@ -665,7 +668,7 @@ QRegion CLayoutRenderCache::Decorate(QImage& target, const CRegionBuilder* chang
     // redrawn wherever the change reaches across it, so that only its
     // bounds there are needed.
     const Rect bounds = change ? FromQRect(change->Bounds()) : Rect{0, 0, state.width, state.height};
-    const int bands = CountBands(bounds, kPicturePixelsPerBand);
+    const int bands = CountBands(bounds, kPicturePixelsPerBand, kMostDecorationBands);
     std::vector<QRect> reached(static_cast<size_t>(bands));
     std::vector<QRect> rows(static_cast<size_t>(bands));
     for (int band = 0; band < bands; ++band) {
@@ -712,7 +715,7 @@ QRegion CLayoutRenderCache::Decorate(QImage& target, const CRegionBuilder* chang
             graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
             DrawDecoration(graphics, project, view, state, FromQRect(clip), single);
         },
-        [&](const Rect& band) { return state.TextIn(band); }, kPicturePixelsPerBand);
+        [&](const Rect& band) { return state.TextIn(band); }, kPicturePixelsPerBand, kMostDecorationBands);
     return written;
 }
 
