@@ -132,7 +132,7 @@ void AddFrameChange(CRegionBuilder& change, const CSheetState& before, const CSh
                           PictureOf(before, was) == PictureOf(after, is);
         if (same)
             continue;
-        for (const auto* frames : {&before.frames, &after.frames}) {
+        for (const auto* frames : {&before.Frames(), &after.Frames()}) {
             if (k < frames->size()) {
                 for (const Rect& rect : (*frames)[k])
                     change.Add(rect);
@@ -174,7 +174,7 @@ void DrawDecoration(CGraphics& graphics, const CProject& project, const CMatrix&
         const int index = state.selection[k];
         if (!ValidIndex(state, index) || !Intersects(PictureOf(state, index).frameBounds, within))
             continue;
-        const std::vector<Rect>& parts = state.frames[k];
+        const std::vector<Rect>& parts = state.Frames()[k];
         if (std::any_of(parts.begin(), parts.end(), [&](const Rect& part) { return Intersects(part, within); }))
             DrawSelectionFrame(graphics, *project.m_objects[index], view, single, state.decorationScale);
     }

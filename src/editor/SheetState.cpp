@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -201,6 +203,17 @@ std::vector<Rect> FramePartsOf(const PointF* p, int width, int height, bool sing
 
 } // namespace
 
+// Each selection entry's handle points, none for an entry of no picture.
+struct CSheetState::CLazyFrames {
+    std::once_flag once;
+    std::vector<std::optional<std::array<PointF, kHandleCount>>> points;
+    int width = 0;
+    int height = 0;
+    bool single = true;
+    float decorationScale = 1.0f;
+    std::vector<std::vector<Rect>> parts;
+};
+
 Rect GetPictureExtent(const CImageObject& object, const CMatrix& view)
 {
     PointF p[kHandleCount];
@@ -280,15 +293,38 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
         picture.interior = InteriorOf(*object, p, width, height);
     }
     state.selection.assign(project.m_pSelection->begin(), project.m_pSelection->end());
+    auto frames = std::make_shared<CLazyFrames>();
+    frames->width = width;
+    frames->height = height;
+    frames->single = state.SingleSelection();
+    frames->decorationScale = decorationScale;
     for (int index : state.selection) {
         if (index >= 0 && index < project.m_objects.GetSize())
-            state.frames.push_back(FramePartsOf(points[static_cast<size_t>(index)].data(), width, height,
-                                                state.SingleSelection(), decorationScale));
+            frames->points.push_back(points[static_cast<size_t>(index)]);
         else
-            state.frames.emplace_back();
+            frames->points.emplace_back();
     }
+    state.lazyFrames = std::move(frames);
     state.rubberBand = rubberBand;
     return state;
+}
+
+const std::vector<std::vector<Rect>>& CSheetState::Frames() const
+{
+    static const std::vector<std::vector<Rect>> none;
+    if (!lazyFrames)
+        return none;
+    CLazyFrames& frames = *lazyFrames;
+    std::call_once(frames.once, [&] {
+        for (const auto& p : frames.points) {
+            if (p)
+                frames.parts.push_back(FramePartsOf(p->data(), frames.width, frames.height, frames.single,
+                                                    frames.decorationScale));
+            else
+                frames.parts.emplace_back();
+        }
+    });
+    return frames.parts;
 }
 
 bool CSheetState::SameView(const CSheetState& other) const
@@ -341,7 +377,7 @@ std::vector<QRegion> CSheetState::VisibleParts(int from, int to, int coverTo, co
 std::vector<Rect> CSheetState::DecorationParts() const
 {
     std::vector<Rect> parts;
-    for (const std::vector<Rect>& frame : frames)
+    for (const std::vector<Rect>& frame : Frames())
         parts.insert(parts.end(), frame.begin(), frame.end());
     if (rubberBand) {
         // Its outline and anti-aliasing reach a little beyond its fill.

@@ -8,6 +8,7 @@
 #include <QRegion>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -79,9 +80,12 @@ struct CSheetState {
     float decorationScale = 1.0f;
     std::vector<CPictureState> pictures;
     std::vector<int> selection;
-    // For each selection entry, what its frame covers (GetFrameParts).
-    std::vector<std::vector<Rect>> frames;
     std::optional<CRubberBand> rubberBand;
+
+    // For each selection entry, what its frame covers (GetFrameParts),
+    // worked out when first asked for, on any thread: the steps of a drag
+    // of hundreds of pictures mostly never need them.
+    const std::vector<std::vector<Rect>>& Frames() const;
 
     static CSheetState Of(const CProject& project, const CMatrix& view, int width, int height,
                           const std::optional<CRubberBand>& rubberBand, float decorationScale = 1.0f);
@@ -104,4 +108,9 @@ struct CSheetState {
     // region.
     std::vector<Rect> DecorationParts() const;
     QRegion Decoration() const;
+
+    // What the frames are worked out from; shared by the copies of the
+    // state, which show the same frames.
+    struct CLazyFrames;
+    std::shared_ptr<CLazyFrames> lazyFrames;
 };
