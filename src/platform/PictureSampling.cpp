@@ -28,16 +28,18 @@ struct CVertex {
 };
 
 // A convex polygon: the picture's quadrilateral, cut by at most four
-// axis-parallel lines.
+// axis-parallel lines. Its vertices past n are left unset, as clearing them
+// for every row and edge pixel costs more than the cutting.
 struct CPolygon {
-    std::array<CVertex, 8> v{};
+    std::array<CVertex, 8> v;
     int n = 0;
 };
 
-// The part of the polygon on one side of the line x = at (or y = at).
-CPolygon Cut(const CPolygon& p, bool alongX, double at, bool keepGreater)
+// The part of the polygon on one side of the line x = at (or y = at), into
+// out.
+void Cut(const CPolygon& p, bool alongX, double at, bool keepGreater, CPolygon& out)
 {
-    CPolygon out;
+    out.n = 0;
     for (int i = 0; i < p.n; ++i) {
         const CVertex& a = p.v[static_cast<size_t>(i)];
         const CVertex& b = p.v[static_cast<size_t>((i + 1) % p.n)];
@@ -52,7 +54,6 @@ CPolygon Cut(const CPolygon& p, bool alongX, double at, bool keepGreater)
             out.v[static_cast<size_t>(out.n++)] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
         }
     }
-    return out;
 }
 
 double Area(const CPolygon& p)
@@ -736,6 +737,7 @@ bool DrawSampledPicture(QImage& target, const QRegion& clip, const QImage& level
         const int bandLeft = band->left();
         const int bandRight = (end - 1)->right() + 1;
         for (int y = band->top(); y <= band->bottom(); ++y) {
+            CPolygon half;
             CPolygon strip;
             double least = left;
             double most = right;
@@ -753,7 +755,8 @@ bool DrawSampledPicture(QImage& target, const QRegion& clip, const QImage& level
                     outside = static_cast<int>(std::floor(right));
                 }
             } else {
-                strip = Cut(Cut(quad, false, y, true), false, y + 1, false);
+                Cut(quad, false, y, true, half);
+                Cut(half, false, y + 1, false, strip);
                 if (strip.n < 3)
                     continue;
                 least = kFarthest;
@@ -785,14 +788,21 @@ bool DrawSampledPicture(QImage& target, const QRegion& clip, const QImage& level
             // right part of the one before.
             int knownAt = INT_MIN;
             double knownLeft = 0.0;
-            auto leftOf = [&](int x) { return x == knownAt ? knownLeft : Area(Cut(strip, true, x, false)); };
+            CPolygon part;
+            auto leftOf = [&](int x) {
+                if (x == knownAt)
+                    return knownLeft;
+                Cut(strip, true, x, false, part);
+                return Area(part);
+            };
             auto covered = [&](int x) {
                 double share = 0.0;
                 if (square) {
                     share = rowShare * (std::min(right, x + 1.0) - std::max(left, static_cast<double>(x)));
                 } else {
                     const double before = leftOf(x);
-                    knownLeft = Area(Cut(strip, true, x + 1, false));
+                    Cut(strip, true, x + 1, false, part);
+                    knownLeft = Area(part);
                     knownAt = x + 1;
                     share = knownLeft - before;
                 }
