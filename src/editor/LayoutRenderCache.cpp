@@ -141,6 +141,18 @@ void AddFrameChange(CRegionBuilder& change, const CSheetState& before, const CSh
     }
 }
 
+// Where a changed picture draws: the rows it covers while few pictures
+// change, else its bounds, which cost less to add.
+void AddPictureChange(CRegionBuilder& change, const CPictureState& picture, bool few)
+{
+    if (!few || picture.angle == 0.0f) {
+        change.Add(picture.bounds);
+        return;
+    }
+    for (const Rect& row : picture.CoveredRows())
+        change.Add(row);
+}
+
 // The opaque interiors (or the bounds, or the extents) of the pictures of
 // [from, to), united pairwise: adding hundreds of rectangles to one region one by one
 // costs the square of their number.
@@ -898,15 +910,17 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
         CRegionBuilder& change = builder.emplace(width, height);
         const size_t count = std::max(before.pictures.size(), state.pictures.size());
         reordered = before.pictures.size() != state.pictures.size();
+        size_t changedPictures = 0;
         for (size_t i = 0; i < count; ++i) {
             const CPictureState* was = i < before.pictures.size() ? &before.pictures[i] : nullptr;
             const CPictureState* is = i < state.pictures.size() ? &state.pictures[i] : nullptr;
             if (was && is && *was == *is)
                 continue;
+            ++changedPictures;
             if (was)
-                change.Add(was->bounds);
+                AddPictureChange(change, *was, changedPictures < kManyChanged);
             if (is)
-                change.Add(is->bounds);
+                AddPictureChange(change, *is, changedPictures < kManyChanged);
             if (was && is && was->SameContent(*is))
                 moving.push_back(static_cast<int>(i));
             else

@@ -31,6 +31,8 @@ constexpr double kLinePiece = 32.0;
 // An opaque interior keeps this far from the picture's edges, which are
 // anti-aliased and filtered.
 constexpr double kInteriorMargin = 2.0;
+// The rows of pixels that a band of CoveredRows holds.
+constexpr int kCoveredRowsHeight = 32;
 // Coordinates of extents stay within this.
 constexpr double kFar = 1 << 29;
 
@@ -255,6 +257,55 @@ bool Intersects(const Rect& a, const Rect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+std::vector<Rect> CPictureState::CoveredRows() const
+{
+    std::vector<Rect> rows;
+    if (bounds.right <= bounds.left || bounds.bottom <= bounds.top)
+        return rows;
+    for (const PointF& corner : corners) {
+        if (!std::isfinite(corner.X) || !std::isfinite(corner.Y)) {
+            rows.push_back(bounds);
+            return rows;
+        }
+    }
+    for (int top = bounds.top; top < bounds.bottom; top += kCoveredRowsHeight) {
+        const int bottom = std::min(bounds.bottom, top + kCoveredRowsHeight);
+        // The sides' extent across the band, the band widened by the
+        // margin of the anti-aliased edges; the sides cross every row that
+        // the picture reaches.
+        const double from = top - kPictureMargin;
+        const double to = bottom + kPictureMargin;
+        double left = INFINITY;
+        double right = -INFINITY;
+        for (size_t i = 0; i < corners.size(); ++i) {
+            PointF a = corners[i];
+            PointF b = corners[(i + 1) % corners.size()];
+            if (a.Y > b.Y)
+                std::swap(a, b);
+            if (b.Y < from || a.Y > to)
+                continue;
+            double x0 = a.X;
+            double x1 = b.X;
+            if (b.Y > a.Y) {
+                const double dx = static_cast<double>(b.X) - a.X;
+                const double dy = static_cast<double>(b.Y) - a.Y;
+                x0 = a.X + dx * std::max(0.0, (from - a.Y) / dy);
+                x1 = a.X + dx * std::min(1.0, (to - a.Y) / dy);
+            }
+            left = std::min({left, x0, x1});
+            right = std::max({right, x0, x1});
+        }
+        if (!(left <= right))
+            continue;
+        auto clamp = [](double value) { return static_cast<int32_t>(std::clamp(value, -kFar, kFar)); };
+        const Rect row{std::max(bounds.left, clamp(std::floor(left - kPictureMargin))), top,
+                       std::min(bounds.right, clamp(std::ceil(right + kPictureMargin))), bottom};
+        if (row.right > row.left)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
 bool CPictureState::SameGeometry(const CPictureState& other) const
 {
     return SameBits(center.X, other.center.X) && SameBits(center.Y, other.center.Y) &&
@@ -291,6 +342,7 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
         picture.frameBounds = FrameBoundsOf(p, width, height, decorationScale);
         picture.extent = ExtentOf(p);
         picture.interior = InteriorOf(*object, p, width, height);
+        picture.corners = {p[kHandleTopLeft], p[kHandleTopRight], p[kHandleBottomRight], p[kHandleBottomLeft]};
     }
     state.selection.assign(project.m_pSelection->begin(), project.m_pSelection->end());
     auto frames = std::make_shared<CLazyFrames>();
@@ -318,8 +370,8 @@ const std::vector<std::vector<Rect>>& CSheetState::Frames() const
     std::call_once(frames.once, [&] {
         for (const auto& p : frames.points) {
             if (p)
-                frames.parts.push_back(FramePartsOf(p->data(), frames.width, frames.height, frames.single,
-                                                    frames.decorationScale));
+                frames.parts.push_back(
+                    FramePartsOf(p->data(), frames.width, frames.height, frames.single, frames.decorationScale));
             else
                 frames.parts.emplace_back();
         }

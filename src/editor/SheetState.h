@@ -7,6 +7,7 @@
 
 #include <QRegion>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,7 +58,13 @@ struct CPictureState {
     Rect frameBounds;
     Rect extent;
     Rect interior;
+    // Its corners on the sheet, from its own top left one around.
+    std::array<PointF, 4> corners{};
 
+    // Rectangles inside its bounds, a band of rows each, that together
+    // cover every pixel it draws: a turned picture leaves the corners of
+    // its bounds alone.
+    std::vector<Rect> CoveredRows() const;
     // The same pixels in the same place; floats compared bit for bit, so
     // that NaN equals NaN.
     bool SameGeometry(const CPictureState& other) const;
