@@ -73,7 +73,8 @@ TEST_P(CoveredRowsTest, CoverEveryPixelThePictureDraws)
     const CSurface drawn = Rendered(project);
     CMatrix view;
     ApplyLayoutView(view, project, kWidth, kHeight);
-    const CPictureState& picture = CSheetState::Of(project, view, kWidth, kHeight, std::nullopt).pictures.at(0);
+    const CSheetState state = CSheetState::Of(project, view, kWidth, kHeight, std::nullopt);
+    const CPictureState& picture = state.pictures.at(0);
     const std::vector<Rect> rows = picture.CoveredRows();
     int64_t covered = 0;
     for (const Rect& r : rows) {
