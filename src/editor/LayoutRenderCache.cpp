@@ -34,7 +34,7 @@ constexpr double kMovingReach = 0.25;
 // redrawn whole.
 constexpr int kMostClipRects = 64;
 // From this many pictures changing at once, the change is first measured
-// without their frames.
+// without their frames, and takes their bounds rather than their rows.
 constexpr size_t kManyChanged = 32;
 // How far from a whole pixel a shift may be and still be copied.
 constexpr double kWholeShift = 1e-3;
