@@ -175,11 +175,6 @@ inline __m128i FinishPair(__m128i first, __m128i second, __m128i opaque, bool fa
     return _mm_srli_epi16(_mm_adds_epu16(mixed, _mm_set1_epi16(128)), 8);
 }
 
-// A turned picture's samples cross its rows: every few pixels they need
-// two cache lines that the processor cannot see coming. They are asked
-// for this many pixels ahead, which covers the wait for memory.
-constexpr int64_t kPrefetchAhead = 64;
-
 // A weight out of 256 times 256, the full one just short of 65536.
 inline short Scaled(int weight)
 {
@@ -454,13 +449,19 @@ struct CSampler {
         const int runTo = x + static_cast<int>(std::max(first, end));
         while (x < runFrom)
             single();
-        // Prefetches never fault: the address ahead needs no check.
+        // A turned picture's samples cross the level's rows: every few
+        // pixels they need a cache line that the processor cannot see
+        // coming. The next target row needs the lines of this one again
+        // and, for each, the line of the level row below, which is asked
+        // for now: a whole row ahead covers the wait for memory, and the
+        // start of the row is covered too. Prefetches never fault: the
+        // address needs no check.
         const auto base = reinterpret_cast<uintptr_t>(level);
+        const int64_t downX = RoundFixed(inverse.m21() * kFixedOne);
+        const int64_t downY = RoundFixed(inverse.m22() * kFixedOne) + (int64_t{1} << 16);
         for (; x + 1 < runTo; x += 2) {
-            const int64_t ahead = ((fy + kPrefetchAhead * dy) >> 16) * pitch + ((fx + kPrefetchAhead * dx) >> 16) * 4;
-            const auto* at = reinterpret_cast<const char*>(base + static_cast<uintptr_t>(ahead));
-            _mm_prefetch(at, _MM_HINT_T0);
-            _mm_prefetch(at + pitch, _MM_HINT_T0);
+            const int64_t below = ((fy + downY) >> 16) * pitch + ((fx + downX) >> 16) * 4;
+            _mm_prefetch(reinterpret_cast<const char*>(base + static_cast<uintptr_t>(below)), _MM_HINT_T0);
             const __m128i pair = FinishPair(weighted(fx, fy), weighted(fx + dx, fy + dy), full, Fading, fade);
             PutSamples(row + x, _mm_packus_epi16(pair, zero), 2, stored);
             fx += 2 * dx;
