@@ -175,12 +175,12 @@ QRegion Unite(const CSheetState& state, int from, int to, Rect CPictureState::*w
     return regions.empty() ? QRegion() : regions.front();
 }
 
-// The selection frames that reach into the rectangle and the rubber band.
-// Frames are stroked only in the bands where a part of them is to be
-// redrawn (near enough: testing the parts against the clip itself costs
-// more than stroking a few frames in vain).
-void DrawDecoration(CGraphics& graphics, const CProject& project, const CMatrix& view, const CSheetState& state,
-                    const Rect& within, bool single)
+// The selection frames that reach into the rectangle. Frames are stroked
+// only in the bands where a part of them is to be redrawn (near enough:
+// testing the parts against the clip itself costs more than stroking a few
+// frames in vain).
+void DrawFrames(CGraphics& graphics, const CProject& project, const CMatrix& view, const CSheetState& state,
+                const Rect& within, bool single)
 {
     for (size_t k = 0; k < state.selection.size(); ++k) {
         const int index = state.selection[k];
@@ -190,6 +190,13 @@ void DrawDecoration(CGraphics& graphics, const CProject& project, const CMatrix&
         if (std::any_of(parts.begin(), parts.end(), [&](const Rect& part) { return Intersects(part, within); }))
             DrawSelectionFrame(graphics, *project.m_objects[index], view, single, state.decorationScale);
     }
+}
+
+void DrawDecoration(CGraphics& graphics, const CProject& project, const CMatrix& view, const CSheetState& state,
+                    const Rect& within, bool single)
+{
+    DrawFrames(graphics, project, view, state, within, single);
+    // And the rubber band.
     if (state.rubberBand)
         DrawRubberBand(graphics, *state.rubberBand);
 }
@@ -436,6 +443,13 @@ struct CLayoutRenderCache::CDragLayers {
     // where in it they lie, once first laid over the sheet.
     std::optional<CLazyLayer> frames;
     std::optional<QRegion> framesParts;
+    // With no pictures above, the moving layer holds the frames too where
+    // its pictures are opaque, as the sheet shows them there: a step copies
+    // them with the pictures instead of laying the frames over, and the
+    // layer's tiles inside those pictures are copied from the sheet, frames
+    // and all. Whenever the frames layer cannot be laid, neither can the
+    // moving layer.
+    bool framesInMoved = false;
     // Where the pictures above and the moving ones (where the layers hold
     // them) cover the sheet opaquely, the former over the latter.
     QRegion opaqueAbove;
@@ -555,9 +569,12 @@ void FillSheetLayer(CLazyLayer& layer, const QRegion& area, const CSeeds& seeds,
 // Draws the tiles of a layer of the pictures [from, to) over transparent
 // that the area needs and the layer cannot copy. The layer holds the
 // pictures moved back by shift; it reaches off the sheet when asked for
-// the extents.
+// the extents. Where framed is given (where the layer was made, inside
+// opaque pictures), the selection frames are stroked over the pictures
+// too: over opaque pixels they blend as over the sheet.
 void FillPictureLayer(CLazyLayer& layer, const QRegion& area, QPoint shift, bool extents, const CSeeds& seeds,
-                      const CProject& project, const CMatrix& view, const CSheetState& state, int from, int to)
+                      const CProject& project, const CMatrix& view, const CSheetState& state, int from, int to,
+                      const QRegion* framed = nullptr)
 {
     const QRegion tiles = layer.Take(area.translated(-shift), seeds);
     if (tiles.isEmpty())
@@ -567,10 +584,17 @@ void FillPictureLayer(CLazyLayer& layer, const QRegion& area, QPoint shift, bool
     const QPoint offset = -shift - layer.origin;
     const auto visible = state.VisibleParts(from, to, to, tiles.boundingRect().translated(-offset), extents);
     const CMatrix layerView = Shifted(view, offset);
+    const QRegion framedHere = framed ? framed->translated(-layer.origin) & tiles : QRegion();
+    const bool single = state.SingleSelection();
     DrawLayerTiles(
         layer, tiles, true,
         [&](CGraphics& graphics, const QRegion& clip) {
             DrawVisibleParts(graphics, clip, project, layerView, from, visible, offset);
+            if (const QRegion frames = clip & framedHere; !frames.isEmpty()) {
+                graphics.SetClip(frames);
+                DrawFrames(graphics, project, layerView, state, FromQRect(frames.boundingRect().translated(-offset)),
+                           single);
+            }
         },
         [&](const Rect& band) { return state.TextIn(FromQRect(ToQRect(band).translated(-offset))); });
 }
@@ -656,7 +680,6 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
         if (layers->moved) {
             layers->opaqueMoved = Unite(shown, first, last + 1, &CPictureState::interior);
             layers->movedExtents = Unite(shown, first, last + 1, &CPictureState::extent);
-            mark(*layers->moved, layers->opaqueMoved - layers->aboveBounds);
             std::vector<int> selected = shown.selection;
             std::sort(selected.begin(), selected.end());
             // Frames reach beyond their pictures: the rotate handle lies
@@ -667,6 +690,13 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
             if (selected == moving && moving.size() >= kLeastFramesInLayer && !shown.rubberBand &&
                 !layers->frames.emplace().Allocate(framed, &m_spares))
                 layers->frames.reset();
+            layers->framesInMoved = layers->frames && !layers->above;
+            if (layers->framesInMoved) {
+                // The bare sheet lacks the frames.
+                layers->moved->MarkCovered(layers->moved->fromSheet, layers->opaqueMoved);
+            } else {
+                mark(*layers->moved, layers->opaqueMoved - layers->aboveBounds);
+            }
         }
     }
     m_layers = std::move(layers);
@@ -779,7 +809,19 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     const bool above = layers && layers->above;
     const int first = layers ? layers->moving.front() : 0;
     const int last = layers ? layers->moving.back() : count - 1;
-    const std::optional<QPoint> shift = layers ? layers->Shift(state) : std::nullopt;
+    const std::optional<QPoint> moves = layers ? layers->Shift(state) : std::nullopt;
+    // The frames move with their layer while the selection stays, and while
+    // that layer holds what the sheet shows of them.
+    const QRect whole(0, 0, state.width, state.height);
+    const bool framed =
+        moves && layers->frames && state.selection == layers->state.selection &&
+        std::all_of(layers->moving.begin(), layers->moving.end(), [&](int index) {
+            const QRect bounds = ToQRect(PictureOf(state, index).frameBounds) & whole;
+            return bounds.isEmpty() ||
+                   QRect(layers->frames->origin + *moves, layers->frames->image.size()).contains(bounds);
+        });
+    const bool framesInMoved = framed && layers->framesInMoved;
+    const std::optional<QPoint> shift = framed || !layers || !layers->framesInMoved ? moves : std::nullopt;
     const QRect bounds = area.boundingRect();
 
     // Inside the opaque interiors of a layer's pictures the layer's pixels
@@ -806,18 +848,10 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
                              project, view, state, last + 1, count);
         if (shift)
             FillPictureLayer(*layers->moved, (area - opaqueAbove) & movedNow, *shift, true, seeds, project, view, state,
-                             first, last + 1);
+                             first, last + 1, framesInMoved ? &layers->opaqueMoved : nullptr);
     }
-    // The frames move with the moving layer while the selection does.
-    const bool framed =
-        shift && layers->frames && state.selection == layers->state.selection &&
-        std::all_of(layers->moving.begin(), layers->moving.end(), [&](int index) {
-            const QRect bounds = ToQRect(PictureOf(state, index).frameBounds);
-            return bounds.isEmpty() ||
-                   QRect(layers->frames->origin + *shift, layers->frames->image.size()).contains(bounds);
-        });
     if (framed)
-        FillFramesLayer(*layers->frames, area, *shift, project, view, state);
+        FillFramesLayer(*layers->frames, framesInMoved ? area - opaqueMoved : area, *shift, project, view, state);
     // Most of the frames layer is transparent: it is laid over where the
     // frames are, which move with it (several, so without handles).
     if (framed && !layers->framesParts) {
@@ -878,7 +912,8 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
             if (const QRegion covered = clip & coveredNeeded; !covered.isEmpty())
                 CopyLayerPixels(layers->above->image, layers->above->origin, sheet, covered);
             if (framed) {
-                BlendLayerPixels(layers->frames->image, layers->frames->origin + *shift, sheet, clip & frames);
+                BlendLayerPixels(layers->frames->image, layers->frames->origin + *shift, sheet,
+                                 framesInMoved ? (clip & frames) - opaqueMoved : clip & frames);
             } else {
                 graphics.SetClip(clip);
                 DrawDecoration(graphics, project, view, state, FromQRect(reach), single);

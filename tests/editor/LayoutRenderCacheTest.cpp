@@ -225,6 +225,19 @@ const CCase kCases[] = {
     {"move_several_apart_in_the_stack", kGrid, DragSteps(5, kHandleBody, {1, 7, 5}, 5, 70)},
     {"rotate_several", kStack, DragSteps(0, kHandleRotate, {4, 0}, 5, 100)},
     {"move_everything_selected", kGrid, DragSteps(4, kHandleBody, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 5, 90)},
+    // The rotate handle of the picture on top starts beyond what the
+    // frames' layer holds, and comes onto the sheet while the picture
+    // itself is still held.
+    {"move_everything_selected_down_from_above_the_sheet",
+     kGrid,
+     Join({{{"one above the sheet", [](CScene& s) { s.Add({0, -300, 200, 100, 0, kGrain}, 41); }},
+            {"select all", [](CScene& s) { s.Select({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}); }},
+            {"press", [](CScene& s) { s.BeginDrag(9, kHandleBody); }}},
+           {{"down", [](CScene& s) { s.DragTo(0, 60); }, true},
+            {"further", [](CScene& s) { s.DragTo(0, 120); }, true},
+            {"its handle on the sheet", [](CScene& s) { s.DragTo(0, 180); }, true},
+            {"and lower", [](CScene& s) { s.DragTo(0, 240); }, true},
+            {"undo", [](CScene& s) { s.UndoDrag(); }, true}}})},
     {"move_neighbours_in_the_stack_off_the_sheet", kGrid, DragSteps(6, kHandleBody, {6, 7, 8}, 5, 230)},
     {"move_everything_at_a_zoom_that_shifts_by_fractions",
      kStack,
