@@ -399,19 +399,39 @@ struct CLazyLayer {
                     tiles.Add(tile);
             });
         }
+        // Copied a row of tiles at a time, the tiles side by side from the
+        // same image as one: a tile's own rows lie pages apart, and copying
+        // tile after tile missed the address translations at every row.
+        std::sort(copies.begin(), copies.end(), [](const CCopy& a, const CCopy& b) {
+            return a.tile.top() != b.tile.top() ? a.tile.top() < b.tile.top() : a.tile.left() < b.tile.left();
+        });
+        std::vector<CCopy> runs;
+        std::vector<size_t> rowStarts;
+        for (const CCopy& copy : copies) {
+            const bool sameRow = !runs.empty() && runs.back().tile.top() == copy.tile.top();
+            if (!sameRow)
+                rowStarts.push_back(runs.size());
+            if (sameRow && runs.back().from == copy.from && runs.back().at == copy.at &&
+                runs.back().tile.left() + runs.back().tile.width() == copy.tile.left())
+                runs.back().tile.setRight(copy.tile.right());
+            else
+                runs.push_back(copy);
+        }
+        rowStarts.push_back(runs.size());
         uchar* const to = image.bits();
         const qsizetype stride = image.bytesPerLine();
-        constexpr int kTilesPerTask = 64;
-        const int tasks = static_cast<int>((copies.size() + kTilesPerTask - 1) / kTilesPerTask);
-        ParallelFor(tasks, [&](int task) {
-            const size_t end = std::min(copies.size(), static_cast<size_t>(task + 1) * kTilesPerTask);
-            for (size_t k = static_cast<size_t>(task) * kTilesPerTask; k < end; ++k) {
-                const CCopy& copy = copies[k];
-                const QPoint from = copy.tile.topLeft() + origin - copy.at;
-                for (int y = 0; y < copy.tile.height(); ++y)
-                    std::memcpy(to + (copy.tile.top() + y) * stride + copy.tile.left() * 4,
-                                copy.from->constScanLine(from.y() + y) + from.x() * 4,
-                                static_cast<size_t>(copy.tile.width()) * 4);
+        ParallelFor(static_cast<int>(rowStarts.size()) - 1, [&](int row) {
+            const size_t end = rowStarts[static_cast<size_t>(row) + 1];
+            const int top = runs[rowStarts[static_cast<size_t>(row)]].tile.top();
+            const int height = runs[rowStarts[static_cast<size_t>(row)]].tile.height();
+            for (int y = 0; y < height; ++y) {
+                for (size_t k = rowStarts[static_cast<size_t>(row)]; k < end; ++k) {
+                    const CCopy& run = runs[k];
+                    const QPoint from = run.tile.topLeft() + origin - run.at;
+                    std::memcpy(to + (top + y) * stride + run.tile.left() * 4,
+                                run.from->constScanLine(from.y() + y) + from.x() * 4,
+                                static_cast<size_t>(run.tile.width()) * 4);
+                }
             }
         });
         return tiles.Region();
