@@ -33,8 +33,8 @@ constexpr double kMovingReach = 0.25;
 // A band's part of a redrawn area with more rectangles than this is
 // redrawn whole.
 constexpr int kMostClipRects = 64;
-// From this many pictures changing at once, the change is first measured
-// without their frames, and takes their bounds rather than their rows.
+// From this many pictures changing at once, the change takes their bounds
+// rather than their rows.
 constexpr size_t kManyChanged = 32;
 // How far from a whole pixel a shift may be and still be copied.
 constexpr double kWholeShift = 1e-3;
@@ -981,10 +981,9 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
             else
                 reordered = true;
         }
-        // When many pictures changed, their frames (hundreds of pieces each
-        // time) are not worth adding once the sheet is to be drawn whole.
-        const bool many = moving.size() >= kManyChanged;
-        changed = many ? change.CountPixels() : 0;
+        // When pictures moved, their frames (dozens of pieces each) are not
+        // worth adding once the sheet is to be drawn whole.
+        changed = moving.empty() ? 0 : change.CountPixels();
         if (changed <= kWholeSheetShare * width * height) {
             AddFrameChange(change, before, state);
             change.Add(BandChange(before.rubberBand, state.rubberBand, width, height));
