@@ -460,7 +460,9 @@ struct CLayoutRenderCache::CDragLayers {
     std::optional<CLazyLayer> moved;
     // The selection frames of the moving pictures over transparent, beside
     // the moving layer, while the moving pictures are the selection, and
-    // where in it they lie, once first laid over the sheet.
+    // where it is to be laid, once first laid over the sheet: where the
+    // frames lay when the layers were made, but where the moving layer
+    // holds them.
     std::optional<CLazyLayer> frames;
     std::optional<QRegion> framesParts;
     // With no pictures above, the moving layer holds the frames too where
@@ -883,9 +885,11 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
                                                   layer.image.height(), false, state.decorationScale))
                 parts.Add(part);
         }
-        layers->framesParts = parts.Region();
+        layers->framesParts = parts.Region().translated(layer.origin);
+        if (framesInMoved)
+            *layers->framesParts -= layers->opaqueMoved;
     }
-    const QRegion frames = framed ? layers->framesParts->translated(layers->frames->origin + *shift) : QRegion();
+    const QRegion frames = framed ? layers->framesParts->translated(*shift) : QRegion();
 
     // What is drawn live: everything between the layers, unless the moving
     // layer shows it.
@@ -932,8 +936,7 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
             if (const QRegion covered = clip & coveredNeeded; !covered.isEmpty())
                 CopyLayerPixels(layers->above->image, layers->above->origin, sheet, covered);
             if (framed) {
-                BlendLayerPixels(layers->frames->image, layers->frames->origin + *shift, sheet,
-                                 framesInMoved ? (clip & frames) - opaqueMoved : clip & frames);
+                BlendLayerPixels(layers->frames->image, layers->frames->origin + *shift, sheet, clip & frames);
             } else {
                 graphics.SetClip(clip);
                 DrawDecoration(graphics, project, view, state, FromQRect(reach), single);
