@@ -5,7 +5,6 @@
 #include "editor/RegionBuilder.h"
 #include "platform/Matrix.h"
 #include "platform/Picture.h"
-#include "platform/WorkerThreads.h"
 
 #include <QImage>
 
@@ -322,13 +321,12 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
     state.height = height;
     std::memcpy(state.view, view.Elements(), sizeof state.view);
     state.decorationScale = decorationScale;
-    const int count = project.m_objects.GetSize();
-    state.pictures.resize(static_cast<size_t>(count));
+    state.pictures.reserve(static_cast<size_t>(project.m_objects.GetSize()));
     // Every picture's handle points, for its rectangles and its frame.
-    std::vector<std::array<PointF, kHandleCount>> points(static_cast<size_t>(count));
-    auto describe = [&](int i) {
-        const CImageObject* object = project.m_objects[i];
-        CPictureState& picture = state.pictures[static_cast<size_t>(i)];
+    std::vector<std::array<PointF, kHandleCount>> points;
+    points.reserve(state.pictures.capacity());
+    for (const CImageObject* object : project.m_objects) {
+        CPictureState& picture = state.pictures.emplace_back();
         picture.picture = object->m_pImage ? object->m_pImage->GetSerial() : 0;
         picture.path = object->m_strPath;
         picture.center = object->m_ptCenter;
@@ -338,20 +336,14 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
         picture.viewReady = object->IsViewLevelReady(view);
         // The decoration scale moves the rotate handle only, which the
         // picture's own rectangles leave aside.
-        PointF* p = points[static_cast<size_t>(i)].data();
+        PointF* p = points.emplace_back().data();
         object->GetHandlePoints(view, p, decorationScale);
         picture.bounds = PictureBoundsOf(p, width, height);
         picture.frameBounds = FrameBoundsOf(p, width, height, decorationScale);
         picture.extent = ExtentOf(p);
         picture.interior = InteriorOf(*object, p, width, height);
         picture.corners = {p[kHandleTopLeft], p[kHandleTopRight], p[kHandleBottomRight], p[kHandleBottomLeft]};
-    };
-    // Every step of a drag of hundreds of pictures describes them all.
-    constexpr int kPicturesPerTask = 64;
-    ParallelFor((count + kPicturesPerTask - 1) / kPicturesPerTask, [&](int task) {
-        for (int i = task * kPicturesPerTask; i < std::min(count, (task + 1) * kPicturesPerTask); ++i)
-            describe(i);
-    });
+    }
     state.selection.assign(project.m_pSelection->begin(), project.m_pSelection->end());
     auto frames = std::make_shared<CLazyFrames>();
     frames->width = width;
