@@ -379,15 +379,20 @@ const std::vector<std::vector<Rect>>& CSheetState::Frames() const
     return frames.parts;
 }
 
-bool CSheetState::SameView(const CSheetState& other) const
+bool CSheetState::SamePlaces(const CSheetState& other) const
 {
-    if (width != other.width || height != other.height || !SameBits(decorationScale, other.decorationScale))
+    if (width != other.width || height != other.height)
         return false;
     for (int i = 0; i < 6; ++i) {
         if (!SameBits(view[i], other.view[i]))
             return false;
     }
     return true;
+}
+
+bool CSheetState::SameView(const CSheetState& other) const
+{
+    return SamePlaces(other) && SameBits(decorationScale, other.decorationScale);
 }
 
 bool CSheetState::SamePictures(const CSheetState& other) const

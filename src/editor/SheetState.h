@@ -96,6 +96,8 @@ struct CSheetState {
 
     static CSheetState Of(const CProject& project, const CMatrix& view, int width, int height,
                           const std::optional<CRubberBand>& rubberBand, float decorationScale = 1.0f);
+    // The same size and view, whatever the decoration scale.
+    bool SamePlaces(const CSheetState& other) const;
     // The same size, view and decoration scale.
     bool SameView(const CSheetState& other) const;
     // The same pictures in the same places through the same view: the

@@ -100,8 +100,7 @@ std::optional<QRegion> SheetShowsTrace(const CSheetState& state, const CSurface&
     // The same pictures through the same view; the scale of the editor's
     // decoration does not matter here.
     if (!shown || sheet.IsNull() || sheet.GetWidth() != state.width || sheet.GetHeight() != state.height ||
-        shown->width != state.width || shown->height != state.height ||
-        std::memcmp(shown->view, state.view, sizeof state.view) != 0 || !(shown->pictures == state.pictures))
+        !shown->SamePlaces(state) || !(shown->pictures == state.pictures))
         return std::nullopt;
     // Under an opaque picture's interior the sheet shows that picture and
     // what lies over it, never the white background or the cross, so the
