@@ -57,6 +57,22 @@ CString ToolTipOf(int id)
     }
 }
 
+// What assistive technologies call an icon button, in the interface
+// language: the name its tooltip begins with.
+CString AccessibleNameOf(int id)
+{
+    switch (id) {
+    case IDC_UNDO: return TrText("CControllerDlg", "元に戻す");
+    case IDC_REDO: return TrText("CControllerDlg", "やり直す");
+    case IDC_SAVE: return TrText("CControllerDlg", "保存");
+    case IDC_SAVE_AS: return TrText("CControllerDlg", "名前を付けて保存");
+    case IDC_LOAD: return TrText("CControllerDlg", "開く");
+    case IDC_NEW: return TrText("CControllerDlg", "新規作成");
+    case IDC_PREFERENCES: return TrText("CControllerDlg", "環境設定");
+    default: return {};
+    }
+}
+
 QWidget* MakeControl(const ControlTemplate& control, QWidget* parent)
 {
     const QString text = ToQString(TrText("CControllerDlg", control.text));
@@ -66,7 +82,7 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent)
         auto* button = new QPushButton(parent);
         button->setIcon(LoadIconResource(control.icon));
         button->setIconSize(QSize(16, 16));
-        button->setAccessibleName(text);
+        button->setAccessibleName(ToQString(AccessibleNameOf(control.id)));
         return button;
     }
     case ControlTemplate::Label: return new QLabel(text, parent);

@@ -7,6 +7,7 @@
 #include "platform/Translators.h"
 #include "trace/TraceMenu.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -150,6 +151,34 @@ TEST_F(LanguageFaceTest, LayoutFileFilterAndQtsOwnButtons)
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8(locale->yesButton));
+}
+
+// Assistive technologies read every button of the toolbar by a name in the
+// face's language, the icon buttons by the name their tooltip begins with.
+TEST_F(LanguageFaceTest, ToolbarButtonsTellTheirNamesInTheFacesLanguage)
+{
+    const struct {
+        int id;
+        const char* japanese;
+        const char* english;
+    } names[] = {
+        {IDC_TRACE, "トレース開始", "Trace"},
+        {IDC_ADD_IMAGE, "画像追加...", "Add image..."},
+        {IDC_UNDO, "元に戻す", "Undo"},
+        {IDC_REDO, "やり直す", "Redo"},
+        {IDC_SAVE, "保存", "Save"},
+        {IDC_SAVE_AS, "名前を付けて保存", "Save As"},
+        {IDC_LOAD, "開く", "Open"},
+        {IDC_NEW, "新規作成", "New"},
+        {IDC_PREFERENCES, "環境設定", "Preferences"},
+        {IDC_EXIT, "終了", "Exit"},
+    };
+    for (const auto& name : names) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(Button(name.id));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(QAccessible::Name),
+                  QString::fromUtf8(face.language == QLocale::English ? name.english : name.japanese));
+    }
 }
 
 } // namespace
