@@ -249,8 +249,8 @@ Saving was stopped.</translation>
         <translation>The file could not be opened.</translation>
     </message>
     <message>
-        <source>画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||</source>
-        <translation>Images|*.bmp;*.jpg;*.png|All files (*.*)|*.*||</translation>
+        <source>画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*||</source>
+        <translation>Images|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|All files (*.*)|*.*||</translation>
     </message>
     <message>
         <source>CalqueMakerレイアウトファイル(*%s)|*%s||</source>

@@ -26,6 +26,7 @@
 class CCommand;
 class CMatrix;
 class CPicture;
+class ILongTask;
 class CWindowPair;
 class QEventLoop;
 struct CDroppedItems;
@@ -200,6 +201,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -221,6 +223,12 @@ private:
 
     Point ToSurfacePoint(const QPointF& logical) const;
     void UpdateCursor(Point point);
+    // The locked picture that a press at the pointer passes through, which
+    // shows the lock mark while no drag runs; -1 for none.
+    int LockMarkUnderPointer() const;
+    // The pointer is at the point (nothing: off the window); the lock mark
+    // follows.
+    void SetPointer(std::optional<Point> point);
     // The selection after a press on the object (-1: on nothing).
     void SelectPressed(int object);
     void OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers);
@@ -234,10 +242,14 @@ private:
     // The drag's layers are let go; their memory is kept for a drag that
     // follows soon.
     void EndDrag();
-    // Decodes the files to add while the user sees that it works, so that
-    // adding them finds their pictures at once for as long as the result is
-    // held; nothing when the user cancelled.
-    std::optional<std::vector<std::shared_ptr<const CPicture>>> DecodeAddedPictures(const std::vector<CString>& paths);
+    // The long task of adding pictures, which the user sees from its start
+    // (writing picture data, decoding) to the picture on the sheet.
+    std::unique_ptr<ILongTask> BeginAddingPictures();
+    // Decodes the files to add as part of the task, so that adding them
+    // finds their pictures at once for as long as the result is held;
+    // nothing when the user cancelled.
+    std::optional<std::vector<std::shared_ptr<const CPicture>>> DecodeAddedPictures(const std::vector<CString>& paths,
+                                                                                    ILongTask& task);
     // Redraw and toolbar refresh after the history changed the layout.
     void RefreshAfterChange(bool wasModified);
     // Computes the grey and line levels the sheet lacks on the workers and
@@ -265,6 +277,9 @@ private:
     std::unique_ptr<ITraceWindow> m_pTraceDlg;
     CSurface m_image;
     std::unique_ptr<CCommandManager> m_pCommandManager;
+    // Where the add dialog's files were chosen last in this run; empty
+    // before, when it starts in the user's pictures folder.
+    CString m_strImageFolder;
     int m_nEditTrans = 80;
     int m_nTraceTrans = 40;
     bool m_bTracing = false;
@@ -290,6 +305,10 @@ private:
     CLayoutRenderCache m_renderCache;
     QTimer m_spareMemoryTimer;
     bool m_bCapture = false;
+    // Where the pointer is over the window, and the picture whose lock mark
+    // the sheet shows (-1: none).
+    std::optional<Point> m_ptPointer;
+    int m_nLockMark = -1;
     int m_nShownAlpha = -1;
     // Wheel turns short of a notch, as high-resolution wheels send them.
     int m_nWheelRemainder = 0;

@@ -7,6 +7,7 @@
 #include "platform/QtBridge.h"
 #include "platform/Translation.h"
 
+#include <QActionGroup>
 #include <QMenu>
 
 #include <cmath>
@@ -105,6 +106,7 @@ void CLayoutDlg::AddAidsMenu(QMenu& menu, Point point)
         action->setChecked(AllSelectedHave(aid, value));
         action->setEnabled(any);
         connect(action, &QAction::triggered, this, [this, aid, value] { ToggleSelectedAid(aid, value); });
+        return action;
     };
     auto addChoice = [&](QMenu& into, const QString& text, PictureAid aid, int32_t value) {
         QAction* action = into.addAction(text);
@@ -120,8 +122,14 @@ void CLayoutDlg::AddAidsMenu(QMenu& menu, Point point)
     opacity->menuAction()->setEnabled(any);
     for (int32_t percent = 10; percent <= 100; percent += 10)
         addChoice(*opacity, QString::number(percent) + u'%', PictureAid::Opacity, percent);
-    addToggle(menu, TrText("CLayoutDlg", "グレー表示"), PictureAid::View, static_cast<int32_t>(PictureView::Grey));
-    addToggle(menu, TrText("CLayoutDlg", "線画表示"), PictureAid::View, static_cast<int32_t>(PictureView::Lines));
+    // A picture shows one view at a time: its two choices are marked as
+    // one choice, either of which may be taken back.
+    auto* views = new QActionGroup(&menu);
+    views->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    views->addAction(
+        addToggle(menu, TrText("CLayoutDlg", "グレー表示"), PictureAid::View, static_cast<int32_t>(PictureView::Grey)));
+    views->addAction(
+        addToggle(menu, TrText("CLayoutDlg", "線画表示"), PictureAid::View, static_cast<int32_t>(PictureView::Lines)));
     QMenu* grid = menu.addMenu(ToQString(TrText("CLayoutDlg", "グリッド")));
     grid->menuAction()->setEnabled(any);
     for (int32_t cells : kGridChoices)

@@ -6,6 +6,8 @@
 #include "layoutfile/ReportFileError.h"
 #include "platform/PictureStore.h"
 #include "platform/Translation.h"
+#include "platform/UserInterface.h"
+#include "platform/WorkerThreads.h"
 #include "settings/SettingsPaths.h"
 
 #include <QClipboard>
@@ -69,20 +71,25 @@ void CLayoutDlg::AddDroppedItems(const CDroppedItems& items, PointF windowPoint)
         OpenLayoutPath(items.layout);
         return;
     }
+    if (items.files.empty() && items.image.isNull())
+        return;
+    std::unique_ptr<ILongTask> task = BeginAddingPictures();
     std::vector<CString> paths = items.files;
     if (!items.image.isNull()) {
         const CString folder = GetPicturesFolder();
-        const std::optional<CString> written =
-            WritePictureFile(items.image, folder, PictureBaseName(items.imageName, QDateTime::currentDateTime()));
+        const CString name = PictureBaseName(items.imageName, QDateTime::currentDateTime());
+        // A large picture takes a while to write.
+        std::optional<CString> written;
+        RunOnWorkerTicking([&] { written = WritePictureFile(items.image, folder, name); },
+                           [&task] { task->Progress(0, 1); });
         if (!written) {
+            task.reset();
             ReportFileError(TrText("CLayoutDlg", "ファイルのオープンに失敗しました。"), folder);
             return;
         }
         paths.push_back(*written);
     }
-    if (paths.empty())
-        return;
-    const std::optional<std::vector<std::shared_ptr<const CPicture>>> decoded = DecodeAddedPictures(paths);
+    const std::optional<std::vector<std::shared_ptr<const CPicture>>> decoded = DecodeAddedPictures(paths, *task);
     if (!decoded)
         return;
     const PointF first = WindowToLayout(*m_pProject, m_image.GetWidth(), m_image.GetHeight(), windowPoint);

@@ -8,17 +8,28 @@
 #include "document/PlacementGeometry.h"
 #include "platform/FileDialog.h"
 #include "platform/PictureDecoding.h"
+#include "platform/QtBridge.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 #include "platform/VirtualKeys.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QStandardPaths>
 
 namespace {
 
 // Shift with an arrow key moves this many layout units.
 constexpr float kLargeNudge = 10.0f;
+
+// The user's pictures folder (XDG_PICTURES_DIR), else the home folder.
+CString PicturesLocation()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return FromQString(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
+}
 
 bool IsArrowKey(unsigned key)
 {
@@ -97,12 +108,16 @@ void CLayoutDlg::OnSendToBack()
 void CLayoutDlg::AddImage()
 {
     const ToolbarDisabled disabled(*this);
-    CFileDialog dialog(true, {}, {}, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT,
-                       TrText("CLayoutDlg", "画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||"));
+    CFileDialog dialog(
+        true, {}, {}, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT,
+        TrText("CLayoutDlg", "画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*||"));
+    dialog.SetFolder(m_strImageFolder.IsEmpty() ? PicturesLocation() : m_strImageFolder);
     if (dialog.DoModal() != IDOK)
         return;
     const std::vector<CString>& paths = dialog.GetPathNames();
-    const std::optional<std::vector<std::shared_ptr<const CPicture>>> decoded = DecodeAddedPictures(paths);
+    m_strImageFolder = FromQString(QFileInfo(ToQString(paths.front())).absolutePath());
+    const std::unique_ptr<ILongTask> task = BeginAddingPictures();
+    const std::optional<std::vector<std::shared_ptr<const CPicture>>> decoded = DecodeAddedPictures(paths, *task);
     if (!decoded)
         return;
     if (paths.size() == 1)
@@ -111,17 +126,20 @@ void CLayoutDlg::AddImage()
         ExecuteCommand(new CCommandAddImages(m_pProject.get(), paths, {0.0f, 0.0f}));
 }
 
+std::unique_ptr<ILongTask> CLayoutDlg::BeginAddingPictures()
+{
+    return GetUserInterface().BeginLongTask(TrText("CLayoutDlg", "画像を読み込んでいます..."));
+}
+
 std::optional<std::vector<std::shared_ptr<const CPicture>>>
-CLayoutDlg::DecodeAddedPictures(const std::vector<CString>& paths)
+CLayoutDlg::DecodeAddedPictures(const std::vector<CString>& paths, ILongTask& task)
 {
     std::vector<std::shared_ptr<const CPicture>> pictures(paths.size());
     std::vector<CPictureToDecode> requests;
     for (size_t i = 0; i < paths.size(); ++i)
         requests.push_back({&paths[i], &pictures[i], {}});
-    const std::unique_ptr<ILongTask> task =
-        GetUserInterface().BeginLongTask(TrText("CLayoutDlg", "画像を読み込んでいます..."));
     // What fails here fails again when the picture is added, which reports it.
-    if (!DecodePicturesWatched(requests, [&task](size_t done, size_t total) { return task->Progress(done, total); }))
+    if (!DecodePicturesWatched(requests, [&task](size_t done, size_t total) { return task.Progress(done, total); }))
         return std::nullopt;
     return pictures;
 }

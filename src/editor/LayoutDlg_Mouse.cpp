@@ -49,9 +49,35 @@ void CLayoutDlg::UpdateCursor(Point point)
         setCursor(handle == kHandleBody ? Qt::SizeAllCursor : Qt::PointingHandCursor);
 }
 
+int CLayoutDlg::LockMarkUnderPointer() const
+{
+    if (!m_ptPointer || HasCapture() || m_bTracing)
+        return -1;
+    CMatrix view;
+    ApplyViewTransform(view);
+    const int locked = HitTestLocked(*m_pProject, view, *m_ptPointer);
+    // Only where a press passes through the locked picture: no picture
+    // above it takes the press there.
+    return locked >= 0 && HitTest(*m_ptPointer) < locked ? locked : -1;
+}
+
+void CLayoutDlg::SetPointer(std::optional<Point> point)
+{
+    m_ptPointer = point;
+    if (LockMarkUnderPointer() != m_nLockMark)
+        RenderLayout();
+}
+
+void CLayoutDlg::leaveEvent(QEvent* event)
+{
+    SetPointer(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
 void CLayoutDlg::mousePressEvent(QMouseEvent* event)
 {
     const Point point = ToSurfacePoint(event->position());
+    m_ptPointer = point;
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(point, event->modifiers());
     else if (event->button() == Qt::RightButton)
@@ -74,8 +100,10 @@ void CLayoutDlg::mouseMoveEvent(QMouseEvent* event)
     }
     if (!HasCapture()) {
         UpdateCursor(point);
+        SetPointer(point);
         return;
     }
+    m_ptPointer = point;
     OnMouseMove(point, event->modifiers().testFlag(Qt::ShiftModifier));
 }
 

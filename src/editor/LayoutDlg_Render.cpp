@@ -28,7 +28,9 @@ void CLayoutDlg::RenderLayout()
     if (HasCapture() && m_nDragMode == DRAG_SELECT)
         band = CRubberBand{m_ptDragStart, m_ptDragCurrent};
     StartViewLevels(view);
-    const Rect changed = m_renderCache.Render(m_image, *m_pProject, view, band, DecorationScale());
+    m_nLockMark = LockMarkUnderPointer();
+    const Rect changed = m_renderCache.Render(m_image, *m_pProject, view, band, DecorationScale(),
+                                              m_nLockMark >= 0 ? std::optional<int>(m_nLockMark) : std::nullopt);
     // Long enough that steps of the wheel or of the keys come first.
     constexpr int kRestMs = 400;
     if (m_rest)

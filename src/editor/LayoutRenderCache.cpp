@@ -196,9 +196,25 @@ void DrawDecoration(CGraphics& graphics, const CProject& project, const CMatrix&
                     const Rect& within, bool single)
 {
     DrawFrames(graphics, project, view, state, within, single);
-    // And the rubber band.
+    // And the rubber band and the lock mark.
     if (state.rubberBand)
         DrawRubberBand(graphics, *state.rubberBand);
+    if (state.lockMark)
+        DrawLockMark(graphics, PictureOf(state, *state.lockMark).corners, state.decorationScale);
+}
+
+// The lock mark looks the same wherever it lies: it changes the sheet only
+// where it went or came.
+void AddLockMarkChange(CRegionBuilder& change, const CSheetState& before, const CSheetState& after)
+{
+    const Rect was = before.LockMarkPart();
+    const Rect is = after.LockMarkPart();
+    if (was.left == is.left && was.top == is.top && was.right == is.right && was.bottom == is.bottom)
+        return;
+    for (const Rect& part : {was, is}) {
+        if (part.Width() > 0 && part.Height() > 0)
+            change.Add(part);
+    }
 }
 
 // The view with a shift of the window pixels after it.
@@ -709,7 +725,7 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
             const int frameReach = static_cast<int>(std::ceil(kFrameReach * shown.decorationScale));
             const QRect framed =
                 reach.adjusted(-frameReach, -frameReach, frameReach, frameReach) & whole.adjusted(-dx, -dy, dx, dy);
-            if (selected == moving && moving.size() >= kLeastFramesInLayer && !shown.rubberBand &&
+            if (selected == moving && moving.size() >= kLeastFramesInLayer && !shown.rubberBand && !shown.lockMark &&
                 !layers->frames.emplace().Allocate(framed, &m_spares))
                 layers->frames.reset();
             layers->framesInMoved = layers->frames && !layers->above;
@@ -836,7 +852,7 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
     // that layer holds what the sheet shows of them.
     const QRect whole(0, 0, state.width, state.height);
     const bool framed =
-        moves && layers->frames && state.selection == layers->state.selection &&
+        moves && layers->frames && state.selection == layers->state.selection && !state.lockMark &&
         std::all_of(layers->moving.begin(), layers->moving.end(), [&](int index) {
             const QRect bounds = ToQRect(PictureOf(state, index).frameBounds) & whole;
             return bounds.isEmpty() ||
@@ -947,13 +963,14 @@ void CLayoutRenderCache::Compose(QImage& target, const QRegion& area, const CPro
 }
 
 Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, const CMatrix& view,
-                                const std::optional<CRubberBand>& rubberBand, float decorationScale)
+                                const std::optional<CRubberBand>& rubberBand, float decorationScale,
+                                std::optional<int> lockMark)
 {
     if (surface.IsNull())
         return {};
     const int width = surface.GetWidth();
     const int height = surface.GetHeight();
-    CSheetState state = CSheetState::Of(project, view, width, height, rubberBand, decorationScale);
+    CSheetState state = CSheetState::Of(project, view, width, height, rubberBand, decorationScale, lockMark);
     const QRect sheet(0, 0, width, height);
     // The pixels are those left by the last call when nobody has written
     // to them since: writing through the image changes its key.
@@ -990,6 +1007,7 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
         if (changed <= kWholeSheetShare * width * height) {
             AddFrameChange(change, before, state);
             change.Add(BandChange(before.rubberBand, state.rubberBand, width, height));
+            AddLockMarkChange(change, before, state);
             if (change.IsEmpty()) {
                 m_shown = std::move(state);
                 return {};

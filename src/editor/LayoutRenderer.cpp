@@ -30,6 +30,20 @@ constexpr uint32_t kResizeHandleColor = 0xFF00FFFF;
 constexpr uint32_t kRotateHandleColor = 0xFF00FF00;
 constexpr uint32_t kRubberBandOutlineColor = 0xFF1E28FF;
 constexpr uint32_t kRubberBandFillColor = 0x641E28FF;
+constexpr uint32_t kLockBadgeColor = 0xFFFFFFFF;
+constexpr uint32_t kLockColor = 0xFF000000;
+
+// The lock mark's badge, this far inside the picture's corner along both of
+// its edges; and its padlock, all times the decoration scale.
+constexpr float kLockInset = 3.0f;
+constexpr float kLockWidth = 14.0f;
+constexpr float kLockHeight = 16.0f;
+constexpr RectF kLockShackle{4.0f, 3.0f, 6.0f, 8.0f};
+constexpr RectF kLockBody{3.0f, 7.0f, 8.0f, 6.0f};
+constexpr float kLockShackleWidth = 1.5f;
+// Beyond the badge: its outline and the anti-aliasing.
+constexpr int kLockMargin = 2;
+constexpr double kFarthestLock = 1 << 22;
 
 // Circles in the box (p.x - 5, p.y - 5, 11, 11); squares (-4, -4, 9, 9)
 // about the point, turned with the object; both times the decoration scale.
@@ -198,6 +212,62 @@ void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& 
     const bool single = selection.GetSize() < 2;
     for (int index : selection)
         DrawSelectionFrame(graphics, *project.m_objects[index], view, single, decorationScale);
+}
+
+namespace {
+
+// The badge's top-left corner in whole pixels, so that it looks the same
+// wherever it is; nothing for corners not finite or far off.
+std::optional<Point> LockMarkCorner(const std::array<PointF, 4>& corners, float scale)
+{
+    const PointF& p = corners[0];
+    const auto unit = [](float dx, float dy, PointF fallback) {
+        const double length = std::hypot(static_cast<double>(dx), static_cast<double>(dy));
+        if (!(length > 0.0) || !std::isfinite(length))
+            return fallback;
+        return PointF{static_cast<float>(dx / length), static_cast<float>(dy / length)};
+    };
+    // Along the top and the left edge, inwards.
+    const PointF u = unit(corners[1].X - p.X, corners[1].Y - p.Y, {1.0f, 0.0f});
+    const PointF v = unit(corners[3].X - p.X, corners[3].Y - p.Y, {0.0f, 1.0f});
+    const double along = (kLockInset + kLockWidth / 2) * scale;
+    const double down = (kLockInset + kLockHeight / 2) * scale;
+    const double cx = p.X + u.X * along + v.X * down;
+    const double cy = p.Y + u.Y * along + v.Y * down;
+    if (!(std::abs(cx) < kFarthestLock && std::abs(cy) < kFarthestLock))
+        return std::nullopt;
+    return Point{static_cast<int32_t>(std::lround(cx - kLockWidth * scale / 2)),
+                 static_cast<int32_t>(std::lround(cy - kLockHeight * scale / 2))};
+}
+
+} // namespace
+
+void DrawLockMark(CGraphics& graphics, const std::array<PointF, 4>& corners, float decorationScale)
+{
+    const std::optional<Point> corner = LockMarkCorner(corners, decorationScale);
+    if (!corner)
+        return;
+    graphics.ResetWorldTransform();
+    const float s = decorationScale;
+    const auto x = static_cast<float>(corner->X);
+    const auto y = static_cast<float>(corner->Y);
+    graphics.FillRectangle(CSolidBrush(kLockBadgeColor), x, y, kLockWidth * s, kLockHeight * s);
+    graphics.DrawRectangle(CPen(kFrameColor, s), x, y, kLockWidth * s, kLockHeight * s);
+    graphics.DrawEllipse(CPen(kLockColor, kLockShackleWidth * s), x + kLockShackle.X * s, y + kLockShackle.Y * s,
+                         kLockShackle.Width * s, kLockShackle.Height * s);
+    graphics.FillRectangle(CSolidBrush(kLockColor), x + kLockBody.X * s, y + kLockBody.Y * s, kLockBody.Width * s,
+                           kLockBody.Height * s);
+}
+
+Rect GetLockMarkRect(const std::array<PointF, 4>& corners, float decorationScale)
+{
+    const std::optional<Point> corner = LockMarkCorner(corners, decorationScale);
+    if (!corner)
+        return {};
+    const int margin = static_cast<int>(std::ceil(kLockMargin * decorationScale));
+    return {corner->X - margin, corner->Y - margin,
+            corner->X + static_cast<int32_t>(std::ceil(kLockWidth * decorationScale)) + margin,
+            corner->Y + static_cast<int32_t>(std::ceil(kLockHeight * decorationScale)) + margin};
 }
 
 RectF GetRubberBandRect(const CRubberBand& rubberBand)

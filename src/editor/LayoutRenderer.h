@@ -4,6 +4,7 @@
 
 #include <QRegion>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -49,6 +50,14 @@ void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& 
 void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const CMatrix& view, bool single,
                         float decorationScale = 1.0f);
 void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand);
+// The editor's mark on a locked picture under the pointer, which a press
+// passes through: a small padlock just inside the picture's top-left
+// corner, upright, at the decoration scale. The corners are the picture's
+// in window pixels, from its top-left one around.
+void DrawLockMark(CGraphics& graphics, const std::array<PointF, 4>& corners, float decorationScale = 1.0f);
+// The pixels DrawLockMark touches; empty when the corners are not finite or
+// lie too far off to be drawn.
+Rect GetLockMarkRect(const std::array<PointF, 4>& corners, float decorationScale = 1.0f);
 // The rectangle DrawRubberBand fills and outlines, in window pixels.
 RectF GetRubberBandRect(const CRubberBand& rubberBand);
 

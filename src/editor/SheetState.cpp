@@ -314,7 +314,8 @@ bool CPictureState::SameGeometry(const CPictureState& other) const
 }
 
 CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int width, int height,
-                            const std::optional<CRubberBand>& rubberBand, float decorationScale)
+                            const std::optional<CRubberBand>& rubberBand, float decorationScale,
+                            std::optional<int> lockMark)
 {
     CSheetState state;
     state.width = width;
@@ -358,6 +359,8 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
     }
     state.lazyFrames = std::move(frames);
     state.rubberBand = rubberBand;
+    if (lockMark && *lockMark >= 0 && *lockMark < project.m_objects.GetSize())
+        state.lockMark = lockMark;
     return state;
 }
 
@@ -431,6 +434,16 @@ std::vector<QRegion> CSheetState::VisibleParts(int from, int to, int coverTo, co
     return visible;
 }
 
+Rect CSheetState::LockMarkPart() const
+{
+    if (!lockMark)
+        return {};
+    const Rect mark = GetLockMarkRect(pictures[static_cast<size_t>(*lockMark)].corners, decorationScale);
+    const Rect part{std::max(mark.left, 0), std::max(mark.top, 0), std::min(mark.right, width),
+                    std::min(mark.bottom, height)};
+    return part.Width() > 0 && part.Height() > 0 ? part : Rect{};
+}
+
 std::vector<Rect> CSheetState::DecorationParts() const
 {
     std::vector<Rect> parts;
@@ -445,6 +458,8 @@ std::vector<Rect> CSheetState::DecorationParts() const
                              near(std::ceil(static_cast<double>(r.X) + r.Width) + 4, width),
                              near(std::ceil(static_cast<double>(r.Y) + r.Height) + 4, height)});
     }
+    if (const Rect mark = LockMarkPart(); mark.Width() > 0)
+        parts.push_back(mark);
     return parts;
 }
 

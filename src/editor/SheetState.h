@@ -88,6 +88,8 @@ struct CSheetState {
     std::vector<CPictureState> pictures;
     std::vector<int> selection;
     std::optional<CRubberBand> rubberBand;
+    // The locked picture that shows the lock mark (see DrawLockMark).
+    std::optional<int> lockMark;
 
     // For each selection entry, what its frame covers (GetFrameParts),
     // worked out when first asked for, on any thread: the steps of a drag
@@ -95,7 +97,8 @@ struct CSheetState {
     const std::vector<std::vector<Rect>>& Frames() const;
 
     static CSheetState Of(const CProject& project, const CMatrix& view, int width, int height,
-                          const std::optional<CRubberBand>& rubberBand, float decorationScale = 1.0f);
+                          const std::optional<CRubberBand>& rubberBand, float decorationScale = 1.0f,
+                          std::optional<int> lockMark = std::nullopt);
     // The same size and view, whatever the decoration scale.
     bool SamePlaces(const CSheetState& other) const;
     // The same size, view and decoration scale.
@@ -112,8 +115,10 @@ struct CSheetState {
     // coverTo, which end up over it. Empty for pictures that do not show
     // there. Off the sheet too when the extents are asked for.
     std::vector<QRegion> VisibleParts(int from, int to, int coverTo, const QRect& within, bool extents = false) const;
+    // The pixels of the sheet that the lock mark touches; empty without one.
+    Rect LockMarkPart() const;
     // What the sheet draws over its pictures (selection frames, the rubber
-    // band), a little generously: as rectangles that may overlap, and as a
+    // band, the lock mark), a little generously: as rectangles that may overlap, and as a
     // region.
     std::vector<Rect> DecorationParts() const;
     QRegion Decoration() const;

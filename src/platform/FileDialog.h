@@ -7,9 +7,11 @@ class CFileDialog {
 public:
     CFileDialog(bool bOpenFileDialog, const CString& defaultExt, const CString& fileName, unsigned flags,
                 const CString& filter)
-        : m_request{bOpenFileDialog, defaultExt, fileName, flags, filter}
+        : m_request{bOpenFileDialog, defaultExt, fileName, {}, flags, filter}
     {}
 
+    // The folder shown first when the dialog has no initial file name.
+    void SetFolder(const CString& folder) { m_request.folder = folder; }
     // IDOK when a file was chosen, IDCANCEL otherwise. With
     // OFN_ALLOWMULTISELECT several files can be chosen.
     int DoModal();

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kProgressInterval{30};
-
 struct COutcome {
     std::shared_ptr<const CPicture> picture;
     bool outOfMemory = false;
@@ -146,7 +144,7 @@ bool RunWatched(int count, const DecodeProgress& progress, const std::function<v
         take();
     // The workers use what this call holds: it returns only after them.
     for (std::future<void>& worker : workers) {
-        while (worker.wait_for(kProgressInterval) != std::future_status::ready)
+        while (worker.wait_for(kTickInterval) != std::future_status::ready)
             ask();
     }
     ask();

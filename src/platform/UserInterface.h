@@ -30,6 +30,7 @@ struct CFileDialogRequest {
     bool bOpen = true;
     CString defaultExt; // added to a name typed without extension, e.g. ".clq"
     CString fileName;   // initial file name or path
+    CString folder;     // where the dialog starts when no file name is given
     unsigned flags = 0;
     CString filter; // "text|patterns|text|patterns||"
 };

@@ -22,10 +22,21 @@ QMessageBox::Icon IconOf(unsigned type)
     }
 }
 
+// The window a file dialog belongs to, and is centred on: the active one,
+// or the window that owns it when that is a tool window (the toolbar of
+// the editor).
+QWidget* DialogParent()
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->windowType() == Qt::Tool && active->parentWidget())
+        return active->parentWidget()->window();
+    return active;
+}
+
 // Shows the dialog; the chosen files' full paths, none when it was cancelled.
 QStringList RunFileDialog(const CFileDialogRequest& request, QFileDialog::FileMode mode)
 {
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(DialogParent());
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAcceptMode(request.bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(mode);
@@ -42,6 +53,8 @@ QStringList RunFileDialog(const CFileDialogRequest& request, QFileDialog::FileMo
         const QFileInfo initial(ToQString(request.fileName));
         dialog.setDirectory(initial.absolutePath());
         dialog.selectFile(initial.fileName());
+    } else if (!request.folder.IsEmpty()) {
+        dialog.setDirectory(ToQString(request.folder));
     }
     if (dialog.exec() != QDialog::Accepted)
         return {};

@@ -300,6 +300,15 @@ std::future<void> RunOnWorker(std::function<void()> task)
     return result;
 }
 
+void RunOnWorkerTicking(std::function<void()> task, const std::function<void()>& tick)
+{
+    tick();
+    std::future<void> done = RunOnWorker(std::move(task));
+    while (done.wait_for(kTickInterval) != std::future_status::ready)
+        tick();
+    done.get();
+}
+
 int WorkerCount()
 {
     return Pool().Size();

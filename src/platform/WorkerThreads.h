@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <future>
 
@@ -15,6 +16,15 @@ void ParallelFor(int count, const std::function<void(int)>& body);
 
 // Runs the task on a worker; the future is ready once it has run.
 std::future<void> RunOnWorker(std::function<void()> task);
+
+// How often a thread that waits for work it shows to the user tells how far
+// it is.
+inline constexpr std::chrono::milliseconds kTickInterval{30};
+
+// Runs the task on a worker while the calling thread calls tick at once and
+// then every kTickInterval, until the task has run; raises
+// what the task raised.
+void RunOnWorkerTicking(std::function<void()> task, const std::function<void()>& tick);
 
 // How many threads ParallelFor spreads over, the calling one included.
 int WorkerCount();

@@ -39,7 +39,8 @@ TEST_F(ControllerButtonsTest, AddImageAsksForAPictureFile)
     QTest::mouseClick(Button(IDC_ADD_IMAGE), Qt::LeftButton); // cancelled
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_TRUE(ui.fileDialogs[0].bOpen);
-    EXPECT_EQ(ui.fileDialogs[0].filter, CString(u"画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||"));
+    EXPECT_EQ(ui.fileDialogs[0].filter,
+              CString(u"画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*||"));
     EXPECT_EQ(layout->Project().m_objects.GetSize(), 0);
     EXPECT_FALSE(Button(IDC_UNDO)->isEnabled());
     EXPECT_TRUE(toolbar->isEnabled()); // enabled again after the dialog

@@ -107,7 +107,7 @@ TEST_F(EditTest, AddImageUsesTheImageFilterAndDisablesTheToolbarMeanwhile)
     EXPECT_TRUE(r.bOpen);
     EXPECT_TRUE(r.defaultExt.IsEmpty());
     EXPECT_EQ(r.flags, 6u | OFN_ALLOWMULTISELECT);
-    EXPECT_EQ(r.filter, CString(u"画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||"));
+    EXPECT_EQ(r.filter, CString(u"画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*||"));
     EXPECT_FALSE(enabledDuring);
     EXPECT_TRUE(controller->window.isEnabled());
     ASSERT_EQ(Project().m_objects.GetSize(), 1);

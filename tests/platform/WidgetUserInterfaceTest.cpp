@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -53,37 +55,46 @@ TEST(FileDialogFilterTest, FiltersBecomeQtNameFilters)
     EXPECT_EQ(ToQtNameFilters(u""), QStringList{});
 }
 
+// Every spelling of JPEG that cameras and browsers write is listed, in any
+// letter case; other files are left out.
 TEST_F(WidgetUserInterfaceTest, ImageFilterMatchesWhateverTheLetterCase)
 {
     TempDir dir;
-    WritePicture(dir / "IMG_0001.JPG", 8, 8);
+    const std::vector<std::string> pictures = {"IMG_0001.JPG", "scan.jpeg", "old.JPE", "web.jfif", "a.bmp", "b.png"};
+    // The dialog goes by the names alone.
+    for (const std::string& name : pictures)
+        WriteBytes(dir / name, Bytes{'x'});
     WriteBytes(dir / "notes.txt", Bytes{'x'});
-    bool cameraFileEnabled = false, textShown = true;
+    std::vector<std::string> enabled;
+    bool textShown = true;
     WhenShown([&](QWidget& dialog) {
         // The dialog lists the folder in the background; files that do not
         // match the filter are left out.
         auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-        const auto flagsOf = [view](const char* name) -> std::optional<Qt::ItemFlags> {
+        const auto flagsOf = [view](const std::string& name) -> std::optional<Qt::ItemFlags> {
             const QAbstractItemModel* model = view->model();
             for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
                 const QModelIndex index = model->index(row, 0, view->rootIndex());
-                if (index.data().toString() == QLatin1String(name))
+                if (index.data().toString() == QString::fromStdString(name))
                     return model->flags(index);
             }
             return std::nullopt;
         };
         if (view) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return flagsOf("IMG_0001.JPG").has_value(); }));
-            cameraFileEnabled = flagsOf("IMG_0001.JPG").value_or(Qt::ItemFlags()) & Qt::ItemIsEnabled;
+            for (const std::string& name : pictures) {
+                if (flagsOf(name).value_or(Qt::ItemFlags()) & Qt::ItemIsEnabled)
+                    enabled.push_back(name);
+            }
             textShown = flagsOf("notes.txt").has_value();
         }
         static_cast<QFileDialog&>(dialog).reject();
     });
     CFileDialogRequest request;
     request.fileName = PathString(dir / "x");
-    request.filter = u"画像ファイル|*.bmp;*.jpg;*.png|すべてのファイル(*.*)|*.*||";
+    request.filter = u"画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*||";
     EXPECT_FALSE(ui.FileDialog(request).has_value());
-    EXPECT_TRUE(cameraFileEnabled);
+    EXPECT_EQ(enabled, pictures);
     EXPECT_FALSE(textShown);
 }
 
