@@ -2,6 +2,7 @@
 
 #include "platform/VirtualKeys.h"
 
+#include <QActionGroup>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -25,6 +26,9 @@ struct MenuItem {
     QString text;
     bool enabled;
     bool checked;
+    // One of a group of which at most one is checked, marked as a radio
+    // choice.
+    bool exclusive;
 };
 
 } // namespace
@@ -55,7 +59,8 @@ protected:
             QAction* chosen = nullptr;
             for (qsizetype i = 7; i < actions.size(); ++i) {
                 QAction* a = actions[i];
-                items.push_back({a->text(), a->isEnabled(), a->isChecked()});
+                items.push_back(
+                    {a->text(), a->isEnabled(), a->isChecked(), a->actionGroup() && a->actionGroup()->isExclusive()});
                 if (submenu.isEmpty() && a->text() == choose)
                     chosen = a;
                 if (!submenu.isEmpty() && a->text() == submenu && a->menu()) {
@@ -111,6 +116,44 @@ TEST_F(LayoutAidsTest, LockedPicturesCannotBeSelectedOnTheSheet)
     EXPECT_FALSE(Find(ContextMenu(650, 400), u"ロック解除")->enabled);
 }
 
+// A locked picture shows its lock mark while the pointer is where a press
+// passes through it: not under a picture above that takes the press, not
+// during a drag, not once the pointer has left.
+TEST_F(LayoutAidsTest, TheLockMarkShowsWhereAPressPassesThroughALockedPicture)
+{
+    AddPicture(0, 0, 200, 200);                         // window 300..500
+    AddPicture(0, 0, 100, 100).m_aids.bLocked = true;   // 350..450, on top
+    AddPicture(250, 0, 100, 100).m_aids.bLocked = true; // 600..700
+    AddPicture(250, 0, 40, 40);                         // 630..670, over it
+    layout->RenderLayout();
+    const auto mark = [&] {
+        const CSheetState* shown = layout->ShownSheet();
+        EXPECT_NE(shown, nullptr);
+        return shown && shown->lockMark ? *shown->lockMark : -1;
+    };
+    const auto move = [&](int x, int y, Qt::MouseButtons buttons = Qt::NoButton) {
+        Send(*layout, QEvent::MouseMove, x, y, Qt::NoButton, buttons);
+        return mark();
+    };
+    EXPECT_EQ(mark(), -1);
+    EXPECT_EQ(move(400, 400), 1);
+    // The padlock's body just inside the top-left corner, black.
+    EXPECT_EQ(layout->Surface().GetPixel(350 + 6, 350 + 10), 0xFF000000u);
+    EXPECT_EQ(move(610, 400), 2);
+    EXPECT_EQ(move(650, 400), -1);
+    EXPECT_EQ(move(50, 50), -1);
+    EXPECT_NE(layout->Surface().GetPixel(350 + 6, 350 + 10), 0xFF000000u);
+
+    EXPECT_EQ(move(400, 400), 1);
+    Send(*layout, QEvent::MouseButtonPress, 400, 400, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(move(420, 400, Qt::LeftButton), -1);
+    Send(*layout, QEvent::MouseButtonRelease, 420, 400, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(move(400, 400), 1);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(layout.get(), &leave);
+    EXPECT_EQ(mark(), -1);
+}
+
 // A mixed selection shows a mark only where every selected picture has the
 // aid; choosing the item sets it on all, as one undoable step.
 TEST_F(LayoutAidsTest, MenuMarksAndSetsTheAidOfTheWholeSelection)
@@ -152,6 +195,36 @@ TEST_F(LayoutAidsTest, MenuMarksAndSetsTheAidOfTheWholeSelection)
             EXPECT_FALSE(item.enabled) << item.text.toStdString();
         }
     }
+}
+
+// Grey and line view are one choice, marked as such; choosing either sets
+// it for the selection, choosing the checked one takes it back.
+TEST_F(LayoutAidsTest, GreyAndLineViewAreOneExclusiveChoice)
+{
+    AddPicture(0, 0, 100, 100);
+    layout->OnSelectAll();
+    const auto marks = [&] {
+        const std::vector<MenuItem> menu = ContextMenu(400, 400);
+        std::vector<std::pair<bool, bool>> out; // checked, exclusive
+        for (const char16_t* text : {u"グレー表示", u"線画表示", u"左右反転", u"ロック"}) {
+            const MenuItem* item = Find(menu, text);
+            EXPECT_NE(item, nullptr);
+            out.emplace_back(item && item->checked, item && item->exclusive);
+        }
+        return out;
+    };
+    using Marks = std::vector<std::pair<bool, bool>>;
+    EXPECT_EQ(marks(), (Marks{{false, true}, {false, true}, {false, false}, {false, false}}));
+    ContextMenu(400, 400, QString::fromUtf16(u"グレー表示"));
+    EXPECT_EQ(Project().m_objects[0]->m_aids.view, PictureView::Grey);
+    EXPECT_EQ(marks(), (Marks{{true, true}, {false, true}, {false, false}, {false, false}}));
+    ContextMenu(400, 400, QString::fromUtf16(u"線画表示"));
+    EXPECT_EQ(Project().m_objects[0]->m_aids.view, PictureView::Lines);
+    EXPECT_EQ(marks(), (Marks{{false, true}, {true, true}, {false, false}, {false, false}}));
+    ContextMenu(400, 400, QString::fromUtf16(u"線画表示"));
+    EXPECT_EQ(Project().m_objects[0]->m_aids.view, PictureView::Normal);
+    EXPECT_EQ(marks(), (Marks{{false, true}, {false, true}, {false, false}, {false, false}}));
+    EXPECT_EQ(UndoDepth(), 3);
 }
 
 struct AidKeyCase {

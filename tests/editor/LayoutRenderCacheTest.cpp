@@ -7,6 +7,7 @@
 #include "document/ViewLevels.h"
 #include "editor/LayoutRenderer.h"
 #include "layoutfile/ChunkFile.h"
+#include "platform/Graphics.h"
 #include "platform/Matrix.h"
 #include "platform/Picture.h"
 #include "platform/Surface.h"
@@ -146,9 +147,24 @@ public:
     // Undo of the drag: the geometry at its start comes back.
     void UndoDrag() { project.m_pSelection->SetPositions(start); }
 
+    // As the editor draws it over a locked picture under the pointer; the
+    // plain redraw lays it over the sheet.
+    void DrawLockMarkOver(CSurface& sheet) const
+    {
+        if (!lockMark)
+            return;
+        PointF p[kHandleCount];
+        project.m_objects[*lockMark]->GetHandlePoints(View(), p, decorationScale);
+        CGraphics graphics(sheet);
+        graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+        DrawLockMark(graphics, {p[kHandleTopLeft], p[kHandleTopRight], p[kHandleBottomRight], p[kHandleBottomLeft]},
+                     decorationScale);
+    }
+
     CProject project;
     CSurface surface;
     std::optional<CRubberBand> band;
+    std::optional<int> lockMark;
     // Of the cross and the selection decoration, as on a scaled screen.
     float decorationScale = 1.0f;
     CObjectPositions start;
@@ -213,9 +229,11 @@ const CCase kCases[] = {
     {"move_middle_picture",
      kGrid,
      Join({DragSteps(4, kHandleBody, {4}, 6, 90),
-           {{"one above moves by a command", [](CScene& s) { s.project.m_objects[7]->m_ptCenter.X += 30; }}},
+           {{"one above moves by a command", [](CScene& s) {
+    s.project.m_objects[7]->m_ptCenter.X += 30; }}},
            DragSteps(4, kHandleBody, {4}, 3, 50),
-           {{"one below turns by a command", [](CScene& s) { s.project.m_objects[1]->m_fAngle += 5; }}}})},
+           {{"one below turns by a command", [](CScene& s) {
+    s.project.m_objects[1]->m_fAngle += 5; }}}})},
     {"move_bottom_picture", kGrid, DragSteps(0, kHandleBody, {0}, 5, 160)},
     {"move_top_picture_off_the_sheet", kGrid, DragSteps(8, kHandleBody, {8}, 5, 200)},
     {"move_missing_turned_picture", kGrid, DragSteps(3, kHandleBody, {3}, 5, 120)},
@@ -230,109 +248,174 @@ const CCase kCases[] = {
     // itself is still held.
     {"move_everything_selected_down_from_above_the_sheet",
      kGrid,
-     Join({{{"one above the sheet", [](CScene& s) { s.Add({0, -300, 200, 100, 0, kGrain}, 41); }},
-            {"select all", [](CScene& s) { s.Select({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}); }},
-            {"press", [](CScene& s) { s.BeginDrag(9, kHandleBody); }}},
-           {{"down", [](CScene& s) { s.DragTo(0, 60); }, true},
-            {"further", [](CScene& s) { s.DragTo(0, 120); }, true},
-            {"its handle on the sheet", [](CScene& s) { s.DragTo(0, 180); }, true},
-            {"and lower", [](CScene& s) { s.DragTo(0, 240); }, true},
-            {"undo", [](CScene& s) { s.UndoDrag(); }, true}}})},
+     Join({{{"one above the sheet", [](CScene& s) {
+    s.Add({0, -300, 200, 100, 0, kGrain}, 41); }},
+            {"select all", [](CScene& s) {
+    s.Select({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}); }},
+            {"press", [](CScene& s) {
+    s.BeginDrag(9, kHandleBody); }}},
+           {{"down", [](CScene& s) {
+    s.DragTo(0, 60); }, true},
+            {"further", [](CScene& s) {
+    s.DragTo(0, 120); }, true},
+            {"its handle on the sheet", [](CScene& s) {
+    s.DragTo(0, 180); }, true},
+            {"and lower", [](CScene& s) {
+    s.DragTo(0, 240); }, true},
+            {"undo", [](CScene& s) {
+    s.UndoDrag(); }, true}}})},
     {"move_neighbours_in_the_stack_off_the_sheet", kGrid, DragSteps(6, kHandleBody, {6, 7, 8}, 5, 230)},
     {"move_everything_at_a_zoom_that_shifts_by_fractions",
      kStack,
-     Join({{{"zoom 75", [](CScene& s) { s.project.m_nZoom = 75; }}},
+     Join({{{"zoom 75", [](CScene& s) {
+    s.project.m_nZoom = 75; }}},
            DragSteps(2, kHandleBody, {0, 1, 2, 3, 4}, 5, 77)})},
     {"rotate_everything_selected", kStack, DragSteps(3, kHandleRotate, {3, 0, 1, 2, 4}, 4, 120)},
     {"move_several_with_frames_at_twice_the_scale_off_the_sheet",
      kGrid,
-     Join({{{"scale 2", [](CScene& s) { s.decorationScale = 2.0f; }}},
+     Join({{{"scale 2", [](CScene& s) {
+    s.decorationScale = 2.0f; }}},
            DragSteps(1, kHandleBody, {0, 1, 2, 3}, 5, 140)})},
     {"selection_changes",
      kGrid,
-     {{"one", [](CScene& s) { s.Select({2}); }},
-      {"another", [](CScene& s) { s.Select({6}); }},
-      {"two", [](CScene& s) { s.Select({6, 3}); }},
-      {"order", [](CScene& s) { s.Select({3, 6}); }},
-      {"one more beside the frames that stay", [](CScene& s) { s.Select({3, 6, 1}); }},
-      {"all", [](CScene& s) { s.Select({0, 1, 2, 3, 4, 5, 6, 7, 8}); }},
-      {"none", [](CScene& s) { s.Select({}); }}}},
+     {{"one", [](CScene& s) {
+    s.Select({2}); }},
+      {"another", [](CScene& s) {
+    s.Select({6}); }},
+      {"two", [](CScene& s) {
+    s.Select({6, 3}); }},
+      {"order", [](CScene& s) {
+    s.Select({3, 6}); }},
+      {"one more beside the frames that stay", [](CScene& s) {
+    s.Select({3, 6, 1}); }},
+      {"all", [](CScene& s) {
+    s.Select({0, 1, 2, 3, 4, 5, 6, 7, 8}); }},
+      {"none", [](CScene& s) {
+    s.Select({}); }}}},
     {"zoom_and_offset",
      kGrid,
-     Join({{{"select", [](CScene& s) { s.Select({4}); }},
-            {"zoom 50", [](CScene& s) { s.project.m_nZoom = 50; }},
-            {"zoom 300", [](CScene& s) { s.project.m_nZoom = 300; }},
-            {"offset", [](CScene& s) { s.project.m_ptOffset = {-37.5f, 22.25f}; }},
-            {"zoom 100", [](CScene& s) { s.project.m_nZoom = 100; }}},
+     Join({{{"select", [](CScene& s) {
+    s.Select({4}); }},
+            {"zoom 50", [](CScene& s) {
+    s.project.m_nZoom = 50; }},
+            {"zoom 300", [](CScene& s) {
+    s.project.m_nZoom = 300; }},
+            {"offset", [](CScene& s) {
+    s.project.m_ptOffset = {-37.5f, 22.25f}; }},
+            {"zoom 100", [](CScene& s) {
+    s.project.m_nZoom = 100; }}},
            DragSteps(4, kHandleBody, {4}, 3, 60),
-           {{"zoom during layers", [](CScene& s) { s.project.m_nZoom = 75; }}}})},
+           {{"zoom during layers", [](CScene& s) {
+    s.project.m_nZoom = 75; }}}})},
     {"rubber_band",
      kGrid,
-     {{"start", [](CScene& s) { s.band = CRubberBand{{500, 400}, {500, 400}}; }},
-      {"grow", [](CScene& s) { s.band->ptCurrent = {300, 250}; }},
-      {"grow past the start", [](CScene& s) { s.band->ptCurrent = {620, 470}; }},
-      {"shrink", [](CScene& s) { s.band->ptCurrent = {100, 60}; }},
-      {"far outside", [](CScene& s) { s.band->ptCurrent = {-2147483647, 2147483647}; }},
+     {{"start", [](CScene& s) {
+    s.band = CRubberBand{{500, 400}, {500, 400}}; }},
+      {"grow", [](CScene& s) {
+    s.band->ptCurrent = {300, 250}; }},
+      {"grow past the start", [](CScene& s) {
+    s.band->ptCurrent = {620, 470}; }},
+      {"shrink", [](CScene& s) {
+    s.band->ptCurrent = {100, 60}; }},
+      {"far outside", [](CScene& s) {
+    s.band->ptCurrent = {-2147483647, 2147483647}; }},
       {"release selects", [](CScene& s) {
-           s.band.reset();
-           s.Select({6, 7});
+    s.band.reset();
+    s.Select({6, 7});
        }}}},
     {"changes_of_the_collection",
      kGrid,
      Join({DragSteps(4, kHandleBody, {4}, 3, 50),
            {{"delete one under the dragged",
              [](CScene& s) {
-                 delete s.project.m_objects[1];
-                 s.project.m_objects.RemoveAt(1);
-                 s.Select({});
+    delete s.project.m_objects[1];
+    s.project.m_objects.RemoveAt(1);
+    s.Select({});
              }},
             {"bring to front",
              [](CScene& s) {
-                 CImageObject* object = s.project.m_objects[0];
-                 s.project.m_objects.RemoveAt(0);
-                 s.project.m_objects.Add(object);
+    CImageObject* object = s.project.m_objects[0];
+    s.project.m_objects.RemoveAt(0);
+    s.project.m_objects.Add(object);
              }},
-            {"add one", [](CScene& s) { s.Add({60, -60, 150, 100, 10, kGrain}, 40); }},
+            {"add one", [](CScene& s) {
+    s.Add({60, -60, 150, 100, 10, kGrain}, 40); }},
             {"new pixels in the same place",
-             [](CScene& s) { s.project.m_objects[2]->m_pImage = MakePicture(kGrain, 77); }},
-            {"picture goes missing", [](CScene& s) { s.project.m_objects[3]->m_pImage.reset(); }},
-            {"empty", [](CScene& s) { s.project.m_objects.RemoveAll(); }}}})},
+             [](CScene& s) {
+    s.project.m_objects[2]->m_pImage = MakePicture(kGrain, 77); }},
+            {"picture goes missing", [](CScene& s) {
+    s.project.m_objects[3]->m_pImage.reset(); }},
+            {"empty", [](CScene& s) {
+    s.project.m_objects.RemoveAll(); }}}})},
     {"tracing_aids",
      kGrid,
-     Join({{{"flip one", [](CScene& s) { s.project.m_objects[4]->m_aids.bFlipH = true; }},
-            {"flip a missing one", [](CScene& s) { s.project.m_objects[3]->m_aids.bFlipV = true; }},
-            {"half opacity", [](CScene& s) { s.project.m_objects[1]->m_aids.nOpacity = 50; }},
+     Join({{{"flip one", [](CScene& s) {
+    s.project.m_objects[4]->m_aids.bFlipH = true; }},
+            {"flip a missing one", [](CScene& s) {
+    s.project.m_objects[3]->m_aids.bFlipV = true; }},
+            {"half opacity", [](CScene& s) {
+    s.project.m_objects[1]->m_aids.nOpacity = 50; }},
             // The window computes the levels, then redraws.
             {"grey view",
              [](CScene& s) {
-                 s.project.m_objects[2]->m_aids.view = PictureView::Grey;
-                 PrepareViewLevels(s.project, s.View());
+    s.project.m_objects[2]->m_aids.view = PictureView::Grey;
+    PrepareViewLevels(s.project, s.View());
              }},
             {"lines and a grid",
              [](CScene& s) {
-                 s.project.m_objects[7]->m_aids.view = PictureView::Lines;
-                 s.project.m_objects[7]->m_aids.nGrid = 4;
-                 PrepareViewLevels(s.project, s.View());
+    s.project.m_objects[7]->m_aids.view = PictureView::Lines;
+    s.project.m_objects[7]->m_aids.nGrid = 4;
+    PrepareViewLevels(s.project, s.View());
              }},
-            {"lock the top one", [](CScene& s) { s.project.m_objects[8]->m_aids.bLocked = true; }}},
+            {"lock the top one", [](CScene& s) {
+    s.project.m_objects[8]->m_aids.bLocked = true; }}},
            DragSteps(4, kHandleBody, {4}, 4, 60),
-           {{"opacity during layers", [](CScene& s) { s.project.m_objects[7]->m_aids.nOpacity = 30; }},
+           {{"opacity during layers", [](CScene& s) {
+    s.project.m_objects[7]->m_aids.nOpacity = 30; }},
             {"zoom 50, other levels",
              [](CScene& s) {
-                 s.project.m_nZoom = 50;
-                 PrepareViewLevels(s.project, s.View());
+    s.project.m_nZoom = 50;
+    PrepareViewLevels(s.project, s.View());
+             }}}})},
+    // The mark comes, goes and moves with its picture; during drags it
+    // keeps the frames out of their layer.
+    {"lock_mark",
+     kGrid,
+     Join({{{"lock two",
+             [](CScene& s) {
+                 s.project.m_objects[4]->m_aids.bLocked = true;
+                 s.project.m_objects[1]->m_aids.bLocked = true;
+             }},
+            {"mark on one", [](CScene& s) { s.lockMark = 4; }},
+            {"on a turned one", [](CScene& s) { s.lockMark = 1; }},
+            {"its picture turns by a command", [](CScene& s) { s.project.m_objects[1]->m_fAngle += 10; }}},
+           DragSteps(0, kHandleBody, {0, 2, 5, 6}, 4, 80),
+           {{"select four", [](CScene& s) { s.Select({0, 2, 5, 6}); }, true},
+            {"none", [](CScene& s) { s.lockMark.reset(); }, true},
+            {"press", [](CScene& s) { s.BeginDrag(2, kHandleBody); }, true},
+            {"move", [](CScene& s) { s.DragTo(40, 10); }, true},
+            {"the mark comes during the drag", [](CScene& s) { s.lockMark = 4; }, true},
+            {"move on", [](CScene& s) { s.DragTo(90, 30); }, true},
+            {"the mark goes", [](CScene& s) { s.lockMark.reset(); }, true},
+            {"and on", [](CScene& s) { s.DragTo(120, 60); }, true},
+            {"undo", [](CScene& s) { s.UndoDrag(); }, true},
+            {"twice the scale, on the one reaching off the sheet", [](CScene& s) {
+                 s.decorationScale = 2.0f;
+                 s.lockMark = 8;
              }}}})},
     {"surface_written_or_replaced",
      kStack,
      Join({DragSteps(2, kHandleBody, {2}, 3, 40),
            {{"pixels written by someone else",
              [](CScene& s) {
-                 for (int y = 100; y < 300; ++y)
-                     s.surface.GetRow(y)[320] = 0xFF00FF00u;
+    for (int y = 100; y < 300; ++y)
+        s.surface.GetRow(y)[320] = 0xFF00FF00u;
              },
              true},
-            {"surface made anew, larger", [](CScene& s) { s.surface.Create(kWidth + 64, kHeight + 32); }},
-            {"and smaller", [](CScene& s) { s.surface.Create(kWidth - 100, kHeight - 60); }}}})},
+            {"surface made anew, larger", [](CScene& s) {
+    s.surface.Create(kWidth + 64, kHeight + 32); }},
+            {"and smaller", [](CScene& s) {
+    s.surface.Create(kWidth - 100, kHeight - 60); }}}})},
 };
 
 bool Inside(const Rect& r, int x, int y)
@@ -364,9 +447,10 @@ TEST_P(LayoutRenderCacheTest, EveryStepLooksLikeAPlainFullRedraw)
         if (std::exchange(scene.pressed, false))
             cache.BeginDrag();
         const Rect changed =
-            cache.Render(scene.surface, scene.project, scene.View(), scene.band, scene.decorationScale);
+            cache.Render(scene.surface, scene.project, scene.View(), scene.band, scene.decorationScale, scene.lockMark);
         ASSERT_TRUE(plain.Create(scene.surface.GetWidth(), scene.surface.GetHeight()));
         RenderLayout(plain, scene.project, scene.View(), scene.band, scene.decorationScale);
+        scene.DrawLockMarkOver(plain);
 
         const CDeviation deviation = Compare(scene.surface, plain);
         EXPECT_TRUE(Acceptable(deviation))

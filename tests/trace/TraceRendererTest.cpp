@@ -263,3 +263,29 @@ TEST_F(TraceRendererTest, TakingTheEditorsSheetLooksLikeDrawingAnew)
     EXPECT_EQ(cache.Shown(sheet), nullptr);
     check("the sheet written since");
 }
+
+// The editor's lock mark lies over an opaque picture whose pixels the
+// overlay takes from the editor's sheet: the overlay never shows it.
+TEST_F(TraceRendererTest, TheEditorsLockMarkNeverReachesTheOverlay)
+{
+    const int width = 320;
+    const int height = 240;
+    Add(0, 0, 200, 150, 0, Solid(0xFF2080C0)).m_aids.bLocked = true;
+    CSurface sheet;
+    ASSERT_TRUE(sheet.Create(width, height));
+    CLayoutRenderCache cache;
+    cache.Render(sheet, project, View(width, height), std::nullopt, 1.0f, 0);
+    const CSheetState* shown = cache.Shown(sheet);
+    ASSERT_NE(shown, nullptr);
+    const Rect mark = shown->LockMarkPart();
+    ASSERT_GT(mark.Width(), 0);
+    // The padlock's body, black on the sheet.
+    EXPECT_EQ(sheet.GetPixel(mark.left + 8, mark.top + 12), 0xFF000000u);
+
+    CSurface reused;
+    ASSERT_TRUE(reused.Create(width, height));
+    RenderTraceImage(reused, project, View(width, height), sheet, shown);
+    Trace(width, height);
+    EXPECT_TRUE(reused.Image() == surface.Image());
+    EXPECT_EQ(reused.GetPixel(mark.left + 8, mark.top + 12), 0xFF2080C0u);
+}
