@@ -185,6 +185,60 @@ TEST_F(DropTest, PasteLandsAtTheMouseOverTheWindowElseAtItsCentre)
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// Drop, paste and the add dialog show that they work as Open does: one long
+// task from its start (picture data written as a file included) to the
+// pictures on the sheet, told up to all of its files; cancelled, it adds
+// nothing.
+TEST_F(DropTest, AddingPicturesByAnyPathIsOneLongTask)
+{
+    std::vector<size_t> filesWrittenAtBegin;
+    ui.onBeginLongTask = [&] { filesWrittenAtBegin.push_back(PicturesFolder().size()); };
+    const std::vector<fs::path> files = {Picture("a.png", 8, 8), Picture("b.png", 8, 8), Picture("c.png", 8, 8)};
+    const auto checkTask = [&](size_t index, size_t total) {
+        SCOPED_TRACE(index);
+        ASSERT_EQ(ui.longTasks.size(), index + 1);
+        const CRecordingUserInterface::LongTask& task = ui.longTasks[index];
+        EXPECT_EQ(task.text, CString(u"画像を読み込んでいます..."));
+        ASSERT_FALSE(task.progress.empty());
+        EXPECT_EQ(task.progress.front(), std::make_pair(size_t{0}, total));
+        EXPECT_EQ(task.progress.back(), std::make_pair(total, total));
+        EXPECT_TRUE(task.ended);
+    };
+
+    QMimeData dropped;
+    dropped.setUrls({FileUrl(files[0]), FileUrl(files[1]), FileUrl(files[2])});
+    Drop(dropped, 400, 400);
+    checkTask(0, 3);
+
+    auto* copied = new QMimeData;
+    copied->setUrls({FileUrl(files[0]), FileUrl(files[1])});
+    QGuiApplication::clipboard()->setMimeData(copied);
+    EXPECT_TRUE(layout->ProcessShortcutKey('V', MOD_CONTROL));
+    checkTask(1, 2);
+
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QGuiApplication::clipboard()->setImage(image);
+    EXPECT_TRUE(layout->ProcessShortcutKey('V', MOD_CONTROL));
+    checkTask(2, 1);
+    EXPECT_EQ(filesWrittenAtBegin[2], 0u);
+    EXPECT_EQ(PicturesFolder().size(), 1u);
+
+    ui.multiFileAnswers = {{PathString(files[1]), PathString(files[2])}};
+    layout->AddImage();
+    checkTask(3, 2);
+    EXPECT_EQ(Project().m_objects.GetSize(), 8);
+    EXPECT_EQ(UndoDepth(), 4);
+
+    ui.cancelLongTasksAt = 0;
+    Drop(dropped, 400, 400);
+    ASSERT_EQ(ui.longTasks.size(), 5u);
+    EXPECT_TRUE(ui.longTasks[4].ended);
+    EXPECT_EQ(Project().m_objects.GetSize(), 8);
+    EXPECT_EQ(UndoDepth(), 4);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(DropTest, SeveralFilesFromTheAddDialogCascadeFromTheOriginInOneStep)
 {
     ui.multiFileAnswers = {

@@ -123,6 +123,36 @@ TEST_F(EditTest, AddImageUsesTheImageFilterAndDisablesTheToolbarMeanwhile)
     EXPECT_TRUE(controller->window.isEnabled());
 }
 
+// The add dialog starts in the home folder while the user has no pictures
+// folder, in the pictures folder of the XDG user folders once there is
+// one, and in the folder of the files chosen last once some were.
+TEST_F(EditTest, TheAddDialogStartsInThePicturesFolderThenWhereFilesWereChosenLast)
+{
+    const std::filesystem::path home = std::getenv("HOME");
+    const std::filesystem::path pictures = home / "Bilder";
+    std::filesystem::remove_all(pictures);
+    const std::string userDirs = "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    WriteBytes(std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "user-dirs.dirs",
+               Bytes(userDirs.begin(), userDirs.end()));
+    std::filesystem::create_directories(dir / "trip");
+    WritePicture(dir / "trip" / "a.png", 8, 8);
+    ui.fileAnswers = {std::nullopt, std::nullopt, PathString(dir / "trip" / "a.png"), std::nullopt};
+
+    layout->AddImage();
+    std::filesystem::create_directories(pictures);
+    layout->AddImage();
+    layout->AddImage();
+    layout->AddImage();
+    ASSERT_EQ(ui.fileDialogs.size(), 4u);
+    EXPECT_EQ(ui.fileDialogs[0].folder, PathString(home));
+    EXPECT_EQ(ui.fileDialogs[1].folder, PathString(pictures));
+    EXPECT_EQ(ui.fileDialogs[2].folder, PathString(pictures));
+    EXPECT_EQ(ui.fileDialogs[3].folder, PathString(dir / "trip"));
+    for (const CFileDialogRequest& request : ui.fileDialogs)
+        EXPECT_TRUE(request.fileName.IsEmpty());
+    EXPECT_EQ(Project().m_objects.GetSize(), 1);
+}
+
 TEST_F(EditTest, KeysReachTheShortcutsFromTheLayoutWindowAndTheToolbarOnly)
 {
     AddPicture(0, 0, 50, 50);

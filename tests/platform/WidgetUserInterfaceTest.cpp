@@ -98,6 +98,38 @@ TEST_F(WidgetUserInterfaceTest, ImageFilterMatchesWhateverTheLetterCase)
     EXPECT_FALSE(textShown);
 }
 
+// A file dialog asked for while a tool window (the toolbar) is active
+// belongs to, and is centred on, the window that owns it; without a file
+// name it starts in the folder asked for.
+TEST_F(WidgetUserInterfaceTest, ADialogOfAToolWindowIsCentredOnItsOwnerAndStartsInTheFolder)
+{
+    TempDir dir;
+    QWidget editor;
+    editor.setGeometry(40, 60, 720, 680);
+    editor.show();
+    QWidget toolbar(&editor, Qt::Tool);
+    toolbar.setGeometry(48, 68, 300, 40);
+    toolbar.show();
+    QApplication::setActiveWindow(&toolbar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &toolbar; }));
+    QWidget* parent = nullptr;
+    QPoint centre;
+    QString folder;
+    WhenShown([&](QWidget& dialog) {
+        parent = dialog.parentWidget();
+        centre = dialog.frameGeometry().center();
+        folder = static_cast<QFileDialog&>(dialog).directory().absolutePath();
+        static_cast<QFileDialog&>(dialog).reject();
+    });
+    CFileDialogRequest request;
+    request.folder = PathString(dir.path());
+    request.filter = u"画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*||";
+    EXPECT_FALSE(ui.FileDialog(request).has_value());
+    EXPECT_EQ(parent, &editor);
+    EXPECT_LE((centre - editor.frameGeometry().center()).manhattanLength(), 4) << centre.x() << "," << centre.y();
+    EXPECT_EQ(folder, QString::fromStdString(dir.path().string()));
+}
+
 TEST_F(WidgetUserInterfaceTest, ANameTypedWithoutExtensionGetsTheDefaultOne)
 {
     TempDir dir;

@@ -63,6 +63,8 @@ std::vector<CString> CRecordingUserInterface::FileDialogMultiple(const CFileDial
 
 std::unique_ptr<ILongTask> CRecordingUserInterface::BeginLongTask(const CString& text)
 {
+    if (onBeginLongTask)
+        onBeginLongTask();
     longTasks.push_back({text, {}, false});
     return std::make_unique<CRecordedLongTask>(longTasks.back(), cancelLongTasksAt);
 }

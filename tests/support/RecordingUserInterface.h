@@ -3,6 +3,7 @@
 #include "platform/UserInterface.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -46,6 +47,8 @@ public:
     // A long task answers that the user cancelled from its progress call
     // with this index on (counted from 0); -1: never.
     int cancelLongTasksAt = -1;
+    // Called as each long task begins, before it is recorded.
+    std::function<void()> onBeginLongTask;
 
 private:
     IUserInterface* m_previous;
