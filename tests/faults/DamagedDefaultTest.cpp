@@ -1,6 +1,8 @@
 // A Default layout that cannot be read is kept as "Default.damaged.clq"
-// before the end of the run writes a new Default layout; the message is the
-// reader's own.
+// (then "Default.damaged-2.clq", ...) before the end of the run writes a new
+// Default layout; the message is the reader's own. Where it cannot be moved
+// aside, nothing writes over it: the run saves to a recovered file and says
+// where.
 #include "editor/LayoutDlg.h"
 #include "settings/SettingsPaths.h"
 #include "support/RecordingUserInterface.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -45,39 +48,66 @@ std::string Expand(std::string text, const std::string& path)
     return text;
 }
 
+void RemoveDamagedCopies()
+{
+    for (int number = 1; number <= 5; ++number)
+        fs::remove_all(NumberedPath(GetDamagedLayoutPath(), number).ToUtf8());
+}
+
+// Runs the layout window once over whatever the state folder holds; the
+// texts it showed.
+std::vector<std::string> RunOnce(const std::function<void(CLayoutDlg&)>& whileRunning = {})
+{
+    CRecordingUserInterface ui;
+    {
+        CLayoutDlg layout;
+        layout.Create();
+        if (whileRunning)
+            whileRunning(layout);
+        layout.Destroy();
+    }
+    return ui.Texts();
+}
+
 } // namespace
 
-TEST(DamagedDefaultTest, TheDamagedFileIsKeptAndTheNextSaveWritesANewOne)
+TEST(DamagedDefaultTest, EachDamagedFileIsKeptUnderANumberOfItsOwnAndTheNextSaveWritesANewOne)
 {
     EnsureWidgetApplication();
     const fs::path defaultPath = GetDefaultLayoutPath().ToUtf8();
     const fs::path damagedPath = GetDamagedLayoutPath().ToUtf8();
     EXPECT_EQ(damagedPath, defaultPath.parent_path() / "Default.damaged.clq");
+    RemoveDamagedCopies();
+    std::vector<std::pair<fs::path, Bytes>> kept;
     for (const Damage& damage : Damages()) {
         SCOPED_TRACE(damage.name);
-        // An older damaged file is replaced by the newer one.
-        WriteBytes(damagedPath, Bytes(7, 0x55));
         WriteBytes(defaultPath, damage.bytes);
-        CRecordingUserInterface ui;
-        {
-            CLayoutDlg layout;
-            layout.Create();
-            EXPECT_EQ(ReadBytes(damagedPath), damage.bytes);
-            EXPECT_TRUE(layout.History().IsModified());
-            layout.Destroy();
-        }
-        EXPECT_EQ(ui.Texts(), std::vector<std::string>{Expand(damage.message, defaultPath.string())});
-        EXPECT_EQ(ReadBytes(damagedPath), damage.bytes);
+        EXPECT_EQ(RunOnce([](CLayoutDlg& layout) { EXPECT_TRUE(layout.History().IsModified()); }),
+                  std::vector<std::string>{Expand(damage.message, defaultPath.string())});
+        // Default.damaged.clq, Default.damaged-2.clq, ...: none replaced.
+        kept.emplace_back(NumberedPath(GetDamagedLayoutPath(), static_cast<int>(kept.size()) + 1).ToUtf8(),
+                          damage.bytes);
+        for (const auto& [path, bytes] : kept)
+            EXPECT_EQ(ReadBytes(path), bytes) << path;
         // The end of the run wrote a readable Default layout again.
-        CRecordingUserInterface second;
-        {
-            CLayoutDlg layout;
-            layout.Create();
-            layout.Destroy();
-        }
-        EXPECT_TRUE(second.Texts().empty());
-        EXPECT_EQ(ReadBytes(damagedPath), damage.bytes);
+        EXPECT_TRUE(RunOnce().empty());
     }
+    EXPECT_EQ(kept.back().first, defaultPath.parent_path() / "Default.damaged-3.clq");
+}
+
+TEST(DamagedDefaultTest, ANameTakenByAFolderIsPassedOver)
+{
+    EnsureWidgetApplication();
+    const fs::path defaultPath = GetDefaultLayoutPath().ToUtf8();
+    RemoveDamagedCopies();
+    fs::create_directories(GetDamagedLayoutPath().ToUtf8());
+    WriteBytes(fs::path(GetDamagedLayoutPath().ToUtf8()) / "inside", Bytes(3, 1));
+    const Bytes damaged(100, 0x42);
+    WriteBytes(defaultPath, damaged);
+    EXPECT_EQ(RunOnce().size(), 1u);
+    EXPECT_EQ(ReadBytes(NumberedPath(GetDamagedLayoutPath(), 2).ToUtf8()), damaged);
+    EXPECT_EQ(ReadBytes(fs::path(GetDamagedLayoutPath().ToUtf8()) / "inside"), Bytes(3, 1));
+    RemoveDamagedCopies();
 }
 
 TEST(DamagedDefaultTest, AReadableDefaultLayoutStaysWhereItIs)
