@@ -20,6 +20,13 @@ namespace {
 // Damaged copies tried before the Default layout is left where it is.
 constexpr int kMaxDamagedCopies = 1000;
 
+// Nothing, not even a dangling link, has the name.
+bool IsFree(const fs::path& path)
+{
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::not_found;
+}
+
 // Moves the file to the first free numbered damaged name, never over
 // another file or folder; false when it cannot be moved.
 bool MoveAside(const fs::path& from)
@@ -31,8 +38,7 @@ bool MoveAside(const fs::path& from)
         if (errno == EEXIST)
             continue;
         // A file system that cannot rename without replacing.
-        std::error_code error;
-        if (errno != EINVAL || fs::exists(fs::symlink_status(to, error)) || error)
+        if (errno != EINVAL || !IsFree(to))
             return false;
         return std::rename(from.c_str(), to.c_str()) == 0;
     }
@@ -46,12 +52,11 @@ CString RecoveredLayoutPath()
 {
     const std::vector<CString> places = GetRecoveredLayoutPaths();
     for (const CString& place : places) {
-        if (::access(fs::path(place.ToUtf8()).parent_path().c_str(), W_OK | X_OK) != 0)
+        if (::faccessat(AT_FDCWD, fs::path(place.ToUtf8()).parent_path().c_str(), W_OK | X_OK, AT_EACCESS) != 0)
             continue;
         for (int number = 1; number <= kMaxDamagedCopies; ++number) {
             const CString path = NumberedPath(place, number);
-            std::error_code error;
-            if (!fs::exists(fs::symlink_status(path.ToUtf8(), error)) && !error)
+            if (IsFree(path.ToUtf8()))
                 return path;
         }
     }

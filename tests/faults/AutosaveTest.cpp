@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -148,4 +149,60 @@ TEST_F(AutosaveTest, ADragWritesOnceAfterItsRelease)
     ASSERT_TRUE(NextWrite());
     EXPECT_FLOAT_EQ(OnDisk()->m_objects[0]->m_ptCenter.X, 40.0f);
     EXPECT_FALSE(NextWrite(2 * CAutosave::kLatestMs));
+}
+
+TEST_F(AutosaveTest, AFailingAutosaveIsToldOnceAndAgainOnlyAfterASuccess)
+{
+    AddPicture(0, 0, 40, 30);
+    layout->RenderLayout();
+    ASSERT_TRUE(NextWrite());
+    const std::string told = "レイアウトを自動保存できませんでした。\n\nファイルのオープンに失敗しました。\n\n" +
+                             DefaultPath().string();
+    const auto toldTimes = [&] {
+        const std::vector<std::string> texts = ui.Texts();
+        return std::count(texts.begin(), texts.end(), told);
+    };
+    // A file nobody may write is kept as it is, also by the autosave.
+    fs::permissions(DefaultPath(), fs::perms(0444));
+    const Bytes kept = ReadBytes(DefaultPath());
+    const int titles = controller->titles;
+    layout->SetZoom(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toldTimes() == 1; }, kSlowDiskMs));
+    EXPECT_FALSE(layout->SaveFailure().IsEmpty());
+    EXPECT_GT(controller->titles, titles); // the title's mark
+    layout->SetZoom(25);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return toldTimes() > 1; }, 2 * CAutosave::kLatestMs));
+    EXPECT_EQ(ReadBytes(DefaultPath()), kept);
+
+    // A success takes the mark away; the next failure is told again.
+    fs::permissions(DefaultPath(), fs::perms(0644));
+    layout->SetZoom(75);
+    ASSERT_TRUE(NextWrite());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layout->SaveFailure().IsEmpty(); }, kSlowDiskMs));
+    fs::permissions(DefaultPath(), fs::perms(0444));
+    layout->SetZoom(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toldTimes() == 2; }, kSlowDiskMs));
+
+    // The end's save fails the same way: it keeps the file and says nothing
+    // more.
+    const Bytes last = ReadBytes(DefaultPath());
+    layout->Destroy();
+    EXPECT_EQ(ui.Texts().size(), 2u);
+    EXPECT_EQ(ReadBytes(DefaultPath()), last);
+    EXPECT_EQ(OnDisk()->m_nZoom, 75);
+}
+
+TEST_F(AutosaveTest, AReadOnlyDefaultLayoutIsKeptByTheEndsSaveAndSaidOnce)
+{
+    AddPicture(0, 0, 40, 30);
+    layout->RenderLayout();
+    ASSERT_TRUE(NextWrite());
+    fs::permissions(DefaultPath(), fs::perms(0444));
+    const Bytes kept = ReadBytes(DefaultPath());
+    layout->OnSelectAll();
+    layout->OnDeleteObjects();
+    // Ended before the autosave came to it.
+    layout->Destroy();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"ファイルのオープンに失敗しました。\n\n" + DefaultPath().string()});
+    EXPECT_EQ(ReadBytes(DefaultPath()), kept);
 }
