@@ -285,24 +285,20 @@ Start a compositing manager such as picom, then start the program again.</transl
         <translation>Loading the layout...</translation>
     </message>
     <message>
-        <source>フォルダー %s を読み取れないため、前回のレイアウトを読み込めませんでした。
-このレイアウトは次のファイルに保存します。
+        <source>このレイアウトは次のファイルに保存します。
 
 %s</source>
-        <translation>The folder %s cannot be read, so the previous layout could not be loaded.
-This layout is saved to the following file instead.
+        <translation>This layout is saved to the following file instead.
 
 %s</translation>
     </message>
     <message>
-        <source>前回のレイアウト ファイルを別の名前で残せないため、そのままにしておきます。
-このレイアウトは次のファイルに保存します。
-
-%s</source>
-        <translation>The previous layout file cannot be kept under another name, so it is left as it is.
-This layout is saved to the following file instead.
-
-%s</translation>
+        <source>フォルダー %s を読み取れないため、前回のレイアウトを読み込めませんでした。</source>
+        <translation>The folder %s cannot be read, so the previous layout could not be loaded.</translation>
+    </message>
+    <message>
+        <source>前回のレイアウト ファイルを別の名前で残せないため、そのままにしておきます。</source>
+        <translation>The previous layout file cannot be kept under another name, so it is left as it is.</translation>
     </message>
 </context>
 <context>

@@ -18,7 +18,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-
 namespace {
 
 // Without a compositing manager the sheet covers the desktop opaque white;
@@ -107,9 +106,9 @@ void CLayoutDlg::Create()
     const bool loaded = LoadDefaultLayout();
     m_pSaveFailure =
         std::make_unique<CSaveFailureNotice>([this] { return IsResting(); }, [this] { OnSaveFailureMarks(); });
-    m_pAutosave = std::make_unique<CAutosave>(
-        [this] { return HasCapture(); }, [this] { return TakeState(); }, m_strLayoutTarget,
-        [this](const std::optional<CString>& failure) { m_pSaveFailure->Result(failure); });
+    m_pAutosave =
+        std::make_unique<CAutosave>([this] { return HasCapture(); }, [this] { return TakeState(); }, m_strLayoutTarget,
+                                    [this](const std::optional<CString>& failure) { m_pSaveFailure->Result(failure); });
     CAutosave::State onDisk = TakeState();
     if (!loaded)
         onDisk.layout.clear();

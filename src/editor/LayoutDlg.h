@@ -289,6 +289,8 @@ private:
     // and where its folder cannot be read, it is left untouched, this run
     // saves to a recovered file instead, and the user is told where.
     bool LoadDefaultLayout();
+    // This run saves to a recovered file; the user hears the reason and where.
+    void SaveToRecoveredFile(const CString& reason);
     // The end's save, to the same file as the autosave; a failure is told
     // unless it is the one the autosave told.
     void SaveAtEnd();

@@ -66,6 +66,15 @@ CString RecoveredLayoutPath()
 
 } // namespace
 
+void CLayoutDlg::SaveToRecoveredFile(const CString& reason)
+{
+    m_strLayoutTarget = RecoveredLayoutPath();
+    AfxMessageBox(reason + u"\n" +
+                      CString::Format(TrText("CLayoutDlg", "このレイアウトは次のファイルに保存します。\n\n%s").Str(),
+                                      m_strLayoutTarget),
+                  MB_OK);
+}
+
 bool CLayoutDlg::LoadDefaultLayout()
 {
     const CString defaultLayout = GetDefaultLayoutPath();
@@ -75,15 +84,11 @@ bool CLayoutDlg::LoadDefaultLayout()
     if (!fs::exists(path, error)) {
         // A folder that cannot be searched may hold the last layout: it is
         // neither read nor written over.
-        if (error) {
-            m_strLayoutTarget = RecoveredLayoutPath();
-            AfxMessageBox(CString::Format(TrText("CLayoutDlg",
-                                                 "フォルダー %s を読み取れないため、前回のレイアウトを読み込めませんでした。\n"
-                                                 "このレイアウトは次のファイルに保存します。\n\n%s")
-                                              .Str(),
-                                          CString::FromUtf8(path.parent_path().string()), m_strLayoutTarget),
-                          MB_OK);
-        }
+        if (error)
+            SaveToRecoveredFile(CString::Format(
+                TrText("CLayoutDlg", "フォルダー %s を読み取れないため、前回のレイアウトを読み込めませんでした。")
+                    .Str(),
+                CString::FromUtf8(path.parent_path().string())));
         return false;
     }
     const bool loaded = CChunkFile::Load(*m_pProject, defaultLayout);
@@ -91,15 +96,9 @@ bool CLayoutDlg::LoadDefaultLayout()
     m_pCommandManager->IncrementModifyCount();
     // What a damaged file still holds is kept before any save of this run
     // could overwrite it: aside under a new name, or else where it is.
-    if (!loaded && !MoveAside(path)) {
-        m_strLayoutTarget = RecoveredLayoutPath();
-        AfxMessageBox(CString::Format(TrText("CLayoutDlg",
-                                             "前回のレイアウト ファイルを別の名前で残せないため、そのままにしておきます。\n"
-                                             "このレイアウトは次のファイルに保存します。\n\n%s")
-                                          .Str(),
-                                      m_strLayoutTarget),
-                      MB_OK);
-    }
+    if (!loaded && !MoveAside(path))
+        SaveToRecoveredFile(
+            TrText("CLayoutDlg", "前回のレイアウト ファイルを別の名前で残せないため、そのままにしておきます。"));
     return loaded;
 }
 

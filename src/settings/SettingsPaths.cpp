@@ -101,7 +101,8 @@ std::vector<CString> GetRecoveredLayoutPaths()
     const std::string name = "Default.recovered" + GetLayoutFileExt().ToUtf8();
     std::vector<CString> paths{FilePath("XDG_STATE_HOME", ".local/state", name)};
     // Elsewhere than the state folder, also for a portable program.
-    for (const auto& [variable, belowHome] : {std::pair{"XDG_DATA_HOME", ".local/share"}, {"XDG_CONFIG_HOME", ".config"}}) {
+    for (const auto& [variable, belowHome] :
+         {std::pair{"XDG_DATA_HOME", ".local/share"}, {"XDG_CONFIG_HOME", ".config"}}) {
         const CString path =
             CString::FromUtf8((CreatedFolder(BaseFolder(variable, belowHome) / kFolderName) / name).string());
         if (std::find(paths.begin(), paths.end(), path) == paths.end())

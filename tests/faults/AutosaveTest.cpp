@@ -156,8 +156,8 @@ TEST_F(AutosaveTest, AFailingAutosaveIsToldOnceAndAgainOnlyAfterASuccess)
     AddPicture(0, 0, 40, 30);
     layout->RenderLayout();
     ASSERT_TRUE(NextWrite());
-    const std::string told = "レイアウトを自動保存できませんでした。\n\nファイルのオープンに失敗しました。\n\n" +
-                             DefaultPath().string();
+    const std::string told =
+        "レイアウトを自動保存できませんでした。\n\nファイルのオープンに失敗しました。\n\n" + DefaultPath().string();
     const auto toldTimes = [&] {
         const std::vector<std::string> texts = ui.Texts();
         return std::count(texts.begin(), texts.end(), told);

@@ -14,9 +14,9 @@
 
 #include <QTest>
 
-#include <filesystem>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sys/fsuid.h>
 #include <sys/mount.h>

@@ -5,8 +5,8 @@
 // the end has to say goes to standard error.
 #include "RunProgram.h"
 
-#include "app/ExitSignals.h"
 #include "app/CalqueMakerDlg.h"
+#include "app/ExitSignals.h"
 #include "editor/LayoutDlg.h"
 #include "layoutfile/ChunkFile.h"
 #include "platform/UserInterface.h"
@@ -144,7 +144,7 @@ TEST(ExitSignalsTest, ASignalEndsAtOnceWhenTheEndsSaveFails)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_NE(program.readAllStandardError().toStdString().find("ファイルのオープンに失敗しました。\n\n" +
-                                                                   defaultPath.string()),
+                                                                defaultPath.string()),
               std::string::npos);
     EXPECT_EQ(ReadBytes(defaultPath), kept);
 }
