@@ -13,7 +13,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -205,4 +207,28 @@ TEST_F(AutosaveTest, AReadOnlyDefaultLayoutIsKeptByTheEndsSaveAndSaidOnce)
     layout->Destroy();
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{"ファイルのオープンに失敗しました。\n\n" + DefaultPath().string()});
     EXPECT_EQ(ReadBytes(DefaultPath()), kept);
+}
+
+TEST_F(AutosaveTest, AFullDiskIsToldWhenTheAutosaveFails)
+{
+    const fs::path folder = DefaultPath().parent_path();
+    // One page: the layout of a hundred pictures (11 KB) does not fit.
+    if (::geteuid() != 0 || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{folder};
+    for (int i = 0; i < 100; ++i)
+        AddPicture(2.0f * i, 0, 8, 8);
+    layout->RenderLayout();
+    layout->SetZoom(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.Texts().empty(); }, kSlowDiskMs));
+    EXPECT_EQ(ui.Texts(),
+              std::vector<std::string>{"レイアウトを自動保存できませんでした。\n\nDisk full while accessing " +
+                                       DefaultPath().string() + "."});
+    EXPECT_FALSE(fs::exists(DefaultPath()));
+    // Said once: the end's save fails the same way.
+    layout->Destroy();
+    EXPECT_EQ(ui.Texts().size(), 1u);
 }
