@@ -187,6 +187,10 @@ Saving was stopped.</translation>
         <source>新規作成</source>
         <translation>New</translation>
     </message>
+    <message>
+        <source> [自動保存できません]</source>
+        <translation> [autosave failing]</translation>
+    </message>
 </context>
 <context>
     <name>CImageObject</name>
@@ -304,6 +308,22 @@ Start a compositing manager such as picom, then start the program again.</transl
         <source>レイアウトを読み込んでいます...</source>
         <translation>Loading the layout...</translation>
     </message>
+    <message>
+        <source>このレイアウトは次のファイルに保存します。
+
+%s</source>
+        <translation>This layout is saved to the following file instead.
+
+%s</translation>
+    </message>
+    <message>
+        <source>フォルダー %s を読み取れないため、前回のレイアウトを読み込めませんでした。</source>
+        <translation>The folder %s cannot be read, so the previous layout could not be loaded.</translation>
+    </message>
+    <message>
+        <source>前回のレイアウト ファイルを別の名前で残せないため、そのままにしておきます。</source>
+        <translation>The previous layout file cannot be kept under another name, so it is left as it is.</translation>
+    </message>
 </context>
 <context>
     <name>CMonitors</name>
@@ -324,6 +344,17 @@ Start a compositing manager such as picom, then start the program again.</transl
     <message>
         <source>無題</source>
         <translation>Untitled</translation>
+    </message>
+</context>
+<context>
+    <name>CSaveFailureNotice</name>
+    <message>
+        <source>レイアウトを自動保存できませんでした。
+
+%s</source>
+        <translation>The layout could not be saved automatically.
+
+%s</translation>
     </message>
 </context>
 <context>
@@ -363,6 +394,10 @@ Start a compositing manager such as picom, then enter trace mode again.</transla
         <translation>%s
 %s%s
 Opacity %d%%</translation>
+    </message>
+    <message>
+        <source>レイアウトを自動保存できません</source>
+        <translation>The layout cannot be saved automatically</translation>
     </message>
 </context>
 <context>

@@ -104,7 +104,7 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     {
         CCalqueMakerDlg host;
         host.m_strLayoutFile = FromQString(line.layoutFile);
-        CExitSignals exitSignals([&host] { host.RequestExit(); });
+        CExitSignals exitSignals([&host] { host.ExitOnSignal(); });
         instance.SetActivateHandler([&host] { host.BringToFront(); });
         instance.SetOpenHandler([&host](const CString& path) { host.OpenHandedLayout(path); });
         instance.SetTraceMenuHandler([&host] { host.OnHotKey(); });

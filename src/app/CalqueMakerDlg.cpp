@@ -14,6 +14,28 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <cstdio>
+
+namespace {
+
+// The user interface of an end nobody waits on.
+class CUnattendedUserInterface : public IUserInterface {
+public:
+    int MessageBox(const CString& text, const CString& caption, unsigned type) override
+    {
+        std::fprintf(stderr, "%s: %s\n", caption.ToUtf8().c_str(), text.ToUtf8().c_str());
+        switch (type & MB_TYPEMASK) {
+        case MB_OK: return IDOK;
+        case MB_YESNO: return IDNO;
+        default: return IDCANCEL;
+        }
+    }
+    std::optional<CString> FileDialog(const CFileDialogRequest&) override { return std::nullopt; }
+    std::vector<CString> FileDialogMultiple(const CFileDialogRequest&) override { return {}; }
+};
+
+} // namespace
+
 int CCalqueMakerDlg::DoModal()
 {
     CLayoutDlg::Parts parts{MakeControllerFactory(ControllerCaption()), {}, {}, {}};
@@ -54,6 +76,15 @@ void CCalqueMakerDlg::OpenHandedLayout(const CString& path)
 {
     if (m_pLayoutDlg)
         m_pLayoutDlg->OpenHandedLayout(path);
+}
+
+void CCalqueMakerDlg::ExitOnSignal()
+{
+    // Installed for the rest of the process: the boxes of the end come after
+    // the host is gone.
+    static CUnattendedUserInterface unattended;
+    SetUserInterface(&unattended);
+    RequestExit();
 }
 
 void CCalqueMakerDlg::RequestExit()

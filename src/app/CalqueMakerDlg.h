@@ -13,6 +13,10 @@ public:
     // Ends the program the way the exit button does (the Default layout and
     // the settings are written), closing any dialog that is open first.
     void RequestExit();
+    // A signal (SIGTERM, SIGINT, SIGHUP) ends the program: as RequestExit,
+    // but nobody waits for a box from then on; what they would say goes to
+    // standard error, and what they would ask counts as cancelled.
+    void ExitOnSignal();
     // A second start asked for the editor: it comes to the front.
     void BringToFront();
     // A second start handed over the layout it was given.

@@ -202,8 +202,11 @@ void CControllerDlg::UpdateControls()
 void CControllerDlg::UpdateTitle()
 {
     const CString modified = m_pLayoutDlg->History().IsModified() ? u"*" : u"";
-    setWindowTitle(
-        ToQString(CString::Format(u"%s%s - %s", m_pLayoutDlg->Project().GetTitle(), modified, m_strCaption)));
+    // While the autosave fails the title says so.
+    const CString failing =
+        m_pLayoutDlg->SaveFailure().IsEmpty() ? CString() : TrText("CControllerDlg", " [自動保存できません]");
+    setWindowTitle(ToQString(
+        CString::Format(u"%s%s%s - %s", m_pLayoutDlg->Project().GetTitle(), modified, failing, m_strCaption)));
 }
 
 QWidget* CControllerDlg::GetDlgItem(int id) const

@@ -1,8 +1,7 @@
 #include "editor/Autosave.h"
 
-#include "platform/ReplacingFile.h"
+#include "layoutfile/ChunkFile.h"
 #include "settings/ExchangeSettingsFile.h"
-#include "settings/SettingsPaths.h"
 
 #include <algorithm>
 
@@ -14,19 +13,6 @@ bool SameSettings(const CAutosave::State& a, const CAutosave::State& b)
            a.wMenuHotKey == b.wMenuHotKey;
 }
 
-void WriteLayout(const CString& path, const std::vector<unsigned char>& bytes)
-{
-    CReplacingFile file(path);
-    if (!file.Open())
-        return;
-    try {
-        file.File().Write(bytes.data(), static_cast<unsigned>(bytes.size()));
-        file.Commit();
-    } catch (const CException&) {
-        // The end of the run writes again and reports what fails then.
-    }
-}
-
 void WriteSettings(CAutosave::State state)
 {
     ExchangeSettingsFile(true, state.nEditTrans, state.nTraceTrans, state.nCurMonitor, state.wMenuHotKey);
@@ -34,8 +20,9 @@ void WriteSettings(CAutosave::State state)
 
 } // namespace
 
-CAutosave::CAutosave(std::function<bool()> busy, std::function<State()> take)
-    : m_busy(std::move(busy)), m_take(std::move(take))
+CAutosave::CAutosave(std::function<bool()> busy, std::function<State()> take, CString layoutPath, Report report)
+    : m_busy(std::move(busy)), m_take(std::move(take)), m_strLayoutPath(std::move(layoutPath)),
+      m_report(std::move(report))
 {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { OnTimer(); });
@@ -81,11 +68,20 @@ void CAutosave::Write(const State& state, bool wait)
     if (!layoutChanged && !settingsChanged)
         return;
     if (layoutChanged) {
-        const CString path = GetDefaultLayoutPath();
         if (wait)
-            WriteLayout(path, state.layout);
+            CChunkFile::SaveBytes(state.layout, m_strLayoutPath);
         else
-            m_writer.Post("layout", [path, bytes = state.layout] { WriteLayout(path, bytes); });
+            m_writer.Post("layout", [this, path = m_strLayoutPath, bytes = state.layout] {
+                // Told on the timer's thread; a result still on its way when
+                // the autosave stops or goes is dropped.
+                QMetaObject::invokeMethod(
+                    &m_timer,
+                    [this, failure = CChunkFile::SaveBytes(bytes, path)] {
+                        if (m_report && !m_bStopped)
+                            m_report(failure);
+                    },
+                    Qt::QueuedConnection);
+            });
     }
     if (settingsChanged) {
         if (wait)

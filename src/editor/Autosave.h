@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/BackgroundWriter.h"
+#include "platform/String.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -31,7 +32,12 @@ public:
     // ... and this long after its last change.
     static constexpr int kQuietMs = 250;
 
-    CAutosave(std::function<bool()> busy, std::function<State()> take);
+    // Told on this thread of each layout write handed to the worker:
+    // nothing when it succeeded, else the message of its failure.
+    using Report = std::function<void(const std::optional<CString>& failure)>;
+
+    // The layout goes to the path.
+    CAutosave(std::function<bool()> busy, std::function<State()> take, CString layoutPath, Report report);
     ~CAutosave();
     CAutosave(const CAutosave&) = delete;
     CAutosave& operator=(const CAutosave&) = delete;
@@ -55,6 +61,8 @@ private:
 
     std::function<bool()> m_busy;
     std::function<State()> m_take;
+    CString m_strLayoutPath;
+    Report m_report;
     QTimer m_timer;
     QElapsedTimer m_burst;
     std::optional<State> m_written;

@@ -18,9 +18,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include <filesystem>
-#include <system_error>
-
 namespace {
 
 // Without a compositing manager the sheet covers the desktop opaque white;
@@ -106,19 +103,12 @@ void CLayoutDlg::Create()
 {
     setWindowTitle(ToQString(AfxGetAppName()));
     m_monitors.Enumerate();
-    const CString defaultLayout = GetDefaultLayoutPath();
-    std::error_code error;
-    bool loaded = false;
-    if (std::filesystem::exists(std::filesystem::path(defaultLayout.ToUtf8()), error)) {
-        // What a damaged file still holds is kept aside before the first
-        // save of this run could overwrite it.
-        loaded = CChunkFile::Load(*m_pProject, defaultLayout);
-        if (!loaded)
-            std::filesystem::rename(defaultLayout.ToUtf8(), GetDamagedLayoutPath().ToUtf8(), error);
-        // The layout of the last run counts as unsaved, whether it read or not.
-        m_pCommandManager->IncrementModifyCount();
-    }
-    m_pAutosave = std::make_unique<CAutosave>([this] { return HasCapture(); }, [this] { return TakeState(); });
+    const bool loaded = LoadDefaultLayout();
+    m_pSaveFailure =
+        std::make_unique<CSaveFailureNotice>([this] { return IsResting(); }, [this] { OnSaveFailureMarks(); });
+    m_pAutosave =
+        std::make_unique<CAutosave>([this] { return HasCapture(); }, [this] { return TakeState(); }, m_strLayoutTarget,
+                                    [this](const std::optional<CString>& failure) { m_pSaveFailure->Result(failure); });
     CAutosave::State onDisk = TakeState();
     if (!loaded)
         onDisk.layout.clear();
@@ -140,7 +130,7 @@ void CLayoutDlg::Destroy()
     // The end writes as it always did; nothing older may follow it.
     if (m_pAutosave)
         m_pAutosave->Stop();
-    CChunkFile::Save(*m_pProject, GetDefaultLayoutPath());
+    SaveAtEnd();
 }
 
 Rect CLayoutDlg::WorkArea() const

@@ -7,6 +7,7 @@
 #include "editor/Autosave.h"
 #include "editor/ControllerWindow.h"
 #include "editor/LayoutRenderCache.h"
+#include "editor/SaveFailureNotice.h"
 #include "editor/TraceWindow.h"
 #include "platform/PointsAndRects.h"
 #include "platform/Surface.h"
@@ -49,7 +50,8 @@ enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRA
 // LayoutDlg_Render.cpp (drawing), LayoutDlg_Mouse.cpp (pointing and
 // dragging), LayoutDlg_Edit.cpp (commands and shortcuts), LayoutDlg_File.cpp
 // (new, open, save), LayoutDlg_Drop.cpp (drag and drop, paste),
-// LayoutDlg_Trace.cpp (trace mode and preferences).
+// LayoutDlg_Trace.cpp (trace mode and preferences), LayoutDlg_Default.cpp
+// (the Default layout at the start and the end, and failures to save it).
 class CLayoutDlg : public QWidget {
 public:
     using ControllerFactory = std::function<std::unique_ptr<IControllerWindow>(CLayoutDlg&)>;
@@ -80,7 +82,8 @@ public:
     // manager the user is told once per run why the sheet is not
     // see-through.
     void Create();
-    // Saves the layout into the Default layout file and hides the window.
+    // Saves the layout into the Default layout file (or where this run saves
+    // instead, see LoadDefaultLayout) and hides the window.
     void Destroy();
 
     // Places the window and the toolbar on the chosen monitor entry,
@@ -178,6 +181,9 @@ public:
     // null otherwise.
     const CSheetState* ShownSheet() const { return m_renderCache.Shown(m_image); }
     bool IsTracing() const { return m_bTracing; }
+    // The message of the autosave's failure while the autosave fails, which
+    // the toolbar's title and the tray icon's tip mark; empty otherwise.
+    const CString& SaveFailure() const;
     int EditOpacity() const { return m_nEditTrans; }
     int TraceOpacity() const { return m_nTraceTrans; }
 
@@ -293,6 +299,19 @@ private:
     int m_nDragObject = -1;
     CObjectPositions m_startPositions;
 
+    // Reads the Default layout of the last run; true when it was read. A
+    // damaged one is moved aside under a numbered name; where it cannot be,
+    // and where its folder cannot be read, it is left untouched, this run
+    // saves to a recovered file instead, and the user is told where.
+    bool LoadDefaultLayout();
+    // This run saves to a recovered file; the user hears the reason and where.
+    void SaveToRecoveredFile(const CString& reason);
+    // The end's save, to the same file as the autosave; a failure is told
+    // unless it is the one the autosave told.
+    void SaveAtEnd();
+    // Shown, and no drag, trace mode, dialog or menu in the way.
+    bool IsResting() const;
+    void OnSaveFailureMarks();
     // The layout or a setting may have changed: it reaches the disk soon.
     void OnStateChanged();
     CAutosave::State TakeState() const;
@@ -300,6 +319,11 @@ private:
     TraceFactory m_makeTrace;
     std::function<bool(CLayoutDlg&)> m_rest;
     QTimer m_restTimer;
+    // Where this run's layout is saved: the Default layout file, or a
+    // recovered file where that must stay untouched.
+    CString m_strLayoutTarget;
+    // Before the autosave, which tells it, so that it goes after.
+    std::unique_ptr<CSaveFailureNotice> m_pSaveFailure;
     std::unique_ptr<CAutosave> m_pAutosave;
     // Redraws only what changed since the last RenderLayout.
     CLayoutRenderCache m_renderCache;

@@ -14,5 +14,7 @@ public:
     virtual void ShowTraceMenu() = 0;
     // Shows the overlay at the layout window's trace opacity again.
     virtual void UpdateLayer() = 0;
+    // Refreshes the tray icon's tip.
+    virtual void UpdateTip() {}
     virtual QWidget* Window() = 0;
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Chunk framing of layout files: a 16-bit id, a 32-bit payload size and the
@@ -20,6 +21,11 @@ public:
     // the whole file was written. The previous file is replaced only once
     // the new one is complete.
     static bool Save(CChunkSerializer& root, const CString& path);
+    // Writes the complete bytes of a layout file to the path as Save does,
+    // showing nothing (so it may run on any thread): nothing on success,
+    // else the message Save would show (empty for a platform error without
+    // a text).
+    static std::optional<CString> SaveBytes(const std::vector<unsigned char>& bytes, const CString& path);
     // Reads the file at the path into the root (which is not cleared first),
     // then decodes the pictures named by what was read, before it reports
     // anything. Reports every failure itself, pictures refused for want of
@@ -63,6 +69,7 @@ public:
     void WriteFile(CChunkSerializer& root);
 
 private:
+    static std::optional<CString> WriteQuietly(const CString& path, const std::function<void(CFile&)>& write);
     void WriteU16(uint16_t value);
     void WriteU32(uint32_t value);
     uint16_t ReadU16();

@@ -14,11 +14,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ReportPlatformError(const CException& error)
+// The message of a platform error; empty when it has none.
+CString PlatformErrorText(const CException& error)
 {
     CString text;
-    if (error.GetErrorMessage(text) && !text.IsEmpty())
-        ReportFileError(text, {});
+    if (!error.GetErrorMessage(text))
+        text = CString();
+    return text;
+}
+
+// An existing file nobody may write is kept as the user made it, also from
+// a user who may write anything; a folder and a file this user may not write
+// are refused as opening them for writing would be.
+bool RefusesWriting(const fs::path& target)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(target, error);
+    if (!fs::exists(status))
+        return false;
+    return !fs::is_regular_file(status) || ::access(target.c_str(), W_OK) != 0 ||
+           (status.permissions() & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+               fs::perms::none;
 }
 
 // Reports the error that ended a load; always false.
@@ -38,32 +54,39 @@ bool ReportLoadFailure(const std::exception_ptr& failure)
 
 } // namespace
 
-bool CChunkFile::Save(CChunkSerializer& root, const CString& path)
+std::optional<CString> CChunkFile::WriteQuietly(const CString& path, const std::function<void(CFile&)>& write)
 {
     CReplacingFile file(path);
-    std::error_code error;
-    const fs::file_status status = fs::status(file.Target(), error);
-    // An existing file we may not write, or a folder, is refused as opening
-    // it for writing would be.
-    const bool refused =
-        fs::exists(status) && (!fs::is_regular_file(status) || ::access(file.Target().c_str(), W_OK) != 0);
-    if (refused || !file.Open()) {
-        ReportFileError(TrText("CChunkFile", "ファイルのオープンに失敗しました。"), path);
-        return false;
-    }
+    if (RefusesWriting(file.Target()) || !file.Open())
+        return TrText("CChunkFile", "ファイルのオープンに失敗しました。") + u"\n\n" + path;
     try {
-        CChunkFile chunks(&file.File());
-        chunks.WriteFile(root);
+        write(file.File());
         file.Commit();
-        return true;
+        return std::nullopt;
     } catch (const CException& e) {
-        ReportPlatformError(e);
+        return PlatformErrorText(e);
     } catch (const std::bad_alloc&) {
-        ReportPlatformError(CMemoryException());
+        return PlatformErrorText(CMemoryException());
     } catch (...) {
-        ReportFileError(TrText("CChunkFile", "データ保存中にエラーが発生しました。\n保存を中止します。"), {});
+        return TrText("CChunkFile", "データ保存中にエラーが発生しました。\n保存を中止します。");
     }
-    return false;
+}
+
+std::optional<CString> CChunkFile::SaveBytes(const std::vector<unsigned char>& bytes, const CString& path)
+{
+    return WriteQuietly(path, [&bytes](CFile& file) { file.Write(bytes.data(), static_cast<unsigned>(bytes.size())); });
+}
+
+bool CChunkFile::Save(CChunkSerializer& root, const CString& path)
+{
+    const std::optional<CString> failure = WriteQuietly(path, [&root](CFile& file) {
+        CChunkFile chunks(&file);
+        chunks.WriteFile(root);
+    });
+    // A platform error without a text of its own fails silently.
+    if (failure && !failure->IsEmpty())
+        ReportFileError(*failure, {});
+    return !failure;
 }
 
 bool CChunkFile::Load(CChunkSerializer& root, const CString& path, const DecodeProgress& progress)

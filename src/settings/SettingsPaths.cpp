@@ -3,6 +3,7 @@
 #include "layoutfile/LayoutFileExt.h"
 #include "platform/AppName.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
@@ -83,7 +84,31 @@ CString GetDefaultLayoutPath()
 
 CString GetDamagedLayoutPath()
 {
-    return FilePath("XDG_STATE_HOME", ".local/state", (CString(u"Default.damaged") + GetLayoutFileExt()).ToUtf8());
+    return FilePath("XDG_STATE_HOME", ".local/state", "Default.damaged" + GetLayoutFileExt().ToUtf8());
+}
+
+CString NumberedPath(const CString& path, int number)
+{
+    if (number < 2)
+        return path;
+    const fs::path first(path.ToUtf8());
+    const fs::path name = first.stem().string() + "-" + std::to_string(number) + first.extension().string();
+    return CString::FromUtf8((first.parent_path() / name).string());
+}
+
+std::vector<CString> GetRecoveredLayoutPaths()
+{
+    const std::string name = "Default.recovered" + GetLayoutFileExt().ToUtf8();
+    std::vector<CString> paths{FilePath("XDG_STATE_HOME", ".local/state", name)};
+    // Elsewhere than the state folder, also for a portable program.
+    for (const auto& [variable, belowHome] :
+         {std::pair{"XDG_DATA_HOME", ".local/share"}, {"XDG_CONFIG_HOME", ".config"}}) {
+        const CString path =
+            CString::FromUtf8((CreatedFolder(BaseFolder(variable, belowHome) / kFolderName) / name).string());
+        if (std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(path);
+    }
+    return paths;
 }
 
 CString GetInstanceLockPath()

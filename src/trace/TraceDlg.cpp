@@ -136,9 +136,12 @@ void CTraceDlg::UpdateTrayIcon()
         m_trayIconShown = shown;
     }
     const CString modified = m_pLayoutDlg->History().IsModified() ? u"*" : u"";
-    m_pTrayIcon->setToolTip(
-        ToQString(CString::Format(TrText("CTraceDlg", "%s\n%s%s\n不透明度 %d%%").Str(), AfxGetAppName(),
-                                  m_pLayoutDlg->Project().GetTitle(), modified, m_pLayoutDlg->TraceOpacity())));
+    CString tip = CString::Format(TrText("CTraceDlg", "%s\n%s%s\n不透明度 %d%%").Str(), AfxGetAppName(),
+                                  m_pLayoutDlg->Project().GetTitle(), modified, m_pLayoutDlg->TraceOpacity());
+    // While the autosave fails a line says so.
+    if (!m_pLayoutDlg->SaveFailure().IsEmpty())
+        tip += u"\n" + TrText("CTraceDlg", "レイアウトを自動保存できません");
+    m_pTrayIcon->setToolTip(ToQString(tip));
 }
 
 bool CTraceDlg::IsOverlayShown() const

@@ -56,6 +56,7 @@ public:
     void RenderTrace();
     // Shows the surface at the trace opacity.
     void UpdateLayer() override;
+    void UpdateTip() override { UpdateTrayIcon(); }
     // The constant alpha of the surface's pixels on screen.
     int ShownAlpha() const;
     // The tray icon's button presses.

@@ -266,6 +266,19 @@ TEST_F(StartedControllerTest, TheStarAndUndoFollowTheHistory)
     EXPECT_EQ(Title().substr(0, 5), u"無題 - ");
 }
 
+TEST_F(StartedControllerTest, TheTitleMarksAnAutosaveThatFails)
+{
+    // A folder took the Default layout's name: every write fails.
+    const std::filesystem::path defaultPath = GetDefaultLayoutPath().ToUtf8();
+    std::filesystem::create_directory(defaultPath);
+    layout->SetZoom(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Title().find(u"無題 [自動保存できません] - ") == 0; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.messages.size() == 1; }, 15000));
+    std::filesystem::remove(defaultPath);
+    layout->SetZoom(75);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Title().find(u"無題 - ") == 0; }, 15000));
+}
+
 TEST_F(StartedControllerTest, EnterAndEscapeDoNothing)
 {
     int clicks = 0;

@@ -12,7 +12,10 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <algorithm>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -148,4 +151,84 @@ TEST_F(AutosaveTest, ADragWritesOnceAfterItsRelease)
     ASSERT_TRUE(NextWrite());
     EXPECT_FLOAT_EQ(OnDisk()->m_objects[0]->m_ptCenter.X, 40.0f);
     EXPECT_FALSE(NextWrite(2 * CAutosave::kLatestMs));
+}
+
+TEST_F(AutosaveTest, AFailingAutosaveIsToldOnceAndAgainOnlyAfterASuccess)
+{
+    AddPicture(0, 0, 40, 30);
+    layout->RenderLayout();
+    ASSERT_TRUE(NextWrite());
+    const std::string told =
+        "レイアウトを自動保存できませんでした。\n\nファイルのオープンに失敗しました。\n\n" + DefaultPath().string();
+    const auto toldTimes = [&] {
+        const std::vector<std::string> texts = ui.Texts();
+        return std::count(texts.begin(), texts.end(), told);
+    };
+    // A file nobody may write is kept as it is, also by the autosave.
+    fs::permissions(DefaultPath(), fs::perms(0444));
+    const Bytes kept = ReadBytes(DefaultPath());
+    const int titles = controller->titles;
+    layout->SetZoom(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toldTimes() == 1; }, kSlowDiskMs));
+    EXPECT_FALSE(layout->SaveFailure().IsEmpty());
+    EXPECT_GT(controller->titles, titles); // the title's mark
+    layout->SetZoom(25);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return toldTimes() > 1; }, 2 * CAutosave::kLatestMs));
+    EXPECT_EQ(ReadBytes(DefaultPath()), kept);
+
+    // A success takes the mark away; the next failure is told again.
+    fs::permissions(DefaultPath(), fs::perms(0644));
+    layout->SetZoom(75);
+    ASSERT_TRUE(NextWrite());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layout->SaveFailure().IsEmpty(); }, kSlowDiskMs));
+    fs::permissions(DefaultPath(), fs::perms(0444));
+    layout->SetZoom(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toldTimes() == 2; }, kSlowDiskMs));
+
+    // The end's save fails the same way: it keeps the file and says nothing
+    // more.
+    const Bytes last = ReadBytes(DefaultPath());
+    layout->Destroy();
+    EXPECT_EQ(ui.Texts().size(), 2u);
+    EXPECT_EQ(ReadBytes(DefaultPath()), last);
+    EXPECT_EQ(OnDisk()->m_nZoom, 75);
+}
+
+TEST_F(AutosaveTest, AReadOnlyDefaultLayoutIsKeptByTheEndsSaveAndSaidOnce)
+{
+    AddPicture(0, 0, 40, 30);
+    layout->RenderLayout();
+    ASSERT_TRUE(NextWrite());
+    fs::permissions(DefaultPath(), fs::perms(0444));
+    const Bytes kept = ReadBytes(DefaultPath());
+    layout->OnSelectAll();
+    layout->OnDeleteObjects();
+    // Ended before the autosave came to it.
+    layout->Destroy();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"ファイルのオープンに失敗しました。\n\n" + DefaultPath().string()});
+    EXPECT_EQ(ReadBytes(DefaultPath()), kept);
+}
+
+TEST_F(AutosaveTest, AFullDiskIsToldWhenTheAutosaveFails)
+{
+    const fs::path folder = DefaultPath().parent_path();
+    // One page: the layout of a hundred pictures (11 KB) does not fit.
+    if (::geteuid() != 0 || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{folder};
+    for (int i = 0; i < 100; ++i)
+        AddPicture(2.0f * i, 0, 8, 8);
+    layout->RenderLayout();
+    layout->SetZoom(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.Texts().empty(); }, kSlowDiskMs));
+    EXPECT_EQ(ui.Texts(),
+              std::vector<std::string>{"レイアウトを自動保存できませんでした。\n\nDisk full while accessing " +
+                                       DefaultPath().string() + "."});
+    EXPECT_FALSE(fs::exists(DefaultPath()));
+    // Said once: the end's save fails the same way.
+    layout->Destroy();
+    EXPECT_EQ(ui.Texts().size(), 1u);
 }

@@ -1,9 +1,12 @@
 // Signals always end the program, also while a message box or a question of
 // the start-up or of the end is open: the box is closed (a question counts
 // as cancelled) and the program ends the normal way, writing the Default
-// layout and the settings.
-#include "app/ExitSignals.h"
+// layout and the settings. From the signal on no box is waited for: what
+// the end has to say goes to standard error.
+#include "RunProgram.h"
+
 #include "app/CalqueMakerDlg.h"
+#include "app/ExitSignals.h"
 #include "editor/LayoutDlg.h"
 #include "layoutfile/ChunkFile.h"
 #include "platform/UserInterface.h"
@@ -16,6 +19,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTest>
 #include <QTimer>
 
 #include <csignal>
@@ -47,7 +52,7 @@ std::vector<std::string> RunAndSignalAtEveryBox(int signal, const std::function<
     watch.start(20);
     {
         CCalqueMakerDlg host;
-        CExitSignals exitSignals([&host] { host.RequestExit(); });
+        CExitSignals exitSignals([&host] { host.ExitOnSignal(); });
         QTimer later;
         later.setSingleShot(true);
         QObject::connect(&later, &QTimer::timeout, [&] { whileRunning(host); });
@@ -109,4 +114,37 @@ TEST(ExitSignalsTest, ASignalWhileTheSaveQuestionIsOpenCancelsItAndEnds)
     EXPECT_EQ(boxes, std::vector<std::string>{"無題 への変更内容を保存しますか？"});
     // Cancelled: nothing was discarded.
     EXPECT_EQ(ObjectsIn(defaultPath), 1);
+}
+
+TEST(ExitSignalsTest, ASignalEndsAtOnceWhenTheEndsSaveFails)
+{
+    TempDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(home.path().string()));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+        env.insert(QString::fromLatin1(name), QString::fromStdString((home / name).string()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + QString::fromStdString((home / "no-bus").string()));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(CalqueMakerPath(), {});
+    ASSERT_TRUE(program.waitForStarted());
+    // The first autosave writes the layout it started with: the editor runs.
+    const fs::path defaultPath = home / "XDG_STATE_HOME" / "CalqueMaker" / "Default.clq";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(defaultPath); }, 15000));
+    // Nobody may write it: the end's save fails, and would show a box.
+    fs::permissions(defaultPath, fs::perms(0444));
+    const Bytes kept = ReadBytes(defaultPath);
+    program.terminate();
+    const bool ended = program.waitForFinished(15000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << "the end waited for a box";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_NE(program.readAllStandardError().toStdString().find("ファイルのオープンに失敗しました。\n\n" +
+                                                                defaultPath.string()),
+              std::string::npos);
+    EXPECT_EQ(ReadBytes(defaultPath), kept);
 }
