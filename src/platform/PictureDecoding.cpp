@@ -119,14 +119,6 @@ bool RunWatched(int count, const DecodeProgress& progress, const std::function<v
             ++done;
         }
     };
-    std::vector<std::future<void>> workers;
-    try {
-        const size_t helpers = std::min(static_cast<size_t>(WorkerCount()), total);
-        for (size_t i = 0; i < helpers; ++i)
-            workers.push_back(RunOnWorker(take));
-    } catch (const std::bad_alloc&) {
-        // The workers posted take all the calls between them.
-    }
     std::exception_ptr failure;
     const auto ask = [&] {
         if (stop)
@@ -139,7 +131,16 @@ bool RunWatched(int count, const DecodeProgress& progress, const std::function<v
             stop = true;
         }
     };
+    // Told before any call can return, so that a progress starts at none.
     ask();
+    std::vector<std::future<void>> workers;
+    try {
+        const size_t helpers = std::min(static_cast<size_t>(WorkerCount()), total);
+        for (size_t i = 0; i < helpers; ++i)
+            workers.push_back(RunOnWorker(take));
+    } catch (const std::bad_alloc&) {
+        // The workers posted take all the calls between them.
+    }
     if (workers.empty())
         take();
     // The workers use what this call holds: it returns only after them.
