@@ -105,10 +105,13 @@ void CLayoutDlg::AddImage()
     const std::optional<std::vector<std::shared_ptr<const CPicture>>> decoded = DecodeAddedPictures(paths);
     if (!decoded)
         return;
+    // Pictures larger than the window are made to fit it where they land.
+    const CArrivalWindow window{m_image.GetWidth(), m_image.GetHeight()};
     if (paths.size() == 1)
-        ExecuteCommand(new CCommandAddImage(m_pProject.get(), paths.front()));
+        ExecuteCommand(new CCommandAddImage(m_pProject.get(), paths.front(), window));
     else
-        ExecuteCommand(new CCommandAddImages(m_pProject.get(), paths, {0.0f, 0.0f}));
+        ExecuteCommand(new CCommandAddImages(m_pProject.get(), paths,
+                                             WindowCentre(*m_pProject, window.width, window.height), window));
 }
 
 std::optional<std::vector<std::shared_ptr<const CPicture>>>
