@@ -181,6 +181,10 @@ bool CLayoutDlg::ProcessShortcutKey(unsigned key, unsigned modifiers)
         SetTraceMode(true);
         return true;
     }
+    if (modifiers == 0 && key == VK_HOME) {
+        ResetView();
+        return true;
+    }
     if (modifiers == 0) {
         switch (key) {
         case 'H': ToggleSelectedAid(PictureAid::FlipH, 1); return true;
@@ -214,8 +218,9 @@ bool CLayoutDlg::eventFilter(QObject* watched, QEvent* event)
     if (!ours)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    // A combo box of the toolbar keeps its arrow keys.
-    if (qobject_cast<const QComboBox*>(watched) && IsArrowKey(VkFromKeyEvent(*key)))
+    // A combo box of the toolbar keeps its arrow and Home keys.
+    if (qobject_cast<const QComboBox*>(watched) &&
+        (IsArrowKey(VkFromKeyEvent(*key)) || VkFromKeyEvent(*key) == VK_HOME))
         return false;
     return ProcessShortcutKey(VkFromKeyEvent(*key), ModifiersFromQt(key->modifiers()));
 }

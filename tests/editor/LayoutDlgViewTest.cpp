@@ -115,3 +115,98 @@ TEST_F(ViewTest, LargePicturesArriveFittedAndInsideFromEveryPathSmallOnesAsBefor
     EXPECT_EQ(Project().m_objects.GetSize(), 0);
     EXPECT_TRUE(ui.messages.empty());
 }
+
+TEST_F(ViewTest, MiddleDragAndSpaceDragMoveTheViewNotThePictures)
+{
+    CImageObject& picture = AddPicture(0, 0, 200, 200);
+    Drag(Qt::MiddleButton, 400, 400, 450, 370);
+    EXPECT_EQ(Project().m_ptOffset, (PointF{50, -30}));
+    EXPECT_EQ(picture.m_ptCenter, (PointF{0, 0}));
+    EXPECT_TRUE(Selection().empty());
+
+    Key(QEvent::KeyPress, Qt::Key_Space);
+    Drag(Qt::LeftButton, 450, 370, 350, 380);
+    EXPECT_EQ(Project().m_ptOffset, (PointF{-50, -20}));
+    EXPECT_EQ(picture.m_ptCenter, (PointF{0, 0}));
+    ExpectNoChangeOfTheLayout();
+
+    // Without Space the left button moves the picture again.
+    Key(QEvent::KeyRelease, Qt::Key_Space);
+    Drag(Qt::LeftButton, 350, 380, 360, 390);
+    EXPECT_EQ(picture.m_ptCenter, (PointF{10, 10}));
+    EXPECT_EQ(Project().m_ptOffset, (PointF{-50, -20}));
+    EXPECT_EQ(UndoDepth(), 1);
+}
+
+TEST_F(ViewTest, TheWheelPansUpAndDownWithShiftSidewaysWithCtrlItZooms)
+{
+    struct Case {
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        QPoint pixels;
+        PointF offset;
+    };
+    // A notch moves 60 pixels; a touchpad's pixels count as they are.
+    const Case cases[] = {
+        {{0, 120}, Qt::NoModifier, {}, {0, 60}},
+        {{0, -240}, Qt::NoModifier, {}, {0, -120}},
+        {{0, 120}, Qt::ShiftModifier, {}, {60, 0}},
+        {{0, -60}, Qt::ShiftModifier, {}, {-30, 0}},
+        {{120, 0}, Qt::NoModifier, {}, {60, 0}},
+        {{120, 0}, Qt::ShiftModifier, {}, {60, 0}},
+        {{0, 120}, Qt::NoModifier, {7, -13}, {7, -13}},
+        {{0, 120}, Qt::AltModifier, {}, {0, 0}},
+        {{0, 120}, Qt::ControlModifier | Qt::ShiftModifier, {}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        Project().m_ptOffset = {0, 0};
+        Wheel(c.angle, c.modifiers, c.pixels);
+        EXPECT_EQ(Project().m_ptOffset, c.offset) << c.angle.x() << "," << c.angle.y() << " " << c.modifiers;
+        EXPECT_EQ(Project().m_nZoom, 100);
+    }
+    EXPECT_EQ(controller->controls, 0);
+
+    // Ctrl zooms, from 10 % to 800 %, the toolbar told every time.
+    Wheel({0, 120}, Qt::ControlModifier);
+    EXPECT_EQ(Project().m_nZoom, 120);
+    Wheel({0, -120 * 40}, Qt::ControlModifier);
+    EXPECT_EQ(Project().m_nZoom, 10);
+    Wheel({0, 120 * 40}, Qt::ControlModifier);
+    EXPECT_EQ(Project().m_nZoom, 800);
+    EXPECT_EQ(controller->controls, 3);
+    ExpectNoChangeOfTheLayout();
+}
+
+TEST_F(ViewTest, HomeAndTheMenusResetPutZoom100AndTheViewBack)
+{
+    AddPicture(0, 0, 100, 100);
+    const auto reset = [&](const std::function<void()>& how) {
+        Project().m_nZoom = 25;
+        Project().m_ptOffset = {120, -80};
+        const int controls = controller->controls;
+        how();
+        EXPECT_EQ(Project().m_nZoom, 100);
+        EXPECT_EQ(Project().m_ptOffset, (PointF{0, 0}));
+        EXPECT_EQ(controller->controls, controls + 1);
+    };
+    reset([&] { EXPECT_TRUE(layout->ProcessShortcutKey(VK_HOME, 0)); });
+    reset([&] {
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            // It follows the other added items, after their separator.
+            const QList<QAction*> actions = menu->actions();
+            ASSERT_GE(actions.size(), 10);
+            EXPECT_TRUE(actions[6]->isSeparator());
+            QAction* item = actions[9];
+            EXPECT_EQ(item->text(), QString::fromUtf16(u"表示をリセット"));
+            EXPECT_TRUE(item->isEnabled());
+            menu->setActiveAction(item);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        Mouse(QEvent::MouseButtonPress, 700, 700, Qt::RightButton, Qt::RightButton);
+    });
+    // Home with a modifier is no shortcut.
+    EXPECT_FALSE(layout->ProcessShortcutKey(VK_HOME, MOD_SHIFT));
+    ExpectNoChangeOfTheLayout();
+}
