@@ -18,18 +18,12 @@ namespace fs = std::filesystem;
 // arrive fitted into 720 x 720.
 class ViewTest : public LayoutWindowTest {
 protected:
-    void Mouse(QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        const QPointF local(x, y);
-        QMouseEvent event(type, local, layout->mapToGlobal(local), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(layout.get(), &event);
-    }
     void Drag(Qt::MouseButton button, int x0, int y0, int x1, int y1)
     {
-        Mouse(QEvent::MouseButtonPress, x0, y0, button, button);
-        Mouse(QEvent::MouseMove, (x0 + x1) / 2, (y0 + y1) / 2, Qt::NoButton, button);
-        Mouse(QEvent::MouseMove, x1, y1, Qt::NoButton, button);
-        Mouse(QEvent::MouseButtonRelease, x1, y1, button, Qt::NoButton);
+        SendMouse(QEvent::MouseButtonPress, x0, y0, button, button);
+        SendMouse(QEvent::MouseMove, (x0 + x1) / 2, (y0 + y1) / 2, Qt::NoButton, button);
+        SendMouse(QEvent::MouseMove, x1, y1, Qt::NoButton, button);
+        SendMouse(QEvent::MouseButtonRelease, x1, y1, button, Qt::NoButton);
     }
     void Key(QEvent::Type type, Qt::Key key)
     {
@@ -204,7 +198,7 @@ TEST_F(ViewTest, HomeAndTheMenusResetPutZoom100AndTheViewBack)
             menu->setActiveAction(item);
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        Mouse(QEvent::MouseButtonPress, 700, 700, Qt::RightButton, Qt::RightButton);
+        SendMouse(QEvent::MouseButtonPress, 700, 700, Qt::RightButton, Qt::RightButton);
     });
     // Home with a modifier is no shortcut.
     EXPECT_FALSE(layout->ProcessShortcutKey(VK_HOME, MOD_SHIFT));
