@@ -22,6 +22,8 @@ PointF Origin(const CProject& project, int width, int height)
             static_cast<float>(height / 2) + project.m_ptOffset.Y};
 }
 
+// The steps the wheel walks, ascending: those below the toolbar's, its own, and
+// those above.
 constexpr auto kWheelZoomSteps = [] {
     std::array<int, kZoomStepsBelow.size() + kZoomSteps.size() + kZoomStepsAbove.size()> steps{};
     auto* end = std::copy(kZoomStepsBelow.begin(), kZoomStepsBelow.end(), steps.begin());
