@@ -289,6 +289,10 @@ Saving was stopped.</translation>
         <translation>Original Size</translation>
     </message>
     <message>
+        <source>表示をリセット</source>
+        <translation>Reset view</translation>
+    </message>
+    <message>
         <source>画像を追加し、レイアウトしてください。</source>
         <translation>Add images and arrange them first.</translation>
     </message>

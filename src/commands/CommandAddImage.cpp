@@ -2,8 +2,8 @@
 
 #include "document/Project.h"
 
-CCommandAddImage::CCommandAddImage(CProject* project, const CString& imagePath)
-    : CCommand(project), m_strImagePath(imagePath)
+CCommandAddImage::CCommandAddImage(CProject* project, const CString& imagePath, std::optional<CArrivalWindow> window)
+    : CCommand(project), m_strImagePath(imagePath), m_window(window)
 {}
 
 CCommandAddImage::~CCommandAddImage() = default;
@@ -13,6 +13,10 @@ bool CCommandAddImage::Execute()
     auto object = std::make_unique<CImageObject>();
     if (!object->LoadFile(m_strImagePath))
         return false;
+    if (m_window) {
+        object->m_ptCenter = WindowCentre(*m_pProject, m_window->width, m_window->height);
+        PlaceArrived(*m_pProject, *m_window, *object);
+    }
     CImageObjects& objects = m_pProject->m_objects;
     objects.Add(object.get());
     object.release();

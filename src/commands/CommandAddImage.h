@@ -1,17 +1,20 @@
 #pragma once
 
 #include "commands/Command.h"
+#include "document/PlacementGeometry.h"
 #include "platform/String.h"
 
 #include <memory>
+#include <optional>
 
 class CImageObject;
 
 // Adds a picture from a file at the layout origin, on top, as the only
-// selected object.
+// selected object. Given the window it arrives in, it lands at the window's
+// centre instead, fitted into the window (see PlaceArrived).
 class CCommandAddImage : public CCommand {
 public:
-    CCommandAddImage(CProject* project, const CString& imagePath);
+    CCommandAddImage(CProject* project, const CString& imagePath, std::optional<CArrivalWindow> window = std::nullopt);
     ~CCommandAddImage() override;
 
     bool Execute() override;
@@ -19,6 +22,7 @@ public:
     void Redo() override;
 
     CString m_strImagePath;
+    std::optional<CArrivalWindow> m_window;
     // The added object while it is out of the collection (after an undo).
     std::unique_ptr<CImageObject> m_pObject;
 };

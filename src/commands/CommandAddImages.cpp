@@ -5,8 +5,9 @@
 #include <memory>
 #include <utility>
 
-CCommandAddImages::CCommandAddImages(CProject* project, std::vector<CString> imagePaths, PointF firstCenter)
-    : CCommand(project), m_imagePaths(std::move(imagePaths)), m_ptFirstCenter(firstCenter)
+CCommandAddImages::CCommandAddImages(CProject* project, std::vector<CString> imagePaths, PointF firstCenter,
+                                     std::optional<CArrivalWindow> window)
+    : CCommand(project), m_imagePaths(std::move(imagePaths)), m_ptFirstCenter(firstCenter), m_window(window)
 {}
 
 bool CCommandAddImages::Execute()
@@ -18,6 +19,8 @@ bool CCommandAddImages::Execute()
         // The cascade counts the pictures that came in, so that it has no gaps.
         const float step = kCascadeStep * static_cast<float>(m_addedObjects.GetSize());
         object->m_ptCenter = {m_ptFirstCenter.X + step, m_ptFirstCenter.Y + step};
+        if (m_window)
+            PlaceArrived(*m_pProject, *m_window, *object);
         m_addedObjects.Add(object.get());
         object.release();
     }

@@ -26,10 +26,15 @@ constexpr double kSmallestPointSize = 5.0;
 
 const std::array<int, 10> kEditTransValues = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
 
+QString ItemText(int value)
+{
+    return ToQString(CString::Format(u"%d %%", value));
+}
+
 void FillByValue(QComboBox& combo, std::span<const int> values)
 {
     for (int value : values)
-        combo.addItem(ToQString(CString::Format(u"%d %%", value)), value);
+        combo.addItem(ItemText(value), value);
     // The template's list is tall enough for every item.
     combo.setMaxVisibleItems(combo.count());
 }
@@ -38,6 +43,28 @@ void FillByValue(QComboBox& combo, std::span<const int> values)
 void SelectByValue(QComboBox& combo, int value)
 {
     combo.setCurrentIndex(combo.findData(value));
+}
+
+// Marks the zoom box's item for a zoom outside its list.
+constexpr int kOutsideListRole = Qt::UserRole + 1;
+
+// The zoom box always shows the zoom: one that is not in its list (the
+// wheel's, or a layout's) gets an item of its own, in order, for as long as
+// it is the zoom.
+void SelectZoom(QComboBox& combo, int zoom)
+{
+    const int outside = combo.findData(true, kOutsideListRole);
+    if (outside >= 0 && combo.itemData(outside).toInt() != zoom)
+        combo.removeItem(outside);
+    if (combo.findData(zoom) < 0) {
+        int at = 0;
+        while (at < combo.count() && combo.itemData(at).toInt() < zoom)
+            ++at;
+        combo.insertItem(at, ItemText(zoom), zoom);
+        combo.setItemData(at, true, kOutsideListRole);
+    }
+    combo.setMaxVisibleItems(combo.count());
+    SelectByValue(combo, zoom);
 }
 
 // The tooltips carry the layout window's shortcut keys, which also work
@@ -195,7 +222,7 @@ void CControllerDlg::UpdateControls()
     const CCommandManager& history = m_pLayoutDlg->History();
     GetDlgItem(IDC_UNDO)->setEnabled(history.CanUndo());
     GetDlgItem(IDC_REDO)->setEnabled(history.CanRedo());
-    SelectByValue(*m_cbZoom, m_pLayoutDlg->Project().m_nZoom);
+    SelectZoom(*m_cbZoom, m_pLayoutDlg->Project().m_nZoom);
     SelectByValue(*m_cbEditTrans, m_pLayoutDlg->EditOpacity());
 }
 

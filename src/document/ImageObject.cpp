@@ -31,6 +31,11 @@ uint32_t FlagsOf(const CPictureAids& aids)
 
 } // namespace
 
+void ReportPictureUnreadable(const CString& name)
+{
+    AfxMessageBox(TrText("CImageObject", "ファイルの読み込みに失敗しました。") + u"\n\n" + name, MB_OK);
+}
+
 bool CImageObject::LoadFile(const CString& path)
 {
     bool outOfMemory = false;
@@ -39,7 +44,7 @@ bool CImageObject::LoadFile(const CString& path)
         if (outOfMemory)
             ReportPicturesRefused({path});
         else
-            AfxMessageBox(TrText("CImageObject", "ファイルの読み込みに失敗しました。") + u"\n\n" + path, MB_OK);
+            ReportPictureUnreadable(path);
         return false;
     }
     m_strPath = path;

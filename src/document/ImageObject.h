@@ -13,6 +13,10 @@
 class CGraphics;
 class CMatrix;
 
+// Tells the user that the picture named (a path, or what data came
+// without one) could not be read.
+void ReportPictureUnreadable(const CString& name);
+
 // One picture placed on the layout: where its centre lies, how large it is
 // shown, how far it is turned, which file it shows, and the decoded picture.
 class CImageObject : public CChunkSerializer {

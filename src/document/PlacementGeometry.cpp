@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,40 @@ PointF Origin(const CProject& project, int width, int height)
             static_cast<float>(height / 2) + project.m_ptOffset.Y};
 }
 
+// The steps the wheel walks, ascending: those below the toolbar's, its own, and
+// those above.
+constexpr auto kWheelZoomSteps = [] {
+    std::array<int, kZoomStepsBelow.size() + kZoomSteps.size() + kZoomStepsAbove.size()> steps{};
+    auto* end = std::copy(kZoomStepsBelow.begin(), kZoomStepsBelow.end(), steps.begin());
+    end = std::copy(kZoomSteps.begin(), kZoomSteps.end(), end);
+    std::copy(kZoomStepsAbove.begin(), kZoomStepsAbove.end(), end);
+    return steps;
+}();
+
+// The layout-space bounds of a picture turned as it is; nothing when its
+// size, angle or centre give none.
+std::optional<RectF> TurnedBounds(const CImageObject& object)
+{
+    const double radians = object.m_fAngle * std::numbers::pi / 180.0;
+    const double c = std::abs(std::cos(radians)), s = std::abs(std::sin(radians));
+    const double w = std::abs(object.m_size.Width), h = std::abs(object.m_size.Height);
+    const double width = w * c + h * s, height = w * s + h * c;
+    const double x = object.m_ptCenter.X - width / 2.0, y = object.m_ptCenter.Y - height / 2.0;
+    if (!(width > 0.0 && height > 0.0) || !std::isfinite(width) || !std::isfinite(height) || !std::isfinite(x) ||
+        !std::isfinite(y))
+        return std::nullopt;
+    return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height)};
+}
+
+// The centre moved inward just enough that an extent of the size about it
+// lies between low and high; kept where the extent is larger.
+float Inward(float centre, float size, float low, float high)
+{
+    if (size > high - low)
+        return centre;
+    return std::clamp(centre, low + size / 2.0f, high - size / 2.0f);
+}
+
 } // namespace
 
 PointF WindowToLayout(const CProject& project, int width, int height, PointF point)
@@ -31,14 +67,19 @@ PointF WindowToLayout(const CProject& project, int width, int height, PointF poi
     return {(point.X - origin.X) / scale, (point.Y - origin.Y) / scale};
 }
 
+PointF WindowCentre(const CProject& project, int width, int height)
+{
+    return WindowToLayout(project, width, height, {static_cast<float>(width / 2), static_cast<float>(height / 2)});
+}
+
 int NextZoomStep(int zoom, int direction)
 {
     if (direction > 0) {
-        const auto* next = std::upper_bound(kZoomSteps.begin(), kZoomSteps.end(), zoom);
-        return next == kZoomSteps.end() ? zoom : *next;
+        const auto* next = std::upper_bound(kWheelZoomSteps.begin(), kWheelZoomSteps.end(), zoom);
+        return next == kWheelZoomSteps.end() ? zoom : *next;
     }
-    const auto* next = std::lower_bound(kZoomSteps.begin(), kZoomSteps.end(), zoom);
-    return next == kZoomSteps.begin() ? zoom : *(next - 1);
+    const auto* next = std::lower_bound(kWheelZoomSteps.begin(), kWheelZoomSteps.end(), zoom);
+    return next == kWheelZoomSteps.begin() ? zoom : *(next - 1);
 }
 
 void ZoomAround(CProject& project, int width, int height, PointF point, int zoom)
@@ -50,29 +91,60 @@ void ZoomAround(CProject& project, int width, int height, PointF point, int zoom
                           point.Y - static_cast<float>(height / 2) - layoutPoint.Y * scale};
 }
 
+void PlaceArrived(const CProject& project, const CArrivalWindow& window, CImageObject& object)
+{
+    const float scale = Scale(project);
+    const SizeF size = object.m_size;
+    if (!(scale > 0.0f) || !(size.Width > 0.0f && size.Height > 0.0f) || window.width <= 0 || window.height <= 0)
+        return;
+    const float roomWidth = kArrivalShare * static_cast<float>(window.width);
+    const float roomHeight = kArrivalShare * static_cast<float>(window.height);
+    const float shownWidth = size.Width * scale, shownHeight = size.Height * scale;
+    if (shownWidth > roomWidth || shownHeight > roomHeight) {
+        const float factor = std::min(roomWidth / shownWidth, roomHeight / shownHeight);
+        object.m_size = {size.Width * factor, size.Height * factor};
+    }
+    const PointF topLeft = WindowToLayout(project, window.width, window.height, {0.0f, 0.0f});
+    const PointF bottomRight = WindowToLayout(project, window.width, window.height,
+                                              {static_cast<float>(window.width), static_cast<float>(window.height)});
+    object.m_ptCenter = {Inward(object.m_ptCenter.X, object.m_size.Width, topLeft.X, bottomRight.X),
+                         Inward(object.m_ptCenter.Y, object.m_size.Height, topLeft.Y, bottomRight.Y)};
+}
+
 void FitSelectedToWindow(CProject& project, int width, int height)
 {
     const float scale = Scale(project);
     if (!(scale > 0.0f))
         return;
-    const float areaWidth = static_cast<float>(width) / scale, areaHeight = static_cast<float>(height) / scale;
     const CSelection& selection = *project.m_pSelection;
+    std::vector<CImageObject*> fitted;
+    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
     for (int i = 0; i < selection.GetSize(); ++i) {
         CImageObject& object = *project.m_objects[selection[i]];
-        const double radians = object.m_fAngle * std::numbers::pi / 180.0;
-        const double c = std::abs(std::cos(radians)), s = std::abs(std::sin(radians));
-        const double w = std::abs(object.m_size.Width), h = std::abs(object.m_size.Height);
-        // The bounds of the turned picture.
-        const double boundsWidth = w * c + h * s, boundsHeight = w * s + h * c;
-        if (!(boundsWidth > 0.0 && boundsHeight > 0.0))
+        const std::optional<RectF> bounds = TurnedBounds(object);
+        if (!bounds)
             continue;
-        const double factor = std::min(areaWidth / boundsWidth, areaHeight / boundsHeight);
-        const SizeF fitted{static_cast<float>(object.m_size.Width * factor),
-                           static_cast<float>(object.m_size.Height * factor)};
-        if (!std::isfinite(fitted.Width) || !std::isfinite(fitted.Height) || fitted.Width == 0.0f ||
-            fitted.Height == 0.0f)
-            continue;
-        object.m_size = fitted;
+        fitted.push_back(&object);
+        left = std::min(left, bounds->X);
+        top = std::min(top, bounds->Y);
+        right = std::max(right, bounds->X + bounds->Width);
+        bottom = std::max(bottom, bounds->Y + bounds->Height);
+    }
+    if (fitted.empty() || !(right > left && bottom > top))
+        return;
+    const double areaWidth = width / static_cast<double>(scale), areaHeight = height / static_cast<double>(scale);
+    const double factor = std::min(areaWidth / (right - left), areaHeight / (bottom - top));
+    if (!std::isfinite(factor) || !(factor > 0.0))
+        return;
+    const double middleX = (static_cast<double>(left) + right) / 2.0,
+                 middleY = (static_cast<double>(top) + bottom) / 2.0;
+    const PointF target =
+        WindowToLayout(project, width, height, {static_cast<float>(width) / 2.0f, static_cast<float>(height) / 2.0f});
+    for (CImageObject* object : fitted) {
+        object->m_ptCenter = {static_cast<float>(target.X + (object->m_ptCenter.X - middleX) * factor),
+                              static_cast<float>(target.Y + (object->m_ptCenter.Y - middleY) * factor)};
+        object->m_size = {static_cast<float>(object->m_size.Width * factor),
+                          static_cast<float>(object->m_size.Height * factor)};
     }
 }
 

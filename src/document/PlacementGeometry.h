@@ -4,6 +4,7 @@
 
 #include <array>
 
+class CImageObject;
 class CProject;
 
 // Where pictures land and how the view zooms, kept apart from the window so
@@ -13,11 +14,31 @@ class CProject;
 // The zoom values of the toolbar's combo box, in percent, ascending.
 inline constexpr std::array<int, 12> kZoomSteps = {50, 60, 70, 80, 90, 100, 120, 140, 160, 180, 200, 300};
 
+// The zoom values the mouse wheel steps through: the toolbar's, with more
+// below and above them, so that a large picture can be seen whole and a
+// detail closely.
+inline constexpr std::array<int, 6> kZoomStepsBelow = {10, 15, 20, 25, 30, 40};
+inline constexpr std::array<int, 4> kZoomStepsAbove = {400, 500, 600, 800};
+
+// The window that added pictures have to fit in, in surface pixels.
+struct CArrivalWindow {
+    int width = 0;
+    int height = 0;
+};
+
+// The share of the window's width and height that an added picture may
+// cover; a larger one is scaled down to it.
+inline constexpr float kArrivalShare = 0.9f;
+
 // The layout point shown at the window point.
 PointF WindowToLayout(const CProject& project, int width, int height, PointF point);
 
-// The zoom step after the current zoom in the direction (+1 larger, -1
-// smaller); a zoom between two steps goes to the next one that way. The
+// The layout point at the middle of the window, as the view places the
+// layout origin there while it is not moved (a point of whole pixels).
+PointF WindowCentre(const CProject& project, int width, int height);
+
+// The wheel's zoom step after the current zoom in the direction (+1 larger,
+// -1 smaller); a zoom between two steps goes to the next one that way. The
 // current zoom when there is none further.
 int NextZoomStep(int zoom, int direction);
 
@@ -25,9 +46,18 @@ int NextZoomStep(int zoom, int direction);
 // point stays there.
 void ZoomAround(CProject& project, int width, int height, PointF point, int zoom);
 
-// Scales each selected picture, keeping its aspect and its centre, so that
-// it just fits into a window of width x height at the current zoom, turned as
-// it is. A picture whose size or angle does not allow it is left as it is.
+// A picture just added at its natural size, unturned, centred where it was
+// asked to land: when it covers more than kArrivalShare of the window's
+// width or height at the current zoom it is scaled down, keeping its aspect,
+// to just that; then its centre moves inward just enough that all of it
+// lies inside the window. A picture that fits keeps its size.
+void PlaceArrived(const CProject& project, const CArrivalWindow& window, CImageObject& object);
+
+// Scales the selected pictures, turned as they are and keeping their
+// aspect, so that their common bounds just fit into a window of width x
+// height at the current zoom, and centres these bounds on the window; the
+// pictures keep their places relative to each other. Pictures whose size or
+// angle does not allow it are left as they are.
 void FitSelectedToWindow(CProject& project, int width, int height);
 
 // Gives each selected picture its natural pixel size (a missing picture

@@ -1,6 +1,7 @@
 #include "editor/DroppedItems.h"
 
 #include "layoutfile/LayoutFileExt.h"
+#include "platform/PictureDecoding.h"
 #include "platform/QtBridge.h"
 
 #include <QFileInfo>
@@ -14,22 +15,22 @@ bool IsLayoutFile(const QString& path)
     return path.endsWith(ToQString(GetLayoutFileExt()), Qt::CaseInsensitive);
 }
 
-// The picture of the first image/* type that decodes, Qt's own image type
-// first.
-QImage ReadImage(const QMimeData& data)
+// The picture of the first image/* type that decodes, else Qt's own image
+// type. The bytes are decoded here, within the budget: Qt would decode them
+// for its image type without it.
+QImage ReadImage(const QMimeData& data, CString& undecodedType)
 {
-    if (data.hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data.imageData());
-        if (!image.isNull())
-            return image;
-    }
     for (const QString& format : data.formats()) {
         if (!format.startsWith(QLatin1String("image/")))
             continue;
-        const QImage image = QImage::fromData(data.data(format));
+        const QImage image = DecodePictureData(data.data(format));
         if (!image.isNull())
             return image;
+        if (undecodedType.IsEmpty())
+            undecodedType = FromQString(format);
     }
+    if (undecodedType.IsEmpty() && data.hasImage())
+        return qvariant_cast<QImage>(data.imageData());
     return {};
 }
 
@@ -66,8 +67,10 @@ CDroppedItems ReadDroppedItems(const QMimeData& data)
     }
     if (!items.layout.IsEmpty() || !items.files.empty())
         return items;
-    items.image = ReadImage(data);
+    items.image = ReadImage(data, items.undecodedType);
     if (!items.image.isNull())
+        items.undecodedType.Empty();
+    if (!items.image.isNull() || !items.undecodedType.IsEmpty())
         items.imageName = FromQString(remoteName);
     return items;
 }

@@ -39,8 +39,8 @@ CString GetLayoutFileFilter();
 // The id under which the layout window registers the menu hotkey.
 inline constexpr int kMenuHotKeyId = 1;
 
-// Kinds of the drag in progress.
-enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRAG_RESIZE = 4 };
+// Kinds of the drag in progress; DRAG_PAN moves the view.
+enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRAG_RESIZE = 4, DRAG_PAN = 5 };
 
 // The editor: a borderless window over one monitor's work area that shows
 // the layout as a translucent white sheet with the pictures on it. It owns
@@ -50,8 +50,9 @@ enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRA
 // LayoutDlg_Render.cpp (drawing), LayoutDlg_Mouse.cpp (pointing and
 // dragging), LayoutDlg_Edit.cpp (commands and shortcuts), LayoutDlg_File.cpp
 // (new, open, save), LayoutDlg_Drop.cpp (drag and drop, paste),
-// LayoutDlg_Trace.cpp (trace mode and preferences), LayoutDlg_Default.cpp
-// (the Default layout at the start and the end, and failures to save it).
+// LayoutDlg_Trace.cpp (trace mode and preferences), LayoutDlg_View.cpp
+// (panning and zooming the view), LayoutDlg_Default.cpp (the Default
+// layout at the start and the end, and failures to save it).
 class CLayoutDlg : public QWidget {
 public:
     using ControllerFactory = std::function<std::unique_ptr<IControllerWindow>(CLayoutDlg&)>;
@@ -127,6 +128,11 @@ public:
     void Paste();
     // Ctrl+mouse wheel: one zoom step per notch about the window point.
     void ZoomByWheel(int notches, PointF windowPoint);
+    // Moves the view by dx, dy surface pixels. The view is no change of
+    // the layout: nothing enters the history.
+    void PanView(float dx, float dy);
+    // Zoom 100 % and the view unmoved, as for a new layout.
+    void ResetView();
     // Runs the editor's shortcut for a key press; true when it was one.
     // Key is the Windows virtual-key code, modifiers the MOD_ flags held.
     bool ProcessShortcutKey(unsigned key, unsigned modifiers);
@@ -209,6 +215,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -243,6 +251,9 @@ private:
     void OnRButtonDown(Point point, QPoint globalPosition);
     // The drag ended without its release reaching this window.
     void OnCaptureLost();
+    // A press that moves the view (the middle button, or the left one while
+    // Space is held) starts doing so; false for any other press.
+    bool BeginPan(const QMouseEvent& event);
     // Selects the objects whose four corners lie inside the rubber band.
     void SelectInBand();
     // The drag's layers are let go; their memory is kept for a drag that
@@ -333,6 +344,10 @@ private:
     // the sheet shows (-1: none).
     std::optional<Point> m_ptPointer;
     int m_nLockMark = -1;
+    // The button that holds the drag in progress.
+    Qt::MouseButton m_dragButton = Qt::LeftButton;
+    // Space held down over the window: the left button moves the view.
+    bool m_bSpaceHeld = false;
     int m_nShownAlpha = -1;
     // Wheel turns short of a notch, as high-resolution wheels send them.
     int m_nWheelRemainder = 0;

@@ -71,6 +71,10 @@ void CLayoutDlg::AddDroppedItems(const CDroppedItems& items, PointF windowPoint)
         OpenLayoutPath(items.layout);
         return;
     }
+    if (!items.undecodedType.IsEmpty()) {
+        ReportPictureUnreadable(items.imageName.IsEmpty() ? items.undecodedType : items.imageName);
+        return;
+    }
     if (items.files.empty() && items.image.isNull())
         return;
     std::unique_ptr<ILongTask> task = BeginAddingPictures();
@@ -93,5 +97,6 @@ void CLayoutDlg::AddDroppedItems(const CDroppedItems& items, PointF windowPoint)
     if (!decoded)
         return;
     const PointF first = WindowToLayout(*m_pProject, m_image.GetWidth(), m_image.GetHeight(), windowPoint);
-    ExecuteCommand(new CCommandAddImages(m_pProject.get(), std::move(paths), first));
+    ExecuteCommand(new CCommandAddImages(m_pProject.get(), std::move(paths), first,
+                                         CArrivalWindow{m_image.GetWidth(), m_image.GetHeight()}));
 }

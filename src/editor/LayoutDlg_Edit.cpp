@@ -120,10 +120,13 @@ void CLayoutDlg::AddImage()
     const std::optional<std::vector<std::shared_ptr<const CPicture>>> decoded = DecodeAddedPictures(paths, *task);
     if (!decoded)
         return;
+    // Pictures larger than the window are made to fit it where they land.
+    const CArrivalWindow window{m_image.GetWidth(), m_image.GetHeight()};
     if (paths.size() == 1)
-        ExecuteCommand(new CCommandAddImage(m_pProject.get(), paths.front()));
+        ExecuteCommand(new CCommandAddImage(m_pProject.get(), paths.front(), window));
     else
-        ExecuteCommand(new CCommandAddImages(m_pProject.get(), paths, {0.0f, 0.0f}));
+        ExecuteCommand(new CCommandAddImages(m_pProject.get(), paths,
+                                             WindowCentre(*m_pProject, window.width, window.height), window));
 }
 
 std::unique_ptr<ILongTask> CLayoutDlg::BeginAddingPictures()
@@ -196,6 +199,10 @@ bool CLayoutDlg::ProcessShortcutKey(unsigned key, unsigned modifiers)
         SetTraceMode(true);
         return true;
     }
+    if (modifiers == 0 && key == VK_HOME) {
+        ResetView();
+        return true;
+    }
     if (modifiers == 0) {
         switch (key) {
         case 'H': ToggleSelectedAid(PictureAid::FlipH, 1); return true;
@@ -229,8 +236,9 @@ bool CLayoutDlg::eventFilter(QObject* watched, QEvent* event)
     if (!ours)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    // A combo box of the toolbar keeps its arrow keys.
-    if (qobject_cast<const QComboBox*>(watched) && IsArrowKey(VkFromKeyEvent(*key)))
+    // A combo box of the toolbar keeps its arrow and Home keys.
+    if (qobject_cast<const QComboBox*>(watched) &&
+        (IsArrowKey(VkFromKeyEvent(*key)) || VkFromKeyEvent(*key) == VK_HOME))
         return false;
     return ProcessShortcutKey(VkFromKeyEvent(*key), ModifiersFromQt(key->modifiers()));
 }

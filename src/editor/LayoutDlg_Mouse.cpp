@@ -2,14 +2,12 @@
 
 #include "commands/CommandObjectPosition.h"
 #include "document/EditGeometry.h"
-#include "document/PlacementGeometry.h"
 #include "platform/Matrix.h"
 #include "platform/QtBridge.h"
 #include "platform/Translation.h"
 
 #include <QMenu>
 #include <QMouseEvent>
-#include <QWheelEvent>
 
 #include <cmath>
 
@@ -22,7 +20,7 @@ enum : unsigned {
     ID_LAYOUT_DELETE = 32778
 };
 // Added after the menu's own items.
-enum : unsigned { ID_LAYOUT_FIT = 32779, ID_LAYOUT_ORIGINAL_SIZE = 32780 };
+enum : unsigned { ID_LAYOUT_FIT = 32779, ID_LAYOUT_ORIGINAL_SIZE = 32780, ID_LAYOUT_RESET_VIEW = 32781 };
 
 } // namespace
 
@@ -42,6 +40,10 @@ Point CLayoutDlg::ToSurfacePoint(const QPointF& logical) const
 
 void CLayoutDlg::UpdateCursor(Point point)
 {
+    if (m_bSpaceHeld) {
+        setCursor(Qt::OpenHandCursor);
+        return;
+    }
     int handle = -1;
     if (HitTest(point, &handle) < 0)
         setCursor(Qt::ArrowCursor);
@@ -76,6 +78,8 @@ void CLayoutDlg::leaveEvent(QEvent* event)
 
 void CLayoutDlg::mousePressEvent(QMouseEvent* event)
 {
+    if (BeginPan(*event))
+        return;
     const Point point = ToSurfacePoint(event->position());
     m_ptPointer = point;
     if (event->button() == Qt::LeftButton)
@@ -87,6 +91,8 @@ void CLayoutDlg::mousePressEvent(QMouseEvent* event)
 void CLayoutDlg::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // A double click means nothing of its own: it is another press.
+    if (BeginPan(*event))
+        return;
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(ToSurfacePoint(event->position()), event->modifiers());
 }
@@ -94,7 +100,7 @@ void CLayoutDlg::mouseDoubleClickEvent(QMouseEvent* event)
 void CLayoutDlg::mouseMoveEvent(QMouseEvent* event)
 {
     const Point point = ToSurfacePoint(event->position());
-    if (HasCapture() && !(event->buttons() & Qt::LeftButton)) {
+    if (HasCapture() && !(event->buttons() & m_dragButton)) {
         // The release went to another window: the drag is over.
         OnCaptureLost();
     }
@@ -109,7 +115,7 @@ void CLayoutDlg::mouseMoveEvent(QMouseEvent* event)
 
 void CLayoutDlg::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == m_dragButton)
         OnLButtonUp();
 }
 
@@ -120,6 +126,8 @@ bool CLayoutDlg::event(QEvent* event)
     case QEvent::Hide:
         if (HasCapture())
             OnCaptureLost();
+        // Its release goes elsewhere now.
+        m_bSpaceHeld = false;
         break;
     default: break;
     }
@@ -156,6 +164,7 @@ void CLayoutDlg::OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers)
         m_ptDragStart = m_ptDragCurrent = point;
         m_nDragMode = DRAG_SELECT;
         m_bCapture = true;
+        m_dragButton = Qt::LeftButton;
         return;
     }
     if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) {
@@ -171,6 +180,7 @@ void CLayoutDlg::OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers)
     m_ptDragStart = m_ptDragCurrent = point;
     selection.GetPositions(m_startPositions);
     m_bCapture = true;
+    m_dragButton = Qt::LeftButton;
     m_renderCache.BeginDrag();
     m_nDragObject = object;
     if (handle == kHandleRotate) {
@@ -185,6 +195,12 @@ void CLayoutDlg::OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers)
 
 void CLayoutDlg::OnMouseMove(Point point, bool shift)
 {
+    if (m_nDragMode == DRAG_PAN) {
+        const Point last = m_ptDragCurrent;
+        m_ptDragCurrent = point;
+        PanView(static_cast<float>(point.X - last.X), static_cast<float>(point.Y - last.Y));
+        return;
+    }
     if (m_nDragMode == DRAG_SELECT) {
         m_ptDragCurrent = point;
         RenderLayout();
@@ -208,6 +224,10 @@ void CLayoutDlg::OnLButtonUp()
     if (!HasCapture())
         return;
     m_bCapture = false;
+    if (m_nDragMode == DRAG_PAN) {
+        UpdateCursor(m_ptDragCurrent);
+        return;
+    }
     if (m_nDragMode == DRAG_SELECT) {
         SelectInBand();
         RenderLayout();
@@ -220,6 +240,8 @@ void CLayoutDlg::OnLButtonUp()
 void CLayoutDlg::OnCaptureLost()
 {
     m_bCapture = false;
+    if (m_nDragMode == DRAG_PAN)
+        return;
     // The objects keep the last step's geometry; recording it keeps the
     // change undoable and counted as unsaved.
     if (m_nDragMode == DRAG_SELECT)
@@ -278,12 +300,14 @@ void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
     menu.addSeparator();
     QAction* fit = menu.addAction(ToQString(TrText("CLayoutDlg", "画面に合わせる")));
     QAction* original = menu.addAction(ToQString(TrText("CLayoutDlg", "元のサイズに戻す")));
+    QAction* resetView = menu.addAction(ToQString(TrText("CLayoutDlg", "表示をリセット")));
     remove->setData(ID_LAYOUT_DELETE);
     all->setData(ID_LAYOUT_SELECTALL);
     front->setData(ID_LAYOUT_TOFRONT);
     back->setData(ID_LAYOUT_TOBACK);
     fit->setData(ID_LAYOUT_FIT);
     original->setData(ID_LAYOUT_ORIGINAL_SIZE);
+    resetView->setData(ID_LAYOUT_RESET_VIEW);
     const bool single = selection.GetSize() == 1;
     remove->setEnabled(!selection.IsEmpty());
     front->setEnabled(single && selection[0] + 1 < m_pProject->m_objects.GetSize());
@@ -302,34 +326,7 @@ void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
     case ID_LAYOUT_TOBACK: OnSendToBack(); break;
     case ID_LAYOUT_FIT: OnFitToWindow(); break;
     case ID_LAYOUT_ORIGINAL_SIZE: OnResetSize(); break;
+    case ID_LAYOUT_RESET_VIEW: ResetView(); break;
     default: break;
     }
-}
-
-void CLayoutDlg::wheelEvent(QWheelEvent* event)
-{
-    if (event->modifiers() != Qt::ControlModifier || HasCapture()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    m_nWheelRemainder += event->angleDelta().y();
-    const int notches = m_nWheelRemainder / QWheelEvent::DefaultDeltasPerStep;
-    m_nWheelRemainder -= notches * QWheelEvent::DefaultDeltasPerStep;
-    const Point point = ToSurfacePoint(event->position());
-    ZoomByWheel(notches, {static_cast<float>(point.X), static_cast<float>(point.Y)});
-}
-
-void CLayoutDlg::ZoomByWheel(int notches, PointF windowPoint)
-{
-    int zoom = m_pProject->m_nZoom;
-    for (int i = 0; i < std::abs(notches); ++i)
-        zoom = NextZoomStep(zoom, notches > 0 ? 1 : -1);
-    if (zoom == m_pProject->m_nZoom)
-        return;
-    ZoomAround(*m_pProject, m_image.GetWidth(), m_image.GetHeight(), windowPoint, zoom);
-    RenderLayout();
-    // The toolbar's zoom box shows the new value.
-    if (m_pControllerDlg)
-        m_pControllerDlg->UpdateControls();
 }

@@ -6,6 +6,10 @@
 #include "platform/PictureFile.h"
 #include "platform/WorkerThreads.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -216,4 +220,22 @@ std::shared_ptr<const CPicture> DecodePicture(const CString& path, bool* outOfMe
     if (outOfMemory)
         *outOfMemory = outcome.outOfMemory;
     return std::move(outcome.picture);
+}
+
+QImage DecodePictureData(const QByteArray& bytes)
+{
+    AllowLargePictures();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    // Held while it decodes; the picture added from it takes its own share.
+    std::optional<CPictureBudget::CShare> share;
+    if (size.isValid()) {
+        share = CPictureBudget::Reserve(ExpectedBytes(size.width(), size.height()));
+        if (!share)
+            return {};
+    }
+    return reader.read();
 }

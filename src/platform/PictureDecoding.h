@@ -9,6 +9,8 @@
 #include <vector>
 
 class CPicture;
+class QByteArray;
+class QImage;
 
 // Pictures are decoded through here: once per version of a file however
 // many objects show it (see CPictureCache), within the memory budget (see
@@ -49,3 +51,8 @@ std::optional<std::vector<CString>> DecodePicturesWatched(const std::vector<CPic
 // The picture of one file at its full resolution, or null as above;
 // outOfMemory, when given, tells whether the budget or the memory refused it.
 std::shared_ptr<const CPicture> DecodePicture(const CString& path, bool* outOfMemory = nullptr);
+
+// Picture data that came without a file (pasted, or dropped from another
+// program), decoded within the memory budget like a file's picture; a null
+// image when it does not decode or the budget refuses it.
+QImage DecodePictureData(const QByteArray& bytes);

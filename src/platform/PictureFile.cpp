@@ -21,10 +21,15 @@ constexpr int kAllocationLimitMB = 4096;
 
 } // namespace
 
-CPictureFile::CPictureFile(const CString& path)
+void AllowLargePictures()
 {
     static std::once_flag limitSet;
     std::call_once(limitSet, [] { QImageReader::setAllocationLimit(kAllocationLimitMB); });
+}
+
+CPictureFile::CPictureFile(const CString& path)
+{
+    AllowLargePictures();
     if (path.IsEmpty())
         return;
     // Not blocking, so that opening a pipe that no one writes returns at

@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <sys/types.h>
 
+// Lets Qt's decoders make pictures as large as the program takes (Qt's own
+// limit refuses those over 128 MB, an 8000 x 6000 photo among them); done
+// once, before the first decoding.
+void AllowLargePictures();
+
 // A file read for decoding its picture. Only a regular file is read, and
 // opened without waiting: a pipe or device named as a picture must never
 // block the program. It is read whole, since the JPEG decoder given all of

@@ -169,7 +169,7 @@ TEST_F(StartedControllerTest, AToolWindowWithACaptionAndNoCloseBoxAtTheWorkAreas
     EXPECT_EQ(toolbar->pos(), work.topLeft() + QPoint(8, 8));
 }
 
-TEST_F(ControllerTest, ValuesOutsideTheListsLeaveNoSelection)
+TEST_F(ControllerTest, AnOpacityOutsideTheListLeavesNoSelectionAZoomGetsAnItemOfItsOwn)
 {
     layout->SetEditOpacity(35);
     layout->Create();
@@ -177,14 +177,26 @@ TEST_F(ControllerTest, ValuesOutsideTheListsLeaveNoSelection)
     toolbar->UpdateControls();
     EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentIndex(), -1);
     EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentText(), QString());
-    EXPECT_EQ(Combo(IDC_ZOOM)->currentIndex(), -1);
     EXPECT_EQ(layout->EditOpacity(), 35); // the values stay as they are
     EXPECT_EQ(layout->Project().m_nZoom, 110);
+    // The zoom box shows the true zoom, in order among its values.
+    EXPECT_EQ(Combo(IDC_ZOOM)->currentText(), QString("110 %"));
+    EXPECT_EQ(Combo(IDC_ZOOM)->count(), 13);
+    EXPECT_EQ(Combo(IDC_ZOOM)->itemText(6), QString("110 %"));
+    EXPECT_EQ(Combo(IDC_ZOOM)->itemText(7), QString("120 %"));
 
+    // Only one such item at a time, and none once the zoom is in the list.
+    for (const auto& [zoom, text] : {std::pair{800, "800 %"}, {10, "10 %"}}) {
+        layout->SetZoom(zoom);
+        EXPECT_EQ(Combo(IDC_ZOOM)->currentText(), QString(text));
+        EXPECT_EQ(Combo(IDC_ZOOM)->count(), 13);
+    }
+    EXPECT_EQ(Combo(IDC_ZOOM)->itemText(0), QString("10 %"));
     layout->SetZoom(300);
     layout->SetEditOpacity(10);
     toolbar->UpdateControls();
     EXPECT_EQ(Combo(IDC_ZOOM)->currentText(), QString("300 %"));
+    EXPECT_EQ(Combo(IDC_ZOOM)->count(), 12);
     EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentText(), QString("10 %"));
 }
 

@@ -92,6 +92,34 @@ protected:
                     .empty();
     }
 
+    // Drags the files from a drag source over XDND: pressed in the source,
+    // carried in small steps to (x1, y1), released there.
+    static void DragIn(const std::vector<fs::path>& files, int x1, int y1)
+    {
+        QStringList args{"drag", "20", "480", "200", "120"};
+        for (const fs::path& file : files)
+            args << Str(file);
+        Program source(ProbePath(), args, DesktopEnvironment());
+        ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe drag") != 0; }));
+        Xdotool({"windowactivate", "--sync", QString::number(FindWindow("desktop-probe drag"))});
+        const int x0 = 120, y0 = 540;
+        Xdotool({"mousemove", Arg(x0), Arg(y0)});
+        Xdotool({"mousedown", "1"});
+        ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe dragging") != 0; }));
+        for (int i = 1; i <= 20; ++i)
+            Xdotool({"mousemove", Arg(x0 + (x1 - x0) * i / 20), Arg(y0 + (y1 - y0) * i / 20)});
+        // Released once the editor has said it takes the files; until then
+        // the pointer keeps moving, as the protocol answers moves.
+        ASSERT_TRUE(WaitFor([&] {
+            Xdotool({"mousemove", Arg(x1 + 1), Arg(y1)});
+            Xdotool({"mousemove", Arg(x1), Arg(y1)});
+            return FindWindow("desktop-probe accepted") != 0;
+        }));
+        Xdotool({"mouseup", "1"});
+        // The source waits until the drop returns.
+        ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe drag") != 0; }));
+    }
+
     static void ActivateEditor() { Xdotool({"windowactivate", "--sync", QString::number(FindWindow("calquemaker"))}); }
 
     // Ends the program as a logout does; the Default layout is written.
@@ -113,25 +141,8 @@ TEST_F(PicturesInDesktopTest, TwoFilesDraggedInLandCascadedAtTheDropPointAndOneU
     const fs::path red = home.Root() / "red.png", green = home.Root() / "green.png";
     WritePng(red, 100, 60, 0xFFFF0000);
     WritePng(green, 100, 60, 0xFF00FF00);
-    Program source(ProbePath(), {"drag", "20", "480", "200", "120", Str(red), Str(green)}, DesktopEnvironment());
-    ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe drag") != 0; }));
-    Xdotool({"windowactivate", "--sync", QString::number(FindWindow("desktop-probe drag"))});
-
-    // Pressed in the source, carried in small steps to (800, 300), released.
-    const int x0 = 120, y0 = 540, x1 = 800, y1 = 300;
-    Xdotool({"mousemove", Arg(x0), Arg(y0)});
-    Xdotool({"mousedown", "1"});
-    ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe dragging") != 0; }));
-    for (int i = 1; i <= 20; ++i)
-        Xdotool({"mousemove", Arg(x0 + (x1 - x0) * i / 20), Arg(y0 + (y1 - y0) * i / 20)});
-    // Released once the editor has said it takes the files; until then
-    // the pointer keeps moving, as the protocol answers moves.
-    ASSERT_TRUE(WaitFor([&] {
-        Xdotool({"mousemove", Arg(x1 + 1), Arg(y1)});
-        Xdotool({"mousemove", Arg(x1), Arg(y1)});
-        return FindWindow("desktop-probe accepted") != 0;
-    }));
-    Xdotool({"mouseup", "1"});
+    const int x1 = 800, y1 = 300;
+    DragIn({red, green}, x1, y1);
 
     // Red centred at the drop point, green 24 pixels right and down, on top
     // (the points keep clear of the handles and of the axes through the
@@ -223,6 +234,75 @@ TEST_F(PicturesInDesktopTest, SecondCopyHandsItsLayoutFileToTheRunningOneAndEnds
 
     const std::string layout = DefaultLayoutAfterExit();
     EXPECT_NE(layout.find("\"path\":\"" + plan.string() + "\""), std::string::npos) << layout;
+}
+
+TEST_F(PicturesInDesktopTest, APhotoDroppedNearTheCornerLandsWhollyOnScreenAndTheViewPansAndComesBack)
+{
+    StartEditor();
+    const fs::path photo = home.Root() / "photo.png";
+    {
+        QImage image(8000, 6000, QImage::Format_RGB32);
+        image.fill(qRgb(255, 0, 0));
+        ASSERT_TRUE(image.save(Str(photo), "PNG"));
+    }
+    DragIn({photo}, 1200, 640);
+
+    // 90 % of the 688 pixels' height decides: 0.1032 of 8000 x 6000 is
+    // 825.6 x 619.2, moved in until it meets the right and bottom edges.
+    const double w = 8000 * 0.1032, h = 6000 * 0.1032;
+    const double left = 1280 - w, top = 688 - h, cx = 1280 - w / 2;
+    ASSERT_TRUE(WaitFor([&] { return ShowsColour(static_cast<int>(cx), 400, kShown, 0, 0); }, std::chrono::seconds(60)))
+        << app->Errors().toStdString();
+    EXPECT_TRUE(ShowsColour(static_cast<int>(left) - 8, 400, kShown, kShown, kShown));
+
+    // All nine handles on the screen: cyan circles and squares around it,
+    // the green one 24 pixels above the top edge (those on the right and
+    // bottom edges show their inner halves).
+    // The toolbar, moved below the work area as a user would drag it,
+    // leaves the top-left one free.
+    const std::string toolbar = RunCommand(QStringLiteral("xdotool"),
+                                           {"search", "--onlyvisible", "--name", "^無題\\* - calquemaker      Ver\\."});
+    ASSERT_FALSE(toolbar.empty());
+    Xdotool({"windowmove", "--sync", QString::fromStdString(toolbar), "0", "700"});
+    ASSERT_TRUE(
+        WaitFor([&] { return ShowsColour(static_cast<int>(left) + 20, static_cast<int>(top) + 20, kShown, 0, 0); }));
+    const QImage shot = Screenshot();
+    const auto handleAt = [&](double x, double y, int r, int g, int b) {
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const int px = static_cast<int>(x) + dx, py = static_cast<int>(y) + dy;
+                if (px >= 0 && py >= 0 && px < shot.width() && py < 688 && Near(shot.pixel(px, py), r, g, b, 8))
+                    return true;
+            }
+        return false;
+    };
+    const double xs[] = {left, cx, 1280, 1280, 1280, cx, left, left};
+    const double ys[] = {top, top, top, top + h / 2, 688, 688, 688, top + h / 2};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(handleAt(xs[i], ys[i], 0, kShown, kShown)) << "handle " << i << " at " << xs[i] << "," << ys[i];
+    EXPECT_TRUE(handleAt(cx, top - 24, 0, kShown, 0)) << "rotate handle";
+
+    // A middle-button drag on the sheet moves the view; Home puts it back.
+    ActivateEditor();
+    const int px = 250, py = 400;
+    Xdotool({"mousemove", Arg(px), Arg(py)});
+    Xdotool({"mousedown", "2"});
+    for (int i = 1; i <= 10; ++i)
+        Xdotool({"mousemove", Arg(px - 20 * i), Arg(py - 5 * i)});
+    Xdotool({"mouseup", "2"});
+    const int rightInside = 1280 - 100;
+    ASSERT_TRUE(WaitFor([&] { return ShowsColour(rightInside, 400, kShown, kShown, kShown); }));
+    EXPECT_TRUE(ShowsColour(static_cast<int>(left) - 100, 400, kShown, 0, 0));
+    Xdotool({"key", "Home"});
+    ASSERT_TRUE(WaitFor([&] { return ShowsColour(rightInside, 400, kShown, 0, 0); }));
+    EXPECT_TRUE(ShowsColour(static_cast<int>(left) - 8, 400, kShown, kShown, kShown));
+
+    // Moving the view was no step: the next undo takes the drop back.
+    Xdotool({"key", "ctrl+z"});
+    ASSERT_TRUE(WaitFor([&] { return ShowsColour(rightInside, 400, kShown, kShown, kShown); }));
+    EXPECT_TRUE(ToolbarShows("無題"));
+    const std::string layout = DefaultLayoutAfterExit();
+    EXPECT_NE(layout.find("{\"offset\":[0,0],\"zoom\":100"), std::string::npos) << layout;
 }
 
 TEST(CommandLineDesktopTest, HelpAndVersionPrintAndEndWellWrongOptionsEndWithUsage)

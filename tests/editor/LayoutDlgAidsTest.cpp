@@ -188,10 +188,12 @@ TEST_F(LayoutAidsTest, MenuMarksAndSetsTheAidOfTheWholeSelection)
     EXPECT_TRUE(Project().m_objects[1]->m_aids.bFlipH);
     EXPECT_EQ(Selection(), (std::vector<int>{0, 1}));
 
-    // With nothing selected the aids are greyed, the unlock item aside.
+    // With nothing selected the aids are greyed, the unlock item and the
+    // view's reset aside.
     menu = ContextMenu(50, 50);
     for (const MenuItem& item : menu) {
-        if (!item.text.isEmpty() && item.text != QString::fromUtf16(u"ロック解除")) {
+        if (!item.text.isEmpty() && item.text != QString::fromUtf16(u"ロック解除") &&
+            item.text != QString::fromUtf16(u"表示をリセット")) {
             EXPECT_FALSE(item.enabled) << item.text.toStdString();
         }
     }

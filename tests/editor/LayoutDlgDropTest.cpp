@@ -1,8 +1,10 @@
 #include "LayoutWindowFixture.h"
 
 #include "layoutfile/ChunkFile.h"
+#include "platform/PictureBudget.h"
 #include "platform/VirtualKeys.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
 #include <QDropEvent>
@@ -256,10 +258,29 @@ TEST_F(DropTest, FitAndOriginalSizeAreOneUndoablePositionStepEach)
     CImageObject& big = AddPicture(30, 40, 1600, 400, 0.0f);
     CImageObject& small = AddPicture(-10, 0, 20, 40, 90.0f);
     layout->OnSelectAll();
-    layout->OnFitToWindow(); // the offscreen window shows 800 x 800 layout units
+    // The offscreen window shows 800 x 800 layout units; the two pictures'
+    // bounds, 1600 x 400 about (30, 40), shrink to half and come to its middle.
+    layout->OnFitToWindow();
     EXPECT_EQ(big.m_size, (SizeF{800, 200}));
+    EXPECT_EQ(big.m_ptCenter, (PointF{0, 0}));
+    EXPECT_EQ(small.m_size, (SizeF{10, 20}));
+    EXPECT_EQ(small.m_ptCenter, (PointF{-20, -20}));
+    EXPECT_EQ(UndoDepth(), 1);
+    EXPECT_EQ(layout->History().m_nModifyCount, 1);
+    layout->UndoCommand();
     EXPECT_EQ(big.m_ptCenter, (PointF{30, 40}));
-    EXPECT_EQ(small.m_size, (SizeF{400, 800})); // turned: its 40 goes across
+    EXPECT_EQ(small.m_size, (SizeF{20, 40}));
+    layout->RedoCommand();
+
+    // Alone, the small one is fitted (turned: its 40 goes across) and
+    // centred, wherever the view was moved.
+    Project().m_ptOffset = {100, -50};
+    Project().m_pSelection->RemoveAt(0);
+    layout->OnFitToWindow();
+    EXPECT_EQ(small.m_size, (SizeF{400, 800}));
+    EXPECT_EQ(small.m_ptCenter, (PointF{-100, 50}));
+    layout->UndoCommand();
+    layout->OnSelectAll();
     EXPECT_EQ(UndoDepth(), 1);
 
     small.m_fAngle = 90.0f;
@@ -301,12 +322,15 @@ TEST_F(DropTest, CtrlWheelStepsTheZoomAboutThePointerAndTheToolbarFollows)
     wheel(600, 200, 60, Qt::ControlModifier);
     EXPECT_EQ(Project().m_nZoom, 140);
     wheel(600, 200, -120 * 20, Qt::ControlModifier);
-    EXPECT_EQ(Project().m_nZoom, 50);
+    EXPECT_EQ(Project().m_nZoom, 10);
     wheel(600, 200, -120, Qt::ControlModifier); // the smallest step already
     wheel(600, 200, 120, Qt::NoModifier);
     wheel(600, 200, 120, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(Project().m_nZoom, 50);
+    EXPECT_EQ(Project().m_nZoom, 10);
     EXPECT_EQ(controller->controls, 3);
+    wheel(600, 200, 120 * 30, Qt::ControlModifier);
+    EXPECT_EQ(Project().m_nZoom, 800);
+    EXPECT_FALSE(layout->History().IsModified());
     EXPECT_EQ(UndoDepth(), 0);
 }
 
@@ -321,4 +345,42 @@ TEST_F(DropTest, OpeningAPathAsksFirstAndKeepsTheLayoutWhenTheFileIsBroken)
               (std::vector<std::string>{"無題 への変更内容を保存しますか？", "ファイルの種類が異なります。"}));
     EXPECT_EQ(Project().m_objects.GetSize(), 1);
     EXPECT_TRUE(layout->History().IsModified());
+}
+
+TEST_F(DropTest, PastedPictureDataOfAnySizeTheBudgetAllowsIsAddedWhatDoesNotDecodeIsReported)
+{
+    // 6000 x 6000 takes 144 MB decoded, over what Qt decodes by default.
+    QByteArray png;
+    {
+        QImage image(6000, 6000, QImage::Format_RGB32);
+        image.fill(qRgb(20, 120, 220));
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    const auto paste = [](const QByteArray& bytes) {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+    };
+    paste(png);
+    QCursor::setPos(layout->mapToGlobal(QPoint(-300, -300)));
+    EXPECT_TRUE(layout->ProcessShortcutKey('V', MOD_CONTROL));
+    ASSERT_EQ(Project().m_objects.GetSize(), 1);
+    EXPECT_EQ(Project().m_objects[0]->m_size, (SizeF{720, 720})); // fitted into the 800 x 800 window
+    EXPECT_EQ(Project().m_objects[0]->m_pImage->GetWidth(), 6000u);
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Data that does not decode, or that the budget refuses, is said once.
+    paste(QByteArray("\x89PNG broken", 11));
+    EXPECT_TRUE(layout->ProcessShortcutKey('V', MOD_CONTROL));
+    const size_t limit = CPictureBudget::GetLimit();
+    CPictureBudget::SetLimit(CPictureBudget::GetUsed() + 1000000);
+    paste(png);
+    EXPECT_TRUE(layout->ProcessShortcutKey('V', MOD_CONTROL));
+    CPictureBudget::SetLimit(limit);
+    EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kReadFailed + "image/png", kReadFailed + "image/png"}));
+    EXPECT_EQ(Project().m_objects.GetSize(), 1);
+    EXPECT_EQ(UndoDepth(), 1);
+    EXPECT_EQ(PicturesFolder().size(), 1u);
 }

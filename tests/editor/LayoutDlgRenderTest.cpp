@@ -30,12 +30,6 @@ std::unique_ptr<CPicture> Grain(int width, int height, uint32_t seed)
 
 class LayoutDlgRenderTest : public LayoutWindowTest {
 protected:
-    void Send(QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        const QPointF local(x, y);
-        QMouseEvent event(type, local, layout->mapToGlobal(local), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(layout.get(), &event);
-    }
     // The window point of a picture's handle.
     Point Handle(int object, int handle)
     {
@@ -49,20 +43,20 @@ protected:
     // every step; band tells that it draws a rubber band.
     void Drag(Point from, int dx, int dy, int steps, bool band = false)
     {
-        Send(QEvent::MouseButtonPress, from.X, from.Y, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(QEvent::MouseButtonPress, from.X, from.Y, Qt::LeftButton, Qt::LeftButton);
         ExpectPlain("press", band ? std::optional(CRubberBand{from, from}) : std::nullopt);
         for (int i = 1; i <= steps; ++i) {
             const Point to{from.X + dx * i / steps, from.Y + dy * i / steps};
-            Send(QEvent::MouseMove, to.X, to.Y, Qt::NoButton, Qt::LeftButton);
+            SendMouse(QEvent::MouseMove, to.X, to.Y, Qt::NoButton, Qt::LeftButton);
             ExpectPlain("move", band ? std::optional(CRubberBand{from, to}) : std::nullopt);
         }
-        Send(QEvent::MouseButtonRelease, from.X + dx, from.Y + dy, Qt::LeftButton, Qt::NoButton);
+        SendMouse(QEvent::MouseButtonRelease, from.X + dx, from.Y + dy, Qt::LeftButton, Qt::NoButton);
         ExpectPlain("release");
     }
     void Click(Point at)
     {
-        Send(QEvent::MouseButtonPress, at.X, at.Y, Qt::LeftButton, Qt::LeftButton);
-        Send(QEvent::MouseButtonRelease, at.X, at.Y, Qt::LeftButton, Qt::NoButton);
+        SendMouse(QEvent::MouseButtonPress, at.X, at.Y, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(QEvent::MouseButtonRelease, at.X, at.Y, Qt::LeftButton, Qt::NoButton);
         ExpectPlain("click");
     }
     void ExpectPlain(const char* what, const std::optional<CRubberBand>& band = std::nullopt)

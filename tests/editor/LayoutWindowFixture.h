@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <memory>
@@ -75,6 +76,14 @@ protected:
         object->m_fAngle = angle;
         layout->Project().m_objects.Add(object);
         return *object;
+    }
+
+    // A mouse event at the window point, sent as the window system would.
+    void SendMouse(QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        const QPointF local(x, y);
+        QMouseEvent event(type, local, layout->mapToGlobal(local), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(layout.get(), &event);
     }
 
     CProject& Project() { return layout->Project(); }
