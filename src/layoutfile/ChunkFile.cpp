@@ -117,12 +117,20 @@ SizeF CChunkFile::ReadSize()
 
 float CChunkFile::ReadFloat()
 {
-    return std::bit_cast<float>(ReadU32());
+    return std::bit_cast<float>(ReadUInt32());
 }
 
 int32_t CChunkFile::ReadInt32()
 {
-    return static_cast<int32_t>(ReadU32());
+    return static_cast<int32_t>(ReadUInt32());
+}
+
+uint32_t CChunkFile::ReadUInt32()
+{
+    // The next chunk's bytes are never taken for this one's value.
+    if (m_pFile->GetPosition() + 4 > m_payloadEnd)
+        throw CFileException(CFileException::endOfFile, m_pFile->GetFilePath());
+    return ReadU32();
 }
 
 void CChunkFile::ReadChunks(CChunkSerializer& target, uint32_t length)
@@ -135,7 +143,10 @@ void CChunkFile::ReadChunks(CChunkSerializer& target, uint32_t length)
         const uint16_t id = ReadU16();
         const uint32_t size = ReadU32();
         const uint64_t next = pos + size + 6;
+        const uint64_t outer = m_payloadEnd;
+        m_payloadEnd = next;
         target.ReadChunk(*this, id, size);
+        m_payloadEnd = outer;
         if (m_pFile->GetPosition() != next)
             m_pFile->Seek(static_cast<int64_t>(next), CFile::begin);
         pos = next;

@@ -45,12 +45,13 @@ public:
 
     // Reads a run of chunks occupying exactly length bytes into the target.
     void ReadChunks(CChunkSerializer& target, uint32_t length);
-    // Fixed-size payload reads; a short file raises end-of-file.
+    // Fixed-size payload reads, from the chunk being read only: a short
+    // file, or a chunk too small for the value, raises end-of-file.
     PointF ReadPoint();
     SizeF ReadSize();
     float ReadFloat();
     int32_t ReadInt32();
-    uint32_t ReadUInt32() { return ReadU32(); }
+    uint32_t ReadUInt32();
 
     // The type-tag check and the chunk run of a whole file; false on a wrong
     // tag. The pictures named are only listed for Load to decode.
@@ -69,5 +70,7 @@ private:
     uint32_t ReadU32();
 
     std::vector<uint64_t> m_chunkStack;
+    // Where the payload of the chunk being read ends.
+    uint64_t m_payloadEnd = UINT64_MAX;
     std::vector<CPictureToDecode> m_picturesToDecode;
 };

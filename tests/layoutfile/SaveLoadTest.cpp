@@ -155,14 +155,43 @@ std::vector<ReadCase> ReadCases()
                      {0, 0},
                      {},
                      u""});
-    // The offset reads 8 bytes whatever the size says (its Y comes from the
-    // zoom chunk's header), then reading resumes at the declared end.
-    cases.push_back({"fixed-size chunk shorter than its payload reads on and resynchronises",
+    // A fixed-size value never takes the next chunk's bytes (the offset's Y
+    // came from the zoom chunk's header, a zoom of size 0 read the next
+    // chunk's id): a chunk too small for its value is a broken file.
+    cases.push_back({"offset chunk shorter than its value",
                      Header().Chunk(100, LayoutBytes().F32(7), 4).IntChunk(101, 130),
+                     false,
+                     true,
+                     100,
+                     {0, 0},
+                     {},
+                     u""});
+    cases.push_back({"zoom chunk of size 0",
+                     Header().Chunk(101, LayoutBytes(), 0).PointChunk(100, 3, 4),
+                     false,
+                     true,
+                     100,
+                     {0, 0},
+                     {},
+                     u""});
+    cases.push_back({"picture angle chunk of size 3, the pictures before it kept",
+                     Header().Chunk(102, Collection({kPic1, LayoutBytes()
+                                                                .PointChunk(100, 9, 9)
+                                                                .Chunk(102, LayoutBytes().Raw({0, 0, 0}))
+                                                                .StringChunk(103, u"x.png")})),
+                     false,
+                     true,
+                     100,
+                     {0, 0},
+                     {kObj1},
+                     u""});
+    // Larger than the value: its first bytes, the rest skipped.
+    cases.push_back({"zoom chunk of size 8",
+                     Header().Chunk(101, LayoutBytes().U32(125).U32(77)).PointChunk(100, 3, 4),
                      true,
                      false,
-                     130,
-                     {7, std::bit_cast<float>(0x00040065u)},
+                     125,
+                     {3, 4},
                      {},
                      u""});
     return cases;
