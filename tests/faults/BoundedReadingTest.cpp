@@ -1,13 +1,16 @@
 // Files far larger than what they could hold for the program: a picture
 // file beyond the memory budget is refused with the out-of-memory message
 // before it is read, in the program and in the companion tool, and one file
-// named by two spellings of its path is decoded once.
+// named by two spellings of its path is decoded once; a settings file of
+// that size is neither read nor written over.
 #include "RunProgram.h"
 
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
 #include "platform/Picture.h"
 #include "platform/PictureBudget.h"
+#include "settings/ExchangeSettingsFile.h"
+#include "settings/SettingsPaths.h"
 #include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
@@ -110,4 +113,23 @@ TEST(BoundedReadingTest, OneFileByOtherSpellingsIsDecodedOnce)
     EXPECT_EQ(CPictureBudget::GetUsed() - before,
               static_cast<size_t>(shared->Image().sizeInBytes()) + shared->GetLevelBytes());
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// A settings file of 20 GB is no settings file: its values are the
+// defaults, it is not read into memory and it is not written over.
+TEST(BoundedReadingTest, ASettingsFileBeyondAnyReasonIsNeitherReadNorReplaced)
+{
+    const fs::path ini(GetIniFilePath().ToUtf8());
+    fs::create_directories(ini.parent_path());
+    WriteSparse(ini);
+    int editTrans = kDefaultEditTrans, traceTrans = kDefaultTraceTrans, monitor = kDefaultCurMonitor;
+    uint16_t hotKey = kDefaultMenuHotKey;
+    ExchangeSettingsFile(false, editTrans, traceTrans, monitor, hotKey);
+    EXPECT_EQ(editTrans, kDefaultEditTrans);
+    EXPECT_EQ(hotKey, kDefaultMenuHotKey);
+    editTrans = 30;
+    ExchangeSettingsFile(true, editTrans, traceTrans, monitor, hotKey);
+    EXPECT_EQ(fs::file_size(ini), kHugeBytes);
+    EXPECT_LT(PeakKilobytes(RUSAGE_SELF), size_t{1} << 20);
+    fs::remove(ini);
 }
