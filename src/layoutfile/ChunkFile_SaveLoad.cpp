@@ -1,9 +1,11 @@
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/ReportFileError.h"
+#include "platform/MemFile.h"
 #include "platform/ReplacingFile.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -19,6 +21,15 @@ void ReportPlatformError(const CException& error)
     CString text;
     if (error.GetErrorMessage(text) && !text.IsEmpty())
         ReportFileError(text, {});
+}
+
+// Writes the bytes in as few calls as the file takes (at most a gigabyte
+// each).
+void WriteAll(CFile& file, const std::vector<unsigned char>& bytes)
+{
+    constexpr size_t kPiece = size_t{1} << 30;
+    for (size_t done = 0; done < bytes.size(); done += kPiece)
+        file.Write(bytes.data() + done, static_cast<unsigned>(std::min(kPiece, bytes.size() - done)));
 }
 
 // Reports the error that ended a load; always false.
@@ -52,8 +63,13 @@ bool CChunkFile::Save(CChunkSerializer& root, const CString& path)
         return false;
     }
     try {
-        CChunkFile chunks(&file.File());
+        // Made in memory first: each chunk size patched in on the file cost
+        // a seek and two writes, about two write calls a picture.
+        CMemFile memory;
+        memory.SetFilePath(path);
+        CChunkFile chunks(&memory);
         chunks.WriteFile(root);
+        WriteAll(file.File(), memory.Data());
         file.Commit();
         return true;
     } catch (const CException& e) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -296,7 +297,51 @@ std::vector<fs::path> Entries(const fs::path& dir)
     return out;
 }
 
+// The write calls this process has made so far.
+uint64_t WriteCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "syscw:")
+            return value;
+    }
+    return 0;
+}
+
 } // namespace
+
+// A layout of 2000 pictures is written in a few large calls (it took about
+// two a picture, one before and one after each patched chunk size), with
+// the bytes the chunk writer gives straight onto a file.
+TEST(SaveTest, ALayoutIsWrittenInAFewCallsWithTheSameBytes)
+{
+    TempDir dir;
+    CProject project;
+    project.m_strPathName = PathString(dir / "many.clq");
+    for (int i = 0; i < 2000; ++i) {
+        auto* o = new CImageObject;
+        o->m_ptCenter = {static_cast<float>(i), 2.0f};
+        o->m_size = {30.0f, 40.0f};
+        o->m_strPath = CString::FromUtf8("/pictures/" + std::to_string(i) + ".jpg");
+        if (i % 7 == 0)
+            o->m_aids.nOpacity = 50;
+        project.m_objects.Add(o);
+    }
+    CRecordingUserInterface ui;
+    const uint64_t before = WriteCalls();
+    ASSERT_TRUE(CChunkFile::Save(project, project.m_strPathName));
+    EXPECT_LE(WriteCalls() - before, 3u);
+    EXPECT_TRUE(ui.messages.empty());
+
+    CFile direct;
+    ASSERT_TRUE(direct.Open(PathString(dir / "direct.clq"), CFile::modeCreate | CFile::modeWrite));
+    CChunkFile(&direct).WriteFile(project);
+    direct.Close();
+    EXPECT_EQ(ReadBytes(dir / "many.clq"), ReadBytes(dir / "direct.clq"));
+    EXPECT_GT(ReadBytes(dir / "many.clq").size(), size_t{2000} * 80);
+}
 
 TEST(SaveTest, RoundTripGivesTheSameLayout)
 {
