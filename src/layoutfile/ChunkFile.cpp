@@ -1,11 +1,14 @@
 #include "layoutfile/ChunkFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace {
 
 constexpr uint16_t kStringChunk = 103;
+constexpr std::chrono::milliseconds kReadProgressInterval{30};
+constexpr unsigned kReadStepShift = 16; // steps of 64 KiB
 
 uint32_t FloatBits(float value)
 {
@@ -147,11 +150,28 @@ void CChunkFile::ReadChunks(CChunkSerializer& target, uint32_t length)
         m_payloadEnd = next;
         target.ReadChunk(*this, id, size);
         m_payloadEnd = outer;
+        TellReadProgress();
         if (m_pFile->GetPosition() != next)
             m_pFile->Seek(static_cast<int64_t>(next), CFile::begin);
         pos = next;
     }
     m_pFile->Seek(static_cast<int64_t>(end), CFile::begin);
+}
+
+void CChunkFile::TellReadProgress()
+{
+    if (!m_readProgress)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastTold < kReadProgressInterval)
+        return;
+    m_lastTold = now;
+    // One step more than the file has, so that reading is never all done:
+    // the decoding follows.
+    const size_t done = static_cast<size_t>(m_pFile->GetPosition() >> kReadStepShift);
+    const size_t total = static_cast<size_t>(m_pFile->GetLength() >> kReadStepShift) + 1;
+    if (!m_readProgress(std::min(done, total - 1), total))
+        throw CReadStopped();
 }
 
 bool CChunkFile::ReadFile(CChunkSerializer& root)

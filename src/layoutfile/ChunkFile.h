@@ -5,6 +5,7 @@
 #include "platform/PictureDecoding.h"
 #include "platform/PointsAndRects.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +26,8 @@ public:
     // anything. Reports every failure itself, pictures refused for want of
     // memory too (which do not fail the load); TRUE when the tag matched and
     // the whole file was read. A progress, when given, is told of the
-    // decoding (see DecodePicturesWatched); once it stops the decoding, the
+    // reading, in steps of 64 KiB, every few hundredths of a second, then of
+    // the decoding (see DecodePicturesWatched); once it stops either, the
     // result is false and nothing is reported.
     static bool Load(CChunkSerializer& root, const CString& path, const DecodeProgress& progress = {});
     // The same, from a file that is already open.
@@ -64,6 +66,12 @@ public:
     void WriteFile(CChunkSerializer& root);
 
 private:
+    // Raised through the reading once its progress says stop.
+    struct CReadStopped {};
+
+    // Tells the progress of a Load how far the reading has come, when it
+    // was last told a while ago; raises CReadStopped once it says stop.
+    void TellReadProgress();
     void WriteU16(uint16_t value);
     void WriteU32(uint32_t value);
     uint16_t ReadU16();
@@ -73,4 +81,7 @@ private:
     // Where the payload of the chunk being read ends.
     uint64_t m_payloadEnd = UINT64_MAX;
     std::vector<CPictureToDecode> m_picturesToDecode;
+    // Told how far the reading has come, while a Load reads.
+    DecodeProgress m_readProgress;
+    std::chrono::steady_clock::time_point m_lastTold;
 };

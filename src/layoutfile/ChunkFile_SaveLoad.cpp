@@ -95,10 +95,14 @@ bool CChunkFile::Load(CChunkSerializer& root, const CString& path, const DecodeP
 bool CChunkFile::Load(CChunkSerializer& root, CFile& file, const DecodeProgress& progress)
 {
     CChunkFile chunks(&file);
+    chunks.m_readProgress = progress;
     std::exception_ptr failure;
     bool tagged = false;
     try {
         tagged = chunks.ReadFile(root);
+    } catch (const CReadStopped&) {
+        // Stopped by the user, who knows.
+        return false;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -205,6 +205,10 @@ TEST_F(WidgetUserInterfaceTest, LongTasksTurnThePointerBusyThenShowACancellableD
     EXPECT_EQ(shown->labelText(), QString::fromUtf16(u"レイアウトを読み込んでいます..."));
     EXPECT_EQ(shown->maximum(), 5);
     EXPECT_EQ(shown->value(), 2);
+    // A next stage counts anew.
+    EXPECT_TRUE(task->Progress(1, 8));
+    EXPECT_EQ(shown->maximum(), 8);
+    EXPECT_EQ(shown->value(), 1);
     const auto buttons = shown->findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons[0]->text(), QString::fromUtf16(u"キャンセル"));
