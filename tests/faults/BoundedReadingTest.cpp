@@ -5,6 +5,8 @@
 // that size is neither read nor written over.
 #include "RunProgram.h"
 
+#include "commands/CommandAddImage.h"
+#include "commands/CommandManager.h"
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
 #include "platform/Picture.h"
@@ -66,6 +68,13 @@ TEST(BoundedReadingTest, APictureFileBeyondTheBudgetIsRefusedBeforeItIsRead)
     ASSERT_EQ(project.m_objects.GetSize(), 2);
     EXPECT_EQ(project.m_objects[0]->m_pImage, nullptr);
     EXPECT_NE(project.m_objects[1]->m_pImage, nullptr);
+
+    // Added, it is refused the same way.
+    ui.messages.clear();
+    CCommandManager history;
+    EXPECT_FALSE(history.Execute(new CCommandAddImage(&project, PathString(dir / "huge.png"))));
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"Out of memory.\n\n" + (dir / "huge.png").string()});
+    EXPECT_EQ(project.m_objects.GetSize(), 2);
     EXPECT_LT(PeakKilobytes(RUSAGE_SELF), size_t{1} << 20);
 
     // The tool, held to 3 GB of address space so that reading the file
