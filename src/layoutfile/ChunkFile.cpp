@@ -9,6 +9,7 @@ namespace {
 constexpr uint16_t kStringChunk = 103;
 constexpr std::chrono::milliseconds kReadProgressInterval{30};
 constexpr unsigned kReadStepShift = 16; // steps of 64 KiB
+constexpr unsigned kChunksBetweenClocks = 64;
 
 uint32_t FloatBits(float value)
 {
@@ -160,7 +161,9 @@ void CChunkFile::ReadChunks(CChunkSerializer& target, uint32_t length)
 
 void CChunkFile::TellReadProgress()
 {
-    if (!m_readProgress)
+    // The clock is asked every so many chunks only: a chunk takes hardly
+    // more time to read than asking it.
+    if (!m_readProgress || ++m_nChunksRead % kChunksBetweenClocks != 0)
         return;
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastTold < kReadProgressInterval)

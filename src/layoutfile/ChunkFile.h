@@ -70,7 +70,8 @@ private:
     struct CReadStopped {};
 
     // Tells the progress of a Load how far the reading has come, when it
-    // was last told a while ago; raises CReadStopped once it says stop.
+    // was last told a while ago (first after 64 chunks); raises
+    // CReadStopped once it says stop.
     void TellReadProgress();
     void WriteU16(uint16_t value);
     void WriteU32(uint32_t value);
@@ -84,4 +85,5 @@ private:
     // Told how far the reading has come, while a Load reads.
     DecodeProgress m_readProgress;
     std::chrono::steady_clock::time_point m_lastTold;
+    unsigned m_nChunksRead = 0;
 };
