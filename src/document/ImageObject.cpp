@@ -73,6 +73,10 @@ void CImageObject::Write(CChunkFile& file)
 
 void CImageObject::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
 {
+    // An aid's chunk too small for its value is passed over, as by a reader
+    // that does not know it.
+    if (id >= kFlags && id <= kGrid && size < sizeof(uint32_t))
+        return;
     switch (id) {
     case kCenter: m_ptCenter = file.ReadPoint(); break;
     case kSize: m_size = file.ReadSize(); break;

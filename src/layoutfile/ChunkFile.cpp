@@ -1,11 +1,15 @@
 #include "layoutfile/ChunkFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace {
 
 constexpr uint16_t kStringChunk = 103;
+constexpr std::chrono::milliseconds kReadProgressInterval{30};
+constexpr unsigned kReadStepShift = 16; // steps of 64 KiB
+constexpr unsigned kChunksBetweenClocks = 64;
 
 uint32_t FloatBits(float value)
 {
@@ -117,12 +121,20 @@ SizeF CChunkFile::ReadSize()
 
 float CChunkFile::ReadFloat()
 {
-    return std::bit_cast<float>(ReadU32());
+    return std::bit_cast<float>(ReadUInt32());
 }
 
 int32_t CChunkFile::ReadInt32()
 {
-    return static_cast<int32_t>(ReadU32());
+    return static_cast<int32_t>(ReadUInt32());
+}
+
+uint32_t CChunkFile::ReadUInt32()
+{
+    // The next chunk's bytes are never taken for this one's value.
+    if (m_pFile->GetPosition() + 4 > m_payloadEnd)
+        throw CFileException(CFileException::endOfFile, m_pFile->GetFilePath());
+    return ReadU32();
 }
 
 void CChunkFile::ReadChunks(CChunkSerializer& target, uint32_t length)
@@ -135,12 +147,34 @@ void CChunkFile::ReadChunks(CChunkSerializer& target, uint32_t length)
         const uint16_t id = ReadU16();
         const uint32_t size = ReadU32();
         const uint64_t next = pos + size + 6;
+        const uint64_t outer = m_payloadEnd;
+        m_payloadEnd = next;
         target.ReadChunk(*this, id, size);
+        m_payloadEnd = outer;
+        TellReadProgress();
         if (m_pFile->GetPosition() != next)
             m_pFile->Seek(static_cast<int64_t>(next), CFile::begin);
         pos = next;
     }
     m_pFile->Seek(static_cast<int64_t>(end), CFile::begin);
+}
+
+void CChunkFile::TellReadProgress()
+{
+    // The clock is asked every so many chunks only: a chunk takes hardly
+    // more time to read than asking it.
+    if (!m_readProgress || ++m_nChunksRead % kChunksBetweenClocks != 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastTold < kReadProgressInterval)
+        return;
+    m_lastTold = now;
+    // One step more than the file has, so that reading is never all done:
+    // the decoding follows.
+    const size_t done = static_cast<size_t>(m_pFile->GetPosition() >> kReadStepShift);
+    const size_t total = static_cast<size_t>(m_pFile->GetLength() >> kReadStepShift) + 1;
+    if (!m_readProgress(std::min(done, total - 1), total))
+        throw CReadStopped();
 }
 
 bool CChunkFile::ReadFile(CChunkSerializer& root)

@@ -5,6 +5,7 @@
 #include "platform/PictureDecoding.h"
 #include "platform/PointsAndRects.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,7 +32,8 @@ public:
     // anything. Reports every failure itself, pictures refused for want of
     // memory too (which do not fail the load); TRUE when the tag matched and
     // the whole file was read. A progress, when given, is told of the
-    // decoding (see DecodePicturesWatched); once it stops the decoding, the
+    // reading, in steps of 64 KiB, every few hundredths of a second, then of
+    // the decoding (see DecodePicturesWatched); once it stops either, the
     // result is false and nothing is reported.
     static bool Load(CChunkSerializer& root, const CString& path, const DecodeProgress& progress = {});
     // The same, from a file that is already open.
@@ -51,12 +53,13 @@ public:
 
     // Reads a run of chunks occupying exactly length bytes into the target.
     void ReadChunks(CChunkSerializer& target, uint32_t length);
-    // Fixed-size payload reads; a short file raises end-of-file.
+    // Fixed-size payload reads, from the chunk being read only: a short
+    // file, or a chunk too small for the value, raises end-of-file.
     PointF ReadPoint();
     SizeF ReadSize();
     float ReadFloat();
     int32_t ReadInt32();
-    uint32_t ReadUInt32() { return ReadU32(); }
+    uint32_t ReadUInt32();
 
     // The type-tag check and the chunk run of a whole file; false on a wrong
     // tag. The pictures named are only listed for Load to decode.
@@ -70,11 +73,25 @@ public:
 
 private:
     static std::optional<CString> WriteQuietly(const CString& path, const std::function<void(CFile&)>& write);
+
+    // Raised through the reading once its progress says stop.
+    struct CReadStopped {};
+
+    // Tells the progress of a Load how far the reading has come, when it
+    // was last told a while ago (first after 64 chunks); raises
+    // CReadStopped once it says stop.
+    void TellReadProgress();
     void WriteU16(uint16_t value);
     void WriteU32(uint32_t value);
     uint16_t ReadU16();
     uint32_t ReadU32();
 
     std::vector<uint64_t> m_chunkStack;
+    // Where the payload of the chunk being read ends.
+    uint64_t m_payloadEnd = UINT64_MAX;
     std::vector<CPictureToDecode> m_picturesToDecode;
+    // Told how far the reading has come, while a Load reads.
+    DecodeProgress m_readProgress;
+    std::chrono::steady_clock::time_point m_lastTold;
+    unsigned m_nChunksRead = 0;
 };

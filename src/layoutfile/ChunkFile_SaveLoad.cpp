@@ -1,9 +1,11 @@
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/ReportFileError.h"
+#include "platform/MemFile.h"
 #include "platform/ReplacingFile.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -35,6 +37,15 @@ bool RefusesWriting(const fs::path& target)
     return !fs::is_regular_file(status) || ::access(target.c_str(), W_OK) != 0 ||
            (status.permissions() & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
                fs::perms::none;
+}
+
+// Writes the bytes in as few calls as the file takes (at most a gigabyte
+// each).
+void WriteAll(CFile& file, const std::vector<unsigned char>& bytes)
+{
+    constexpr size_t kPiece = size_t{1} << 30;
+    for (size_t done = 0; done < bytes.size(); done += kPiece)
+        file.Write(bytes.data() + done, static_cast<unsigned>(std::min(kPiece, bytes.size() - done)));
 }
 
 // Reports the error that ended a load; always false.
@@ -74,14 +85,19 @@ std::optional<CString> CChunkFile::WriteQuietly(const CString& path, const std::
 
 std::optional<CString> CChunkFile::SaveBytes(const std::vector<unsigned char>& bytes, const CString& path)
 {
-    return WriteQuietly(path, [&bytes](CFile& file) { file.Write(bytes.data(), static_cast<unsigned>(bytes.size())); });
+    return WriteQuietly(path, [&bytes](CFile& file) { WriteAll(file, bytes); });
 }
 
 bool CChunkFile::Save(CChunkSerializer& root, const CString& path)
 {
-    const std::optional<CString> failure = WriteQuietly(path, [&root](CFile& file) {
-        CChunkFile chunks(&file);
+    const std::optional<CString> failure = WriteQuietly(path, [&root, &path](CFile& file) {
+        // Made in memory first: each chunk size patched in on the file cost
+        // a seek and two writes, about two write calls a picture.
+        CMemFile memory;
+        memory.SetFilePath(path);
+        CChunkFile chunks(&memory);
         chunks.WriteFile(root);
+        WriteAll(file, memory.Data());
     });
     // A platform error without a text of its own fails silently.
     if (failure && !failure->IsEmpty())
@@ -102,10 +118,14 @@ bool CChunkFile::Load(CChunkSerializer& root, const CString& path, const DecodeP
 bool CChunkFile::Load(CChunkSerializer& root, CFile& file, const DecodeProgress& progress)
 {
     CChunkFile chunks(&file);
+    chunks.m_readProgress = progress;
     std::exception_ptr failure;
     bool tagged = false;
     try {
         tagged = chunks.ReadFile(root);
+    } catch (const CReadStopped&) {
+        // Stopped by the user, who knows.
+        return false;
     } catch (...) {
         failure = std::current_exception();
     }

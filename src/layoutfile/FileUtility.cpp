@@ -1,5 +1,7 @@
 #include "layoutfile/FileUtility.h"
 
+#include <bit>
+#include <string>
 #include <vector>
 
 CFileUtility::~CFileUtility()
@@ -36,11 +38,18 @@ void CFileUtility::ReadString(uint32_t byteCount, CString& text)
     const uint64_t length = m_pFile->GetLength();
     if (position > length || byteCount > length - position)
         throw CFileException(CFileException::endOfFile, m_pFile->GetFilePath());
-    std::vector<unsigned char> bytes(byteCount);
-    ReadExact(bytes.data(), byteCount);
+    // Read straight into the string's own units: a path of a gigabyte
+    // needs no second copy on the way.
     std::u16string units(byteCount / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    ReadExact(units.data(), static_cast<unsigned>(units.size() * 2));
+    if constexpr (std::endian::native == std::endian::big) {
+        for (char16_t& unit : units)
+            unit = static_cast<char16_t>((unit >> 8) | (unit << 8));
+    }
+    if (byteCount % 2 != 0) {
+        unsigned char dropped;
+        ReadExact(&dropped, 1);
+    }
     text = CString(std::move(units));
 }
 

@@ -2,9 +2,10 @@
 
 #include "platform/Picture.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
-#include <tuple>
+#include <set>
 
 namespace {
 
@@ -12,6 +13,8 @@ namespace {
 struct CEntries {
     std::mutex lock;
     std::map<CPictureCache::CKey, std::weak_ptr<const CPicture>> pictures;
+    std::set<CPictureCache::CKey> claimed;
+    std::condition_variable released;
 };
 
 CEntries& Entries()
@@ -22,10 +25,22 @@ CEntries& Entries()
 
 } // namespace
 
-bool CPictureCache::CKey::operator<(const CKey& other) const
+CPictureCache::CClaim::CClaim(const CKey& key) : m_key(key)
 {
-    return std::tie(path, identity.size, identity.modified) <
-           std::tie(other.path, other.identity.size, other.identity.modified);
+    CEntries& entries = Entries();
+    std::unique_lock lock(entries.lock);
+    entries.released.wait(lock, [&] { return !entries.claimed.contains(key); });
+    entries.claimed.insert(key);
+}
+
+CPictureCache::CClaim::~CClaim()
+{
+    CEntries& entries = Entries();
+    {
+        std::lock_guard lock(entries.lock);
+        entries.claimed.erase(m_key);
+    }
+    entries.released.notify_all();
 }
 
 std::shared_ptr<const CPicture> CPictureCache::Find(const CKey& key)

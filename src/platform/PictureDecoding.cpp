@@ -35,12 +35,23 @@ size_t ExpectedBytes(int64_t width, int64_t height)
     return static_cast<size_t>(std::max<int64_t>(width, 1) * std::max<int64_t>(height, 1)) * 16 / 3;
 }
 
+// The file's own bytes pass through memory while they decode: they count
+// against the budget until the picture is made, and a file larger than what
+// is left of it is refused before anything is read.
+std::optional<CPictureBudget::CShare> ReserveEncoded(const CPictureFile& file)
+{
+    return CPictureBudget::Reserve(static_cast<size_t>(std::max<int64_t>(file.GetIdentity().size, 0)));
+}
+
 // Decodes the whole picture later, from the same version of the file only.
 CPicture::FullDecoder FullDecoderOf(const CString& path, const CPictureFile::CIdentity& identity)
 {
     return [path, identity]() -> CPicture::CFullPixels {
         CPictureFile file(path);
         if (!file.IsOpen() || !(file.GetIdentity() == identity))
+            return {};
+        const std::optional<CPictureBudget::CShare> encoded = ReserveEncoded(file);
+        if (!encoded)
             return {};
         const QSize size = file.GetSize();
         std::optional<CPictureBudget::CShare> share =
@@ -56,9 +67,17 @@ COutcome Decode(const CString& path, const std::function<int(unsigned, unsigned)
     CPictureFile file(path);
     if (!file.IsOpen())
         return {};
-    const CPictureCache::CKey key{path.Str(), file.GetIdentity()};
+    const CPictureCache::CKey key = file.GetIdentity();
     if (std::shared_ptr<const CPicture> shared = CPictureCache::Find(key))
         return {std::move(shared)};
+    // The same file under another spelling of its path, decoded right now
+    // by another thread, is waited for and shared.
+    const CPictureCache::CClaim claim(key);
+    if (std::shared_ptr<const CPicture> shared = CPictureCache::Find(key))
+        return {std::move(shared)};
+    const std::optional<CPictureBudget::CShare> encoded = ReserveEncoded(file);
+    if (!encoded)
+        return {nullptr, true};
     const QSize size = file.GetSize();
     int level = 0;
     if (size.isValid() && file.CanScale() && shownLevel)
@@ -82,9 +101,8 @@ COutcome Decode(const CString& path, const std::function<int(unsigned, unsigned)
     }
     const unsigned width = static_cast<unsigned>(level > 0 ? size.width() : image.width());
     const unsigned height = static_cast<unsigned>(level > 0 ? size.height() : image.height());
-    auto picture =
-        std::make_shared<const CPicture>(std::move(image), level, width, height, std::move(*share),
-                                         level > 0 ? FullDecoderOf(path, file.GetIdentity()) : CPicture::FullDecoder());
+    auto picture = std::make_shared<const CPicture>(std::move(image), level, width, height, std::move(*share),
+                                                    level > 0 ? FullDecoderOf(path, key) : CPicture::FullDecoder());
     return {CPictureCache::Keep(key, std::move(picture))};
 }
 

@@ -13,8 +13,9 @@ class QByteArray;
 class QImage;
 
 // Pictures are decoded through here: once per version of a file however
-// many objects show it (see CPictureCache), within the memory budget (see
-// CPictureBudget), and from regular files only.
+// many objects show it by whatever path (see CPictureCache), within the
+// memory budget (see CPictureBudget), which the file's own bytes count
+// against as well, and from regular files only.
 
 // One picture to decode: the file, where the decoded picture goes (both
 // belong to whoever asks and must outlive the decoding), and the level (see
@@ -30,7 +31,8 @@ struct CPictureToDecode {
 // puts each picture into its place, replacing what was there: null where the
 // path is empty, the file is missing, no regular file or no picture, or
 // memory does not suffice for it. Places that name the same path get the
-// same picture, decoded once at the finest level any of them is shown at.
+// same picture, decoded once at the finest level any of them is shown at;
+// places naming the same file by other paths share one decoded copy too.
 // Returns once every picture is in place, with the paths (each once, in
 // order) refused for want of memory. Raises only a memory error, when the
 // decoding cannot start at all; nothing has changed then.

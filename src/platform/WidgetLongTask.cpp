@@ -48,6 +48,10 @@ bool CWidgetLongTask::Progress(size_t done, size_t total)
         return true;
     }
     if (m_pDialog) {
+        // Work in stages counts its steps anew for each (a layout's bytes,
+        // then its pictures).
+        if (m_pDialog->maximum() != static_cast<int>(total))
+            m_pDialog->setMaximum(static_cast<int>(total));
         m_pDialog->setValue(static_cast<int>(done));
         QCoreApplication::processEvents();
         return !m_pDialog->wasCanceled();

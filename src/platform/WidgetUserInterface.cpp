@@ -8,6 +8,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +34,21 @@ QWidget* DialogParent()
     if (active && active->windowType() == Qt::Tool && active->parentWidget())
         return active->parentWidget()->window();
     return active;
+}
+
+// A line longer than the screen is wide (a long path: a sentence never is)
+// would wrap into more lines than the screen holds; it is shortened in its
+// middle to the width at which the box wraps text, so that its start and
+// end stay readable.
+QString ElideLongLines(const QString& text, const QFontMetrics& metrics, const QRect& screen)
+{
+    const int wrapWidth = std::min(screen.width() / 2, 500);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (metrics.horizontalAdvance(line) > screen.width())
+            line = metrics.elidedText(line, Qt::ElideMiddle, wrapWidth);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 // Shows the dialog; the chosen files' full paths, none when it was cancelled.
@@ -71,6 +89,7 @@ int CWidgetUserInterface::MessageBox(const CString& text, const CString& caption
     QMessageBox box(IconOf(type), ToQString(caption), ToQString(text), QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
+    box.setText(ElideLongLines(box.text(), box.fontMetrics(), box.screen()->availableGeometry()));
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

@@ -8,10 +8,12 @@ void ExchangeSettingsFile(bool bSave, int& nEditTrans, int& nTraceTrans, int& nC
     // Without the create flag a new file is plain text, like the rest of it.
     CIniFile ini(GetIniFilePath(), false);
     if (bSave) {
-        ini.WriteInt(u"EditTrans", nEditTrans);
-        ini.WriteInt(u"TraceTrans", nTraceTrans);
-        ini.WriteInt(u"CurMonitor", nCurMonitor);
-        ini.WriteInt(u"MenuHotKey", static_cast<long>(wMenuHotKey));
+        // In one go, so that the file is replaced once, and never holds
+        // some of the new values with some of the old.
+        ini.WriteInts({{u"EditTrans", nEditTrans},
+                       {u"TraceTrans", nTraceTrans},
+                       {u"CurMonitor", nCurMonitor},
+                       {u"MenuHotKey", static_cast<long>(wMenuHotKey)}});
     } else {
         nEditTrans = static_cast<int>(ini.GetInt(u"EditTrans", nEditTrans));
         nTraceTrans = static_cast<int>(ini.GetInt(u"TraceTrans", nTraceTrans));

@@ -14,6 +14,10 @@ const QString kSection = QStringLiteral("General");
 
 enum class ReadResult { read, missing, failed };
 
+// Far beyond any settings file; a larger one is not read into memory (its
+// values are then the defaults, and it is not written over).
+constexpr uint64_t kMaxFileBytes = 1 << 20;
+
 ReadResult ReadWholeFile(const CString& path, QByteArray& bytes)
 {
     CFile file;
@@ -21,7 +25,10 @@ ReadResult ReadWholeFile(const CString& path, QByteArray& bytes)
     if (!file.Open(path, CFile::modeRead, &error))
         return error.m_cause == CFileException::fileNotFound ? ReadResult::missing : ReadResult::failed;
     try {
-        bytes.resize(static_cast<qsizetype>(file.GetLength()));
+        const uint64_t length = file.GetLength();
+        if (length > kMaxFileBytes)
+            return ReadResult::failed;
+        bytes.resize(static_cast<qsizetype>(length));
         bytes.resize(file.Read(bytes.data(), static_cast<unsigned>(bytes.size())));
         return ReadResult::read;
     } catch (const CException&) {
@@ -66,12 +73,18 @@ CIniFile::~CIniFile() = default;
 
 bool CIniFile::WriteInt(const CString& strKey, long nValue)
 {
+    return WriteInts({{strKey, nValue}});
+}
+
+bool CIniFile::WriteInts(const std::vector<std::pair<CString, long>>& values)
+{
     CReplacingFile file(m_strIniPath);
     QByteArray bytes;
     if (ReadWholeFile(CString::FromUtf8(file.Target().string()), bytes) == ReadResult::failed)
         return false;
     CIniText text = CIniText::FromBytes(bytes);
-    text.SetValue(kSection, ToQString(strKey), ToQString(CString::Format(u"%ld", nValue)));
+    for (const auto& [key, value] : values)
+        text.SetValue(kSection, ToQString(key), ToQString(CString::Format(u"%ld", value)));
     return ReplaceFile(file, text.ToBytes());
 }
 

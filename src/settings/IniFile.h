@@ -2,6 +2,9 @@
 
 #include "platform/String.h"
 
+#include <utility>
+#include <vector>
+
 // Integer values in section "General" of an INI file, in the text form that
 // Windows' profile functions read and write: "[General]" and "Key=value"
 // lines, names matched without regard to case, UTF-8 or UTF-16 text (with a
@@ -18,9 +21,12 @@ public:
     // sibling that is renamed over it, so a write cut short keeps the old
     // file. False when it could not be written.
     bool WriteInt(const CString& strKey, long nValue);
+    // Writes the values in the order given, in one replacement of the file.
+    bool WriteInts(const std::vector<std::pair<CString, long>>& values);
     // The value's leading decimal integer (optional sign, wrapping at 32 bits,
     // 0 when there is no digit); nDefault when the file, the section or the
-    // key is missing or the value is empty.
+    // key is missing or the value is empty, or the file is too large to be
+    // a settings file (over a megabyte).
     unsigned GetInt(const CString& strKey, int nDefault) const;
 
     CString m_strIniPath;

@@ -152,6 +152,45 @@ TEST_F(FileTest, DefaultLayoutIsRestoredCountedAsModifiedAndSavedAtTheEnd)
     layout->Create();
 }
 
+// A large layout is a long task from its first bytes: the reading is told
+// in steps of 64 KiB (a 2 GB layout froze the editor for 8 s before its
+// pictures were told), then the pictures; cancelled while it is read, the
+// layout stays as it was.
+TEST_F(FileTest, ReadingALargeLayoutIsToldAndMayBeCancelled)
+{
+    WritePicture(dir / "one.png", 40, 30);
+    LayoutBytes collection;
+    for (int i = 0; i < 40000; ++i)
+        collection.Chunk(100, LayoutBytes::Picture(i * 1.0f, 0, 40, 30, 0, PathString(dir / "one.png").Str()));
+    const LayoutBytes file = LayoutBytes().Tag().PointChunk(100, 0, 0).IntChunk(101, 100).Chunk(102, collection);
+    WriteBytes(dir / "large.clq", file.bytes());
+    const size_t readSteps = file.size() / 65536 + 1;
+    ASSERT_GT(readSteps, 20u);
+    CProject* before = &Project();
+
+    ui.cancelLongTasksAt = 0;
+    EXPECT_FALSE(layout->OpenLayoutPath(PathString(dir / "large.clq")));
+    ASSERT_EQ(ui.longTasks.size(), 1u);
+    EXPECT_EQ(ui.longTasks[0].progress, (std::vector<std::pair<size_t, size_t>>{{0, readSteps}}));
+    EXPECT_TRUE(ui.longTasks[0].ended);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(&Project(), before);
+
+    ui.cancelLongTasksAt = -1;
+    EXPECT_TRUE(layout->OpenLayoutPath(PathString(dir / "large.clq")));
+    ASSERT_EQ(ui.longTasks.size(), 2u);
+    const auto& told = ui.longTasks[1].progress;
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told.front(), std::make_pair(size_t{0}, readSteps));
+    for (const auto& [done, total] : told) {
+        if (total == readSteps) {
+            EXPECT_LT(done, total);
+        }
+    }
+    EXPECT_EQ(told.back(), std::make_pair(size_t{1}, size_t{1}));
+    EXPECT_EQ(Project().m_objects.GetSize(), 40000);
+}
+
 // Opening and adding tell the user that they work (a long task through the
 // seam); cancelling the task keeps the layout and its history as they were.
 TEST_F(FileTest, LongLoadsAreTasksTheUserMayCancel)
@@ -172,7 +211,8 @@ TEST_F(FileTest, LongLoadsAreTasksTheUserMayCancel)
     layout->OnDeleteObjects();
     CProject* before = &Project();
 
-    // Cancelled while the pictures decode: nothing is said, nothing changes.
+    // Cancelled at once (while the file is read): nothing is said, nothing
+    // changes.
     ui.answers = {IDNO};
     ui.fileAnswers = {PathString(dir / "many.clq")};
     ui.cancelLongTasksAt = 0;

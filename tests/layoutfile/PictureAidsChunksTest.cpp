@@ -107,6 +107,31 @@ INSTANTIATE_TEST_SUITE_P(Table, AidsReadTest,
                                          ReadCase{106, 0xFFFFFFFFu, {}}, ReadCase{107, 1, {}}, ReadCase{107, 17, {}},
                                          ReadCase{107, 2, {.nGrid = 2}}, ReadCase{108, 1, {}}));
 
+// An aid's chunk too small for its value is passed over, and the chunk
+// after it is read as it stands: a flags chunk of size 0 used to take the
+// next chunk's id (105, a flip and a lock) as its flags.
+TEST(AidsReadTest, AChunkTooSmallForItsValueIsPassedOver)
+{
+    for (const uint16_t id : {uint16_t{104}, uint16_t{105}, uint16_t{106}, uint16_t{107}}) {
+        for (const uint32_t size : {0u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "chunk " << id << " of size " << size);
+            LayoutBytes payload;
+            for (uint32_t i = 0; i < size; ++i)
+                payload.Raw({0x07});
+            TempDir dir;
+            WriteBytes(
+                dir / "a.clq",
+                LayoutBytes::Layout({PlainPicture().Chunk(id, payload).IntChunk(105, 50).IntChunk(107, 4)}).bytes());
+            CRecordingUserInterface ui;
+            CProject read;
+            ASSERT_TRUE(CChunkFile::Load(read, PathString(dir / "a.clq")));
+            ASSERT_EQ(read.m_objects.GetSize(), 1);
+            EXPECT_EQ(read.m_objects[0]->m_aids, (CPictureAids{.nOpacity = 50, .nGrid = 4}));
+            EXPECT_TRUE(ui.messages.empty());
+        }
+    }
+}
+
 // A layout written as the format has always been comes out byte for byte
 // the same after a load and a save.
 TEST(AidsResaveTest, ALayoutWithoutAidsIsByteIdenticalAfterResave)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,14 +156,43 @@ std::vector<ReadCase> ReadCases()
                      {0, 0},
                      {},
                      u""});
-    // The offset reads 8 bytes whatever the size says (its Y comes from the
-    // zoom chunk's header), then reading resumes at the declared end.
-    cases.push_back({"fixed-size chunk shorter than its payload reads on and resynchronises",
+    // A fixed-size value never takes the next chunk's bytes (the offset's Y
+    // came from the zoom chunk's header, a zoom of size 0 read the next
+    // chunk's id): a chunk too small for its value is a broken file.
+    cases.push_back({"offset chunk shorter than its value",
                      Header().Chunk(100, LayoutBytes().F32(7), 4).IntChunk(101, 130),
+                     false,
+                     true,
+                     100,
+                     {0, 0},
+                     {},
+                     u""});
+    cases.push_back({"zoom chunk of size 0",
+                     Header().Chunk(101, LayoutBytes(), 0).PointChunk(100, 3, 4),
+                     false,
+                     true,
+                     100,
+                     {0, 0},
+                     {},
+                     u""});
+    cases.push_back({"picture angle chunk of size 3, the pictures before it kept",
+                     Header().Chunk(102, Collection({kPic1, LayoutBytes()
+                                                                .PointChunk(100, 9, 9)
+                                                                .Chunk(102, LayoutBytes().Raw({0, 0, 0}))
+                                                                .StringChunk(103, u"x.png")})),
+                     false,
+                     true,
+                     100,
+                     {0, 0},
+                     {kObj1},
+                     u""});
+    // Larger than the value: its first bytes, the rest skipped.
+    cases.push_back({"zoom chunk of size 8",
+                     Header().Chunk(101, LayoutBytes().U32(125).U32(77)).PointChunk(100, 3, 4),
                      true,
                      false,
-                     130,
-                     {7, std::bit_cast<float>(0x00040065u)},
+                     125,
+                     {3, 4},
                      {},
                      u""});
     return cases;
@@ -267,7 +297,51 @@ std::vector<fs::path> Entries(const fs::path& dir)
     return out;
 }
 
+// The write calls this process has made so far.
+uint64_t WriteCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "syscw:")
+            return value;
+    }
+    return 0;
+}
+
 } // namespace
+
+// A layout of 2000 pictures is written in a few large calls (it took about
+// two a picture, one before and one after each patched chunk size), with
+// the bytes the chunk writer gives straight onto a file.
+TEST(SaveTest, ALayoutIsWrittenInAFewCallsWithTheSameBytes)
+{
+    TempDir dir;
+    CProject project;
+    project.m_strPathName = PathString(dir / "many.clq");
+    for (int i = 0; i < 2000; ++i) {
+        auto* o = new CImageObject;
+        o->m_ptCenter = {static_cast<float>(i), 2.0f};
+        o->m_size = {30.0f, 40.0f};
+        o->m_strPath = CString::FromUtf8("/pictures/" + std::to_string(i) + ".jpg");
+        if (i % 7 == 0)
+            o->m_aids.nOpacity = 50;
+        project.m_objects.Add(o);
+    }
+    CRecordingUserInterface ui;
+    const uint64_t before = WriteCalls();
+    ASSERT_TRUE(CChunkFile::Save(project, project.m_strPathName));
+    EXPECT_LE(WriteCalls() - before, 3u);
+    EXPECT_TRUE(ui.messages.empty());
+
+    CFile direct;
+    ASSERT_TRUE(direct.Open(PathString(dir / "direct.clq"), CFile::modeCreate | CFile::modeWrite));
+    CChunkFile(&direct).WriteFile(project);
+    direct.Close();
+    EXPECT_EQ(ReadBytes(dir / "many.clq"), ReadBytes(dir / "direct.clq"));
+    EXPECT_GT(ReadBytes(dir / "many.clq").size(), size_t{2000} * 80);
+}
 
 TEST(SaveTest, RoundTripGivesTheSameLayout)
 {

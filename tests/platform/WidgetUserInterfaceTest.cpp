@@ -1,6 +1,7 @@
 #include "platform/WidgetUserInterface.h"
 #include "platform/AppName.h"
 #include "platform/FileDialogFilter.h"
+#include "platform/QtBridge.h"
 #include "platform/WidgetLongTask.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -184,6 +186,45 @@ TEST_F(WidgetUserInterfaceTest, MessageBoxesShowTextCaptionIconAndButtons)
     }
 }
 
+// A path of 60,000 characters made a box taller than the screen: it is
+// shortened in its middle, the sentence above it is left whole, and the
+// box fits on the screen.
+TEST_F(WidgetUserInterfaceTest, APathLongerThanTheScreenIsShortenedInItsMiddle)
+{
+    const QString sentence = QString::fromUtf16(u"ファイルの読み込みに失敗しました。");
+    QString path = QStringLiteral("/start");
+    while (path.size() < 60000)
+        path += QStringLiteral("/folder");
+    path += QStringLiteral("/picture.png");
+    QString shown;
+    QSize size;
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    WhenShown([&](QWidget& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        shown = box.text();
+        size = box.size();
+        box.button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(ui.MessageBox(FromQString(sentence + QStringLiteral("\n\n") + path), u"calquemaker", MB_OK), IDOK);
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], sentence);
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("/start/folder"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("/folder/picture.png"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(QChar(0x2026)));
+    EXPECT_LT(lines[2].size(), 200);
+    EXPECT_LE(size.height(), screen.height());
+    EXPECT_LE(size.width(), screen.width());
+
+    // A line that fits is shown as it is.
+    WhenShown([&](QWidget& dialog) {
+        shown = static_cast<QMessageBox&>(dialog).text();
+        static_cast<QMessageBox&>(dialog).button(QMessageBox::Ok)->click();
+    });
+    ui.MessageBox(FromQString(sentence + QStringLiteral("\n\n/home/user/picture.png")), u"calquemaker", MB_OK);
+    EXPECT_EQ(shown, sentence + QStringLiteral("\n\n/home/user/picture.png"));
+}
+
 // A long task: nothing for a moment, then the busy pointer, and after a
 // second of work in several steps a dialog whose cancel button stops it.
 // Each wait keeps telling progress, as the work does.
@@ -207,6 +248,10 @@ TEST_F(WidgetUserInterfaceTest, LongTasksTurnThePointerBusyThenShowACancellableD
     EXPECT_EQ(shown->labelText(), QString::fromUtf16(u"レイアウトを読み込んでいます..."));
     EXPECT_EQ(shown->maximum(), 5);
     EXPECT_EQ(shown->value(), 2);
+    // A next stage counts anew.
+    EXPECT_TRUE(task->Progress(1, 8));
+    EXPECT_EQ(shown->maximum(), 8);
+    EXPECT_EQ(shown->value(), 1);
     const auto buttons = shown->findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons[0]->text(), QString::fromUtf16(u"キャンセル"));

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,6 +41,28 @@ protected:
     }
 };
 
+// How many times a file of the name is put in place in the folder while
+// the action runs.
+int CountReplacements(const fs::path& file, const std::function<void()>& action)
+{
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_GE(inotify_add_watch(fd, file.parent_path().c_str(), IN_MOVED_TO | IN_CREATE), 0);
+    action();
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && file.filename() == event->name)
+                ++count;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(fd);
+    return count;
+}
+
 } // namespace
 
 TEST_F(LoadSaveSettingsTest, FirstRunKeepsTheDefaultsAndWritesTheFourKeys)
@@ -45,8 +72,11 @@ TEST_F(LoadSaveSettingsTest, FirstRunKeepsTheDefaultsAndWritesTheFourKeys)
     EXPECT_EQ(settings, (Settings{80, 40, 0, 0x5406}));
     EXPECT_FALSE(fs::exists(IniPath())); // reading creates nothing
 
-    settings.LoadSave(true);
+    // The four keys go in with one replacement of the file (there were four,
+    // one a key), when it is new and when it is there already.
+    EXPECT_EQ(CountReplacements(IniPath(), [&] { settings.LoadSave(true); }), 1);
     EXPECT_EQ(ReadIni(), "[General]\nEditTrans=80\nTraceTrans=40\nCurMonitor=0\nMenuHotKey=21510\n");
+    EXPECT_EQ(CountReplacements(IniPath(), [&] { settings.LoadSave(true); }), 1);
     Settings again;
     again.nEditTrans = 1;
     again.LoadSave(false);
