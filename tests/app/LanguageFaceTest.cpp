@@ -1,6 +1,7 @@
 // The program's two faces, with the translations installed as the program
-// installs them for the test's locale (CALQUE_TEST_LANG): English under an
-// English locale, the Japanese texts unchanged under Japanese and C.
+// installs them for the test's locale (CALQUE_TEST_LANG, CALQUE_TEST_LANGUAGE):
+// the Japanese texts unchanged under Japanese and C, English under every
+// other language.
 #include "controller/ControllerFixture.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/QtBridge.h"
@@ -53,23 +54,33 @@ const Face kEnglish = {
     "CalqueMaker layouts (*.clq)",
 };
 
-// The locales the tests run under, the face each shows, and the text of
-// Qt's own Yes button there.
+// The locales the tests run under (LANG, and LANGUAGE where set), the face
+// each shows, and the text of Qt's own Yes button there.
 const struct LocaleCase {
     const char* lang;
+    const char* language;
     const Face* face;
     const char* yesButton;
 } kLocales[] = {
-    {"en_US.UTF-8", &kEnglish, "&Yes"},
-    {"ja_JP.UTF-8", &kJapanese, "はい(&Y)"},
-    {"C.UTF-8", &kJapanese, "&Yes"}, // Qt has no translation for C
+    {"en_US.UTF-8", "", &kEnglish, "&Yes"},
+    {"ja_JP.UTF-8", "", &kJapanese, "はい(&Y)"},
+    {"C.UTF-8", "", &kJapanese, "&Yes"}, // Qt has no translation for C
+    {"C", "", &kJapanese, "&Yes"},
+    {"POSIX", "", &kJapanese, "&Yes"},
+    // Languages without a translation of their own read English.
+    {"de_DE.UTF-8", "", &kEnglish, "&Yes"},
+    {"fr_FR.UTF-8", "", &kEnglish, "&Yes"},
+    {"zh_CN.UTF-8", "", &kEnglish, "&Yes"},
+    {"de_DE.UTF-8", "de:en", &kEnglish, "&Yes"},
+    {"de_DE.UTF-8", "ja:en", &kJapanese, "はい(&Y)"},
 };
 
 const LocaleCase* ThisLocale()
 {
     const char* lang = std::getenv("LANG");
+    const char* language = std::getenv("LANGUAGE");
     for (const LocaleCase& c : kLocales)
-        if (lang && std::strcmp(lang, c.lang) == 0)
+        if (lang && std::strcmp(lang, c.lang) == 0 && std::strcmp(language ? language : "", c.language) == 0)
             return &c;
     return nullptr;
 }
@@ -95,6 +106,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(locale, nullptr) << "LANG=" << (std::getenv("LANG") ? std::getenv("LANG") : "")
+                                   << " LANGUAGE=" << (std::getenv("LANGUAGE") ? std::getenv("LANGUAGE") : "")
                                    << " is none of the cases";
         StartedControllerTest::SetUp();
     }
