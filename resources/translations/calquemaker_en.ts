@@ -179,6 +179,10 @@ Saving was stopped.</translation>
         <source>終了</source>
         <translation>Exit</translation>
     </message>
+    <message>
+        <source>%d %%</source>
+        <translation>%d%%</translation>
+    </message>
 </context>
 <context>
     <name>CImageObject</name>

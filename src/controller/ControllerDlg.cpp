@@ -28,8 +28,10 @@ const std::array<int, 10> kEditTransValues = {10, 20, 30, 40, 50, 60, 70, 80, 90
 
 void FillByValue(QComboBox& combo, std::span<const int> values)
 {
+    // A translation writes percentages as the menus do, without the space.
+    const CString format = TrText("CControllerDlg", "%d %%");
     for (int value : values)
-        combo.addItem(ToQString(CString::Format(u"%d %%", value)), value);
+        combo.addItem(ToQString(CString::Format(format.Str(), value)), value);
     // The template's list is tall enough for every item.
     combo.setMaxVisibleItems(combo.count());
 }

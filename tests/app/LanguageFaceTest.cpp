@@ -27,6 +27,11 @@ struct Face {
     QString noPictures;
     QStringList traceMenu;
     QString layoutFilter;
+    // The toolbar's edit opacity and zoom at their defaults, and the trace
+    // menu's opacity items: one percent style in a translation.
+    QString editOpacity;
+    QString zoom;
+    QString traceOpacity;
 };
 
 const QString kSeparator = QStringLiteral("-");
@@ -42,6 +47,9 @@ const Face kJapanese = {
      QString::fromUtf8("無効(&D)"), kSeparator, QString::fromUtf8("キャンセル(&C)"), kSeparator,
      QString::fromUtf8("終了(&X)")},
     QString::fromUtf8("CalqueMakerレイアウトファイル(*.clq)"),
+    "80 %",
+    "100 %",
+    "40%",
 };
 
 const Face kEnglish = {
@@ -52,6 +60,9 @@ const Face kEnglish = {
     "Add images and arrange them first.",
     {"Edit &Layout", kSeparator, "Opaci&ty", kSeparator, "&Disable", kSeparator, "&Cancel", kSeparator, "E&xit"},
     "CalqueMaker layouts (*.clq)",
+    "80%",
+    "100%",
+    "40%",
 };
 
 // The locales the tests run under (LANG, and LANGUAGE where set), the face
@@ -154,6 +165,15 @@ TEST_F(LanguageFaceTest, TraceMenu)
     QMenu menu;
     BuildTraceMenu(menu, 40, false);
     EXPECT_EQ(Texts(menu), face.traceMenu);
+    const QMenu* opacity = menu.actions()[2]->menu();
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_EQ(opacity->actions()[3]->text(), face.traceOpacity);
+}
+
+TEST_F(LanguageFaceTest, PercentagesOnTheToolbar)
+{
+    EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentText(), face.editOpacity);
+    EXPECT_EQ(Combo(IDC_ZOOM)->currentText(), face.zoom);
 }
 
 TEST_F(LanguageFaceTest, LayoutFileFilterAndQtsOwnButtons)
