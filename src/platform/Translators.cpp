@@ -45,11 +45,7 @@ QStringList UserLanguages(const QString& lcAll, const QString& lcMessages, const
     const QString messages = !lcAll.isEmpty() ? lcAll : !lcMessages.isEmpty() ? lcMessages : lang;
     if (LanguageOf(messages) == QLocale::C)
         return {kC};
-    QStringList languages;
-    for (const QString& name : language.split(u':', Qt::SkipEmptyParts))
-        languages.append(name);
-    languages.append(messages);
-    return languages;
+    return language.split(u':', Qt::SkipEmptyParts) << messages;
 }
 
 QStringList UserLanguages()
