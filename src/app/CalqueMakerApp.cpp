@@ -2,6 +2,7 @@
 
 #include "app/CalqueMakerDlg.h"
 #include "app/CommandLine.h"
+#include "app/ExitDeadline.h"
 #include "app/ExitSignals.h"
 #include "platform/AppName.h"
 #include "platform/HotKeyService.h"
@@ -24,6 +25,10 @@
 #include <filesystem>
 
 namespace {
+
+// How long the end may take once the layout and the settings are written
+// (measured: a few milliseconds).
+constexpr std::chrono::milliseconds kTeardownBound{200};
 
 // The two files a copy of the program writes tell settings locations apart.
 std::string SettingsLocation()
@@ -127,6 +132,9 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         instance.SetTraceMenuHandler([&host] { host.OnHotKey(); });
         host.DoModal();
     }
+    // The layout and the settings are written: the rest of the end is
+    // bounded, so that the process is gone soon after its windows.
+    EndWithin(kTeardownBound, 0);
     instance.SetActivateHandler({});
     instance.SetOpenHandler({});
     instance.SetTraceMenuHandler({});
