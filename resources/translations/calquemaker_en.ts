@@ -38,6 +38,22 @@ Saving was stopped.</translation>
         <source>レイアウトファイルは一つだけ指定できます。</source>
         <translation>Only one layout file can be given.</translation>
     </message>
+    <message>
+        <source>CalqueMaker が実行されていないため、トレースメニューを開けません。</source>
+        <translation>CalqueMaker is not running, so there is no trace menu to open.</translation>
+    </message>
+    <message>
+        <source>実行中の CalqueMaker が応答しません。</source>
+        <translation>The running CalqueMaker does not answer.</translation>
+    </message>
+    <message>
+        <source>実行中のプログラムのトレースメニューを開きます (トレース中のみ)</source>
+        <translation>Opens the running program&apos;s trace menu (while tracing only).</translation>
+    </message>
+    <message>
+        <source>--trace-menu にはレイアウトファイルを指定できません。</source>
+        <translation>--trace-menu takes no layout file.</translation>
+    </message>
 </context>
 <context>
     <name>CCommandManager</name>
@@ -190,6 +206,10 @@ Saving was stopped.</translation>
     <message>
         <source> [自動保存できません]</source>
         <translation> [autosave failing]</translation>
+    </message>
+    <message>
+        <source>%d %%</source>
+        <translation>%d%%</translation>
     </message>
 </context>
 <context>

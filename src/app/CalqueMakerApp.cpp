@@ -2,12 +2,14 @@
 
 #include "app/CalqueMakerDlg.h"
 #include "app/CommandLine.h"
+#include "app/ExitDeadline.h"
 #include "app/ExitSignals.h"
 #include "platform/AppName.h"
 #include "platform/HotKeyService.h"
 #include "platform/QtBridge.h"
 #include "platform/QtPlatformChoice.h"
 #include "platform/SingleInstance.h"
+#include "platform/Translation.h"
 #include "platform/Translators.h"
 #include "platform/WidgetUserInterface.h"
 #include "resources/Icons.h"
@@ -15,13 +17,18 @@
 #include "trace/TraceDBusService.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QScopeGuard>
 
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace {
+
+// How long the end may take once the layout and the settings are written
+// (measured: a few milliseconds).
+constexpr std::chrono::milliseconds kTeardownBound{200};
 
 // The two files a copy of the program writes tell settings locations apart.
 std::string SettingsLocation()
@@ -41,33 +48,46 @@ int Finish(const CCommandLine& line)
     return line.exitCode.value_or(0);
 }
 
+// `calquemaker --trace-menu`: a desktop shortcut's way to the running
+// program's trace menu, needing no display of its own. The copy of the same
+// settings location is asked first; where none runs, whichever copy holds
+// the program's well-known name. Where nobody answers it says so in one
+// sentence and ends with 1.
+int RequestTraceMenu()
+{
+    // Closed before the process ends: the bus's thread otherwise still reads
+    // the bus's greeting while the program's types are torn down, and Qt
+    // prints warnings about them after the answer.
+    const auto disconnect =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QDBusConnection::sessionBus().name()); });
+    if (CSingleInstance::RequestTraceMenu(SettingsLocation()))
+        return 0;
+    const CTraceDBusService::Request request = CTraceDBusService::RequestTraceMenu();
+    if (request == CTraceDBusService::Request::Asked)
+        return 0;
+    const CString why =
+        request == CTraceDBusService::Request::NotRunning
+            ? TrText("CCommandLine", "CalqueMaker が実行されていないため、トレースメニューを開けません。")
+            : TrText("CCommandLine", "実行中の CalqueMaker が応答しません。");
+    std::fprintf(stderr, "calquemaker: %s\n", ToQString(why).toLocal8Bit().constData());
+    return 1;
+}
+
 } // namespace
 
 int CCalqueMakerApp::InitInstance(int argc, char** argv)
 {
-    // `calquemaker --trace-menu`: a desktop shortcut's way to the running
-    // program's trace menu, needing no display of its own. The copy of the
-    // same settings location is asked first; where none runs, whichever
-    // copy holds the program's well-known name.
-    if (argc == 2 && std::strcmp(argv[1], "--trace-menu") == 0) {
-        QCoreApplication core(argc, argv);
-        if (CSingleInstance::RequestTraceMenu(SettingsLocation()))
-            return 0;
-        const QString error = CTraceDBusService::RequestTraceMenu();
-        if (error.isEmpty())
-            return 0;
-        std::fprintf(stderr, "calquemaker: %s\n", error.toLocal8Bit().constData());
-        return 1;
-    }
-    // Help and version need no display.
+    // Help, version and the trace menu need no display; the help and the
+    // messages are in the desktop's language.
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments.append(QString::fromLocal8Bit(argv[i]));
-    if (ParseCommandLine(rawArguments).exitCode == 0) {
-        // Read again, with the help in the desktop's language.
+    if (const CCommandLine raw = ParseCommandLine(rawArguments); raw.exitCode == 0 || raw.traceMenu) {
         QCoreApplication core(argc, argv);
         const CTranslators translators;
-        return Finish(ParseCommandLine(rawArguments));
+        // Read again, with the help translated.
+        const CCommandLine line = ParseCommandLine(rawArguments);
+        return line.traceMenu ? RequestTraceMenu() : Finish(line);
     }
 
     ChooseQtPlatform();
@@ -84,6 +104,8 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     const CCommandLine line = ParseCommandLine(QApplication::arguments());
     if (line.exitCode)
         return Finish(line);
+    if (line.traceMenu)
+        return RequestTraceMenu();
     std::setlocale(LC_CTYPE, "");
 
     // A second start for the same settings brings the running editor to the
@@ -110,6 +132,9 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         instance.SetTraceMenuHandler([&host] { host.OnHotKey(); });
         host.DoModal();
     }
+    // The layout and the settings are written: the rest of the end is
+    // bounded, so that the process is gone soon after its windows.
+    EndWithin(kTeardownBound, 0);
     instance.SetActivateHandler({});
     instance.SetOpenHandler({});
     instance.SetTraceMenuHandler({});

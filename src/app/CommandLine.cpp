@@ -21,6 +21,10 @@ CCommandLine ParseCommandLine(const QStringList& arguments)
         ToQString(TrText("CCommandLine", "CalqueMaker: 画面の上で画像をなぞるためのツール")));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption traceMenu(
+        QStringLiteral("trace-menu"),
+        ToQString(TrText("CCommandLine", "実行中のプログラムのトレースメニューを開きます (トレース中のみ)")));
+    parser.addOption(traceMenu);
     parser.addPositionalArgument(QStringLiteral("FILE.clq"),
                                  ToQString(TrText("CCommandLine", "開くレイアウトファイル")),
                                  QStringLiteral("[FILE.clq]"));
@@ -42,13 +46,18 @@ CCommandLine ParseCommandLine(const QStringList& arguments)
         line.output = VersionText(QStringLiteral("calquemaker"));
         return line;
     }
-    if (!parsed || parser.positionalArguments().size() > 1) {
+    const auto wrongUsage = [&](const QString& error) {
         line.exitCode = 2;
-        line.errors = (parsed ? ToQString(TrText("CCommandLine", "レイアウトファイルは一つだけ指定できます。"))
-                              : parser.errorText()) +
-                      QLatin1Char('\n') + usage;
+        line.errors = error + QLatin1Char('\n') + usage;
         return line;
-    }
+    };
+    if (!parsed)
+        return wrongUsage(parser.errorText());
+    if (parser.positionalArguments().size() > 1)
+        return wrongUsage(ToQString(TrText("CCommandLine", "レイアウトファイルは一つだけ指定できます。")));
+    if (parser.isSet(traceMenu) && !parser.positionalArguments().isEmpty())
+        return wrongUsage(ToQString(TrText("CCommandLine", "--trace-menu にはレイアウトファイルを指定できません。")));
+    line.traceMenu = parser.isSet(traceMenu);
     if (!parser.positionalArguments().isEmpty())
         line.layoutFile = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
     return line;

@@ -7,6 +7,7 @@
 
 // What the program's command line asks for:
 //   calquemaker [FILE.clq]    start, then open the layout as Open does
+//   calquemaker --trace-menu  ask the running program to open its trace menu
 //   calquemaker --help | --version
 struct CCommandLine {
     // Set when the program is to print output and errors and end with it:
@@ -16,11 +17,14 @@ struct CCommandLine {
     QString errors;
     // The layout to open, as an absolute path; empty when none was given.
     QString layoutFile;
+    // --trace-menu, alone on the line.
+    bool traceMenu = false;
 };
 
 // Parses the arguments, the program's name first. Qt's own options
 // (-platform, -display...) are to be taken out first, as QApplication does;
-// --help and --version can be read before, since they need no display.
+// --help, --version and --trace-menu can be read before, since they need no
+// display.
 CCommandLine ParseCommandLine(const QStringList& arguments);
 
 // The text --version prints for the named executable.

@@ -26,9 +26,10 @@ constexpr double kSmallestPointSize = 5.0;
 
 const std::array<int, 10> kEditTransValues = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
 
+// A translation writes percentages as the menus do, without the space.
 QString ItemText(int value)
 {
-    return ToQString(CString::Format(u"%d %%", value));
+    return ToQString(CString::Format(TrText("CControllerDlg", "%d %%").Str(), value));
 }
 
 void FillByValue(QComboBox& combo, std::span<const int> values)

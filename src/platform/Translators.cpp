@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -10,6 +11,7 @@ namespace {
 // into the program's resources.
 const QString kDirectory = QStringLiteral(":/i18n");
 const QString kPrefix = QStringLiteral("calquemaker_");
+const QString kC = QStringLiteral("C");
 
 QList<QLocale::Language> TranslatedLanguages()
 {
@@ -20,29 +22,62 @@ QList<QLocale::Language> TranslatedLanguages()
     return languages;
 }
 
+// A locale name without its codeset and modifier: "de_DE.UTF-8@euro" is
+// "de_DE".
+QString WithoutCodeset(const QString& name)
+{
+    const qsizetype end = name.indexOf(QRegularExpression(QStringLiteral("[.@]")));
+    return end < 0 ? name : name.left(end);
+}
+
+QLocale::Language LanguageOf(const QString& name)
+{
+    const QString bare = WithoutCodeset(name);
+    if (bare.isEmpty() || bare == kC || bare == QLatin1String("POSIX"))
+        return QLocale::C;
+    return QLocale(bare).language();
+}
+
 } // namespace
 
-QLocale::Language ChooseUiLanguage(const QStringList& uiLanguages, const QList<QLocale::Language>& translated)
+QStringList UserLanguages(const QString& lcAll, const QString& lcMessages, const QString& lang, const QString& language)
 {
-    for (const QString& name : uiLanguages) {
-        const QLocale::Language language = QLocale(name).language();
+    const QString messages = !lcAll.isEmpty() ? lcAll : !lcMessages.isEmpty() ? lcMessages : lang;
+    if (LanguageOf(messages) == QLocale::C)
+        return {kC};
+    return language.split(u':', Qt::SkipEmptyParts) << messages;
+}
+
+QStringList UserLanguages()
+{
+    const auto get = [](const char* name) { return qEnvironmentVariable(name); };
+    return UserLanguages(get("LC_ALL"), get("LC_MESSAGES"), get("LANG"), get("LANGUAGE"));
+}
+
+QLocale::Language ChooseUiLanguage(const QStringList& userLanguages, const QList<QLocale::Language>& translated)
+{
+    for (const QString& name : userLanguages) {
+        const QLocale::Language language = LanguageOf(name);
         if (language == QLocale::Japanese || language == QLocale::C)
-            break;
+            return QLocale::Japanese;
         if (translated.contains(language))
             return language;
     }
-    return QLocale::Japanese;
+    if (userLanguages.isEmpty() || !translated.contains(QLocale::English))
+        return QLocale::Japanese;
+    return QLocale::English;
 }
 
-CTranslators::CTranslators(const QLocale& locale)
-    : m_language(ChooseUiLanguage(locale.uiLanguages(), TranslatedLanguages()))
+CTranslators::CTranslators(const QStringList& userLanguages)
+    : m_language(ChooseUiLanguage(userLanguages, TranslatedLanguages()))
 {
     if (m_language != QLocale::Japanese &&
         m_program.load(QLocale(m_language), QStringLiteral("calquemaker"), QStringLiteral("_"), kDirectory))
         QCoreApplication::installTranslator(&m_program);
-    // With the Japanese texts, Qt's own follow the desktop's language, as on
-    // the system the program was first written for.
-    const QLocale qtLocale = m_language == QLocale::Japanese ? locale : QLocale(m_language);
+    // Qt's own texts in the same language; under the C locale Qt's built-in
+    // ones, as on the system the program was first written for.
+    const bool c = !userLanguages.isEmpty() && LanguageOf(userLanguages.constFirst()) == QLocale::C;
+    const QLocale qtLocale = c ? QLocale::c() : QLocale(m_language);
     if (m_qt.load(qtLocale, QStringLiteral("qtbase"), QStringLiteral("_"),
                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&m_qt);

@@ -68,13 +68,19 @@ bool CTraceDBusService::handleMessage(const QDBusMessage& message, const QDBusCo
     return true;
 }
 
-QString CTraceDBusService::RequestTraceMenu()
+CTraceDBusService::Request CTraceDBusService::RequestTraceMenu()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return bus.lastError().message();
+        return Request::NotRunning;
     const QDBusMessage reply =
         bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
                                                 QString::fromLatin1(kInterface), QStringLiteral("ShowTraceMenu")));
-    return reply.type() == QDBusMessage::ReplyMessage ? QString() : reply.errorMessage();
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return Request::Asked;
+    // Nobody owns the name, or the bus went away.
+    const QDBusError::ErrorType error = QDBusError(reply).type();
+    if (error == QDBusError::ServiceUnknown || error == QDBusError::Disconnected)
+        return Request::NotRunning;
+    return Request::NoAnswer;
 }

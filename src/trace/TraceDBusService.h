@@ -37,8 +37,8 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
     // The caller's side: asks the running program to open its trace menu.
-    // Returns "" when it was asked, otherwise why not.
-    static QString RequestTraceMenu();
+    enum class Request { Asked, NotRunning, NoAnswer };
+    static Request RequestTraceMenu();
 
 private:
     CLayoutDlg& m_layout;

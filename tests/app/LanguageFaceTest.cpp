@@ -1,6 +1,7 @@
 // The program's two faces, with the translations installed as the program
-// installs them for the test's locale (CALQUE_TEST_LANG): English under an
-// English locale, the Japanese texts unchanged under Japanese and C.
+// installs them for the test's locale (CALQUE_TEST_LANG, CALQUE_TEST_LANGUAGE):
+// the Japanese texts unchanged under Japanese and C, English under every
+// other language.
 #include "controller/ControllerFixture.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/QtBridge.h"
@@ -27,6 +28,11 @@ struct Face {
     QString noPictures;
     QStringList traceMenu;
     QString layoutFilter;
+    // The toolbar's edit opacity and zoom at their defaults, and the trace
+    // menu's opacity items: one percent style in a translation.
+    QString editOpacity;
+    QString zoom;
+    QString traceOpacity;
 };
 
 const QString kSeparator = QStringLiteral("-");
@@ -42,6 +48,9 @@ const Face kJapanese = {
      QString::fromUtf8("無効(&D)"), kSeparator, QString::fromUtf8("キャンセル(&C)"), kSeparator,
      QString::fromUtf8("終了(&X)")},
     QString::fromUtf8("CalqueMakerレイアウトファイル(*.clq)"),
+    "80 %",
+    "100 %",
+    "40%",
 };
 
 const Face kEnglish = {
@@ -52,25 +61,38 @@ const Face kEnglish = {
     "Add images and arrange them first.",
     {"Edit &Layout", kSeparator, "Opaci&ty", kSeparator, "&Disable", kSeparator, "&Cancel", kSeparator, "E&xit"},
     "CalqueMaker layouts (*.clq)",
+    "80%",
+    "100%",
+    "40%",
 };
 
-// The locales the tests run under, the face each shows, and the text of
-// Qt's own Yes button there.
+// The locales the tests run under (LANG, and LANGUAGE where set), the face
+// each shows, and the text of Qt's own Yes button there.
 const struct LocaleCase {
     const char* lang;
+    const char* language;
     const Face* face;
     const char* yesButton;
 } kLocales[] = {
-    {"en_US.UTF-8", &kEnglish, "&Yes"},
-    {"ja_JP.UTF-8", &kJapanese, "はい(&Y)"},
-    {"C.UTF-8", &kJapanese, "&Yes"}, // Qt has no translation for C
+    {"en_US.UTF-8", "", &kEnglish, "&Yes"},
+    {"ja_JP.UTF-8", "", &kJapanese, "はい(&Y)"},
+    {"C.UTF-8", "", &kJapanese, "&Yes"}, // Qt has no translation for C
+    {"C", "", &kJapanese, "&Yes"},
+    {"POSIX", "", &kJapanese, "&Yes"},
+    // Languages without a translation of their own read English.
+    {"de_DE.UTF-8", "", &kEnglish, "&Yes"},
+    {"fr_FR.UTF-8", "", &kEnglish, "&Yes"},
+    {"zh_CN.UTF-8", "", &kEnglish, "&Yes"},
+    {"de_DE.UTF-8", "de:en", &kEnglish, "&Yes"},
+    {"de_DE.UTF-8", "ja:en", &kJapanese, "はい(&Y)"},
 };
 
 const LocaleCase* ThisLocale()
 {
     const char* lang = std::getenv("LANG");
+    const char* language = std::getenv("LANGUAGE");
     for (const LocaleCase& c : kLocales)
-        if (lang && std::strcmp(lang, c.lang) == 0)
+        if (lang && std::strcmp(lang, c.lang) == 0 && std::strcmp(language ? language : "", c.language) == 0)
             return &c;
     return nullptr;
 }
@@ -96,6 +118,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(locale, nullptr) << "LANG=" << (std::getenv("LANG") ? std::getenv("LANG") : "")
+                                   << " LANGUAGE=" << (std::getenv("LANGUAGE") ? std::getenv("LANGUAGE") : "")
                                    << " is none of the cases";
         StartedControllerTest::SetUp();
     }
@@ -143,6 +166,15 @@ TEST_F(LanguageFaceTest, TraceMenu)
     QMenu menu;
     BuildTraceMenu(menu, 40, false);
     EXPECT_EQ(Texts(menu), face.traceMenu);
+    const QMenu* opacity = menu.actions()[2]->menu();
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_EQ(opacity->actions()[3]->text(), face.traceOpacity);
+}
+
+TEST_F(LanguageFaceTest, PercentagesOnTheToolbar)
+{
+    EXPECT_EQ(Combo(IDC_EDIT_TRANS)->currentText(), face.editOpacity);
+    EXPECT_EQ(Combo(IDC_ZOOM)->currentText(), face.zoom);
 }
 
 TEST_F(LanguageFaceTest, LayoutFileFilterAndQtsOwnButtons)

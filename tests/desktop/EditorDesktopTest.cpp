@@ -93,7 +93,8 @@ TEST_F(EditorDesktopTest, TheToolbarSpeaksTheDesktopsLanguage)
     const struct {
         const char* lang;
         const char* untitled;
-    } cases[] = {{"en_US.UTF-8", "Untitled"}, {"ja_JP.UTF-8", "無題"}, {"C.UTF-8", "無題"}};
+    } cases[] = {
+        {"en_US.UTF-8", "Untitled"}, {"ja_JP.UTF-8", "無題"}, {"C.UTF-8", "無題"}, {"de_DE.UTF-8", "Untitled"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lang);
         ProgramHome fresh;

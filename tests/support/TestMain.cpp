@@ -29,11 +29,14 @@ int main(int argc, char** argv)
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // One locale for every test and the programs it starts, whatever the
-    // desktop's: C.UTF-8, or the one a test is registered with.
+    // desktop's: C.UTF-8, or the one a test is registered with...
     const char* lang = std::getenv("CALQUE_TEST_LANG");
     setenv("LANG", lang && *lang ? lang : "C.UTF-8", 1);
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
         unsetenv(name);
+    // ... and the language list of a test registered with one.
+    if (const char* language = std::getenv("CALQUE_TEST_LANGUAGE"); language && *language)
+        setenv("LANGUAGE", language, 1);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     if (home) {

@@ -77,6 +77,8 @@ TEST_F(ClqToolTest, MessagesInTheDesktopsLanguage)
         {"en_US.UTF-8", "The file is not a CalqueMaker layout.\n"},
         {"ja_JP.UTF-8", "ファイルの種類が異なります。\n"},
         {"C.UTF-8", "ファイルの種類が異なります。\n"},
+        {"de_DE.UTF-8", "The file is not a CalqueMaker layout.\n"},
+        {"zh_CN.UTF-8", "The file is not a CalqueMaker layout.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lang);
