@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>CCalqueMakerApp</name>
+    <message>
+        <source>%s は別のプログラム (%s、プロセス番号 %d) が使っています。
+そのプログラムが終わるまで待ちます。</source>
+        <translation>%s is in use by another program (%s, process %d).
+Waiting until that program ends.</translation>
+    </message>
+    <message>
+        <source>%s は別のプログラムが使っています。
+そのプログラムが終わるまで待ちます。</source>
+        <translation>%s is in use by another program.
+Waiting until that program ends.</translation>
+    </message>
+    <message>
+        <source>%s は既に起動しています。</source>
+        <translation>%s is already running.</translation>
+    </message>
+</context>
+<context>
     <name>CChunkFile</name>
     <message>
         <source>データ読み込み中にエラーが発生しました。

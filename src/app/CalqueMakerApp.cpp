@@ -8,6 +8,7 @@
 #include "platform/QtBridge.h"
 #include "platform/QtPlatformChoice.h"
 #include "platform/SingleInstance.h"
+#include "platform/Translation.h"
 #include "platform/Translators.h"
 #include "platform/WidgetUserInterface.h"
 #include "resources/Icons.h"
@@ -41,6 +42,40 @@ int Finish(const CCommandLine& line)
     return line.exitCode.value_or(0);
 }
 
+// The start is told and waits while a process that is not this program
+// holds the lock; true once this start holds it.
+bool WaitForLockHolder(CSingleInstance& instance)
+{
+    const CString lock = CString::FromUtf8(std::filesystem::path(GetInstanceLockPath().ToUtf8()).filename().string());
+    const CString text =
+        instance.LockHolderPid() > 0
+            ? CString::Format(TrText("CCalqueMakerApp", "%s は別のプログラム (%s、プロセス番号 %d) "
+                                                        "が使っています。\nそのプログラムが終わるまで待ちます。")
+                                  .Str(),
+                              lock, instance.LockHolderName(), instance.LockHolderPid())
+            : CString::Format(
+                  TrText("CCalqueMakerApp", "%s は別のプログラムが使っています。\nそのプログラムが終わるまで待ちます。")
+                      .Str(),
+                  lock);
+    std::fprintf(stderr, "calquemaker: %s\n", text.ToUtf8().c_str());
+    const std::unique_ptr<ILongTask> task = GetUserInterface().BeginLongTask(text);
+    return instance.WaitForLock([&task] { return task->Progress(0, 2); });
+}
+
+// A later start hands its request to the first copy; where that copy does
+// not answer, the user is told that it runs.
+void MeetFirstCopy(CSingleInstance& instance, const CCommandLine& line)
+{
+    if (instance.FirstAnswers()) {
+        if (line.layoutFile.isEmpty() || !instance.HandOverLayout(FromQString(line.layoutFile)))
+            instance.ActivateFirst();
+        return;
+    }
+    const CString text = CString::Format(TrText("CCalqueMakerApp", "%s は既に起動しています。").Str(), AfxGetAppName());
+    std::fprintf(stderr, "calquemaker: %s\n", text.ToUtf8().c_str());
+    AfxMessageBox(text);
+}
+
 } // namespace
 
 int CCalqueMakerApp::InitInstance(int argc, char** argv)
@@ -51,7 +86,7 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     // copy holds the program's well-known name.
     if (argc == 2 && std::strcmp(argv[1], "--trace-menu") == 0) {
         QCoreApplication core(argc, argv);
-        if (CSingleInstance::RequestTraceMenu(SettingsLocation()))
+        if (CSingleInstance::RequestTraceMenu(SettingsLocation(), GetInstanceLockPath()))
             return 0;
         const QString error = CTraceDBusService::RequestTraceMenu();
         if (error.isEmpty())
@@ -86,19 +121,23 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         return Finish(line);
     std::setlocale(LC_CTYPE, "");
 
+    CWidgetUserInterface ui;
+    SetUserInterface(&ui);
     // A second start for the same settings brings the running editor to the
     // front instead of racing it for the same files; a layout it was given
     // goes to that editor (never to a copy for other settings), which opens
     // it as Open does.
     CSingleInstance instance(SettingsLocation(), GetInstanceLockPath());
+    if (instance.LockHeldByOther() && !WaitForLockHolder(instance) && !instance.FirstAnswers()) {
+        SetUserInterface(nullptr);
+        return 1;
+    }
     if (!instance.IsFirst()) {
-        if (line.layoutFile.isEmpty() || !instance.HandOverLayout(FromQString(line.layoutFile)))
-            instance.ActivateFirst();
+        MeetFirstCopy(instance, line);
+        SetUserInterface(nullptr);
         return 0;
     }
 
-    CWidgetUserInterface ui;
-    SetUserInterface(&ui);
     const std::unique_ptr<IHotKeyService> hotkeys = CreateHotKeyService();
     SetHotKeyService(hotkeys.get());
     {
