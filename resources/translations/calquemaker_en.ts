@@ -42,6 +42,14 @@ Saving was stopped.</translation>
         <source>ファイルの種類が異なります。</source>
         <translation>The file is not a CalqueMaker layout.</translation>
     </message>
+    <message>
+        <source>前回の保存が中断されました。
+%s
+は途中までしか書き込まれていない可能性があります。保存する前の内容に戻しますか？</source>
+        <translation>The last save was interrupted.
+%s
+may be only partly written. Restore the content it had before that save?</translation>
+    </message>
 </context>
 <context>
     <name>CCommandLine</name>

@@ -3,8 +3,10 @@
 #include "app/CalqueMakerDlg.h"
 #include "app/CommandLine.h"
 #include "app/ExitSignals.h"
+#include "layoutfile/KeptCopyQuestion.h"
 #include "platform/AppName.h"
 #include "platform/HotKeyService.h"
+#include "platform/KeptCopies.h"
 #include "platform/QtBridge.h"
 #include "platform/QtPlatformChoice.h"
 #include "platform/SingleInstance.h"
@@ -138,6 +140,10 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         return 0;
     }
 
+    // Layouts whose write in place was cut short are offered back before
+    // anything reads them.
+    SetKeptCopyFolder(std::filesystem::path(GetDefaultLayoutPath().ToUtf8()).parent_path());
+    OfferKeptCopies();
     const std::unique_ptr<IHotKeyService> hotkeys = CreateHotKeyService();
     SetHotKeyService(hotkeys.get());
     {

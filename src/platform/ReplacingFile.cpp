@@ -1,5 +1,7 @@
 #include "platform/ReplacingFile.h"
 
+#include "platform/KeptCopies.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -137,6 +139,12 @@ void CReplacingFile::CommitInPlace()
         static_cast<uint64_t>(info.st_size) < data.size() &&
         data.size() - static_cast<uint64_t>(info.st_size) > static_cast<uint64_t>(space.f_bavail) * space.f_frsize)
         throw CFileException(CFileException::diskFull, m_strPath);
+    // A kill while the new bytes go over the old ones would leave a mix of
+    // both: the old ones are kept aside first, and let go only once the new
+    // ones are all on the disk.
+    const std::optional<CKeptCopy> kept = KeepCopy(m_target);
+    if (!kept)
+        throw CFileException(CFileException::CauseFromErrno(errno), m_strPath);
     CFile file;
     CFileException error;
     if (!file.Open(CString::FromUtf8(m_target.string()), CFile::modeWrite | CFile::shareExclusive, &error))
@@ -146,6 +154,7 @@ void CReplacingFile::CommitInPlace()
     file.SetLength(data.size());
     file.Flush();
     file.Close();
+    DropKeptCopy(*kept);
 }
 
 void CReplacingFile::Commit()
@@ -165,4 +174,8 @@ void CReplacingFile::Commit()
         throw CFileException(CFileException::CauseFromErrno(errno), m_strPath);
     m_bCommitted = true;
     SyncFolder(FolderOf(m_target));
+    // A write in place that was interrupted earlier is over now: the file is
+    // whole again.
+    if (const std::optional<CKeptCopy> kept = FindKeptCopy(m_target))
+        DropKeptCopy(*kept);
 }
