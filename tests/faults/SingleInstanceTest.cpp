@@ -6,6 +6,7 @@
 // out, and nobody is ever signalled.
 #include "RunProgram.h"
 
+#include "platform/InstanceSocket.h"
 #include "platform/SingleInstance.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
@@ -17,13 +18,17 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -302,4 +307,59 @@ TEST(TraceMenuRequestTest, GoesToTheCopyOfTheSameSettings)
         << request.readAllStandardError().toStdString();
     EXPECT_EQ(request.exitCode(), 0);
     first.SetTraceMenuHandler({});
+}
+
+// The socket reaches only this program for the same location: a copy for
+// another location, or a stranger listening at the path who does not
+// answer the challenge, is never taken for the first copy.
+TEST(InstanceSocketTest, OnlyThisProgramForTheSameLocationIsReached)
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "faults_tests";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    TempDir dir;
+    const std::string path = (dir / "instance.sock").string();
+    std::vector<std::pair<char, std::string>> heard;
+    {
+        const std::unique_ptr<CInstanceSocket> first =
+            CInstanceSocket::Listen(path, "here", [&](CInstanceSocket::Request request, const std::string& argument) {
+                heard.emplace_back(request, argument);
+            });
+        ASSERT_TRUE(first);
+        bool other = true;
+        bool taken = false;
+        // The caller waits for answers that this thread's event loop gives.
+        std::thread caller([&] {
+            other = CInstanceSocket::Answers(path, "elsewhere");
+            taken = CInstanceSocket::Send(path, "here", CInstanceSocket::openLayout, "/a/b.clq");
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 1; }, 15000));
+        caller.join();
+        EXPECT_FALSE(other);
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(heard, (std::vector<std::pair<char, std::string>>{{CInstanceSocket::openLayout, "/a/b.clq"}}));
+    }
+    EXPECT_FALSE(fs::exists(path));
+
+    // A stranger that accepts and answers anything else.
+    const int stranger = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(stranger, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(stranger, 4), 0);
+    std::thread answering([&] {
+        const int peer = ::accept(stranger, nullptr, nullptr);
+        char hello[28];
+        [[maybe_unused]] const ssize_t n = ::recv(peer, hello, sizeof hello, MSG_WAITALL);
+        [[maybe_unused]] const ssize_t m = ::send(peer, "0123456789abcdefOK", 18, 0);
+        ::close(peer);
+    });
+    EXPECT_FALSE(CInstanceSocket::Send(path, "here", CInstanceSocket::activate));
+    answering.join();
+    ::close(stranger);
+    EXPECT_EQ(heard.size(), 1u);
 }
