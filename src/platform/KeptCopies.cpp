@@ -60,15 +60,6 @@ std::string BaseName(const fs::path& target)
     return name;
 }
 
-void SyncFolder(const fs::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 bool WriteAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
@@ -137,6 +128,15 @@ std::optional<CKeptCopy> ReadMarker(const fs::path& marker)
 }
 
 } // namespace
+
+void SyncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 void SetKeptCopyFolder(const fs::path& folder)
 {

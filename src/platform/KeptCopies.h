@@ -17,6 +17,10 @@ struct CKeptCopy {
     bool operator==(const CKeptCopy&) const = default;
 };
 
+// Syncs the folder's entries, so that a rename or a removal in it survives
+// a power loss, not only the files' contents.
+void SyncFolder(const std::filesystem::path& folder);
+
 // The folder in which copies are kept first (the program's state folder).
 void SetKeptCopyFolder(const std::filesystem::path& folder);
 

@@ -43,16 +43,6 @@ uint32_t Digest(const std::string& text)
     return hash;
 }
 
-// So that the rename survives a power loss, not only the file's content.
-void SyncFolder(const fs::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 CReplacingFile::CReplacingFile(const CString& path) : m_strPath(path), m_target(ResolveLink(fs::path(path.ToUtf8()))) {}

@@ -46,11 +46,24 @@ uint64_t Digest(const std::string& text)
     return hash;
 }
 
+bool SameFile(const struct stat& one, const struct stat& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 bool SameFile(const char* a, const char* b)
 {
     struct stat one {};
     struct stat other {};
-    return ::stat(a, &one) == 0 && ::stat(b, &other) == 0 && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    return ::stat(a, &one) == 0 && ::stat(b, &other) == 0 && SameFile(one, other);
+}
+
+// True while the path still names the open file.
+bool StillNamed(int fd, const std::string& path)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(held, named);
 }
 
 // The process that holds a flock on the open file, from the kernel's list
@@ -148,10 +161,7 @@ CSingleInstance::~CSingleInstance()
     if (m_nLockFd >= 0) {
         // Removed while still held: a start that opened it before finds it
         // gone once it holds it, and opens the new one (see LockFile).
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(m_nLockFd, &held) == 0 && ::stat(m_strLockPath.c_str(), &named) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+        if (StillNamed(m_nLockFd, m_strLockPath))
             ::unlink(m_strLockPath.c_str());
         ::close(m_nLockFd);
     }
@@ -183,10 +193,7 @@ bool CSingleInstance::LockFile(int fd)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return false;
     // The copy that held it may have removed it at its end.
-    struct stat held {};
-    struct stat named {};
-    if (::fstat(fd, &held) == 0 && ::stat(m_strLockPath.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-        held.st_dev == named.st_dev)
+    if (StillNamed(fd, m_strLockPath))
         return true;
     ::flock(fd, LOCK_UN);
     return false;
