@@ -260,6 +260,8 @@ TEST_P(SingleInstanceTest, ALockHeldByAnotherProgramIsWaitedOutAndNobodyIsSignal
 
     ::close(held);
     EXPECT_TRUE(Running(home, *program));
+    // Up, with its end on SIGTERM in place.
+    EXPECT_TRUE(Settled(home));
     EXPECT_EQ(said.find("既に起動しています"), std::string::npos);
     EXPECT_EQ(stranger.state(), QProcess::Running);
     EXPECT_EQ(End(*program), 0);
