@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -78,6 +79,18 @@ void MeetFirstCopy(CSingleInstance& instance, const CCommandLine& line)
     AfxMessageBox(text);
 }
 
+// The exit status of a start that is not the first copy (it has handed its
+// request over or been given up); nothing for the first.
+std::optional<int> EndUnlessFirst(CSingleInstance& instance, const CCommandLine& line)
+{
+    if (instance.LockHeldByOther() && !WaitForLockHolder(instance) && !instance.FirstAnswers())
+        return 1;
+    if (instance.IsFirst())
+        return std::nullopt;
+    MeetFirstCopy(instance, line);
+    return 0;
+}
+
 } // namespace
 
 int CCalqueMakerApp::InitInstance(int argc, char** argv)
@@ -130,14 +143,9 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     // goes to that editor (never to a copy for other settings), which opens
     // it as Open does.
     CSingleInstance instance(SettingsLocation(), GetInstanceLockPath());
-    if (instance.LockHeldByOther() && !WaitForLockHolder(instance) && !instance.FirstAnswers()) {
+    if (const std::optional<int> status = EndUnlessFirst(instance, line)) {
         SetUserInterface(nullptr);
-        return 1;
-    }
-    if (!instance.IsFirst()) {
-        MeetFirstCopy(instance, line);
-        SetUserInterface(nullptr);
-        return 0;
+        return *status;
     }
 
     // Layouts whose write in place was cut short are offered back before
