@@ -148,7 +148,8 @@ TEST(InPlaceSaveTest, AKillAtAnyMomentNeverLeavesAnUnnoticedMix)
         ASSERT_TRUE(save.waitForStarted());
         QElapsedTimer wait;
         wait.start();
-        const int delay = std::uniform_int_distribution<int>(0, duration)(random);
+        // Most of them late in the run, where the file is written.
+        const int delay = std::uniform_int_distribution<int>(kills % 4 ? duration / 2 : 0, duration)(random);
         while (wait.elapsed() < delay && save.state() == QProcess::Running)
             save.waitForFinished(1);
         save.kill();
