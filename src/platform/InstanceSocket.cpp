@@ -1,5 +1,7 @@
 #include "platform/InstanceSocket.h"
 
+#include "platform/RuntimeFolder.h"
+
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -7,14 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <random>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -232,16 +232,9 @@ private:
 
 std::string CInstanceSocket::PathFor(const std::string& location, const std::string& lockFolder)
 {
-    fs::path folder = lockFolder;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    // The runtime folder is the user's own and private; one that is not is
-    // not used.
-    if (runtime && fs::path(runtime).is_absolute() && ::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == ::geteuid() && (info.st_mode & 077) == 0) {
-        folder = fs::path(runtime) / "CalqueMaker";
-        ::mkdir(folder.c_str(), 0700);
-    }
+    fs::path folder = GetRuntimeFolder();
+    if (folder.empty())
+        folder = lockFolder;
     char name[40];
     std::snprintf(name, sizeof name, "instance-%016llx.sock", static_cast<unsigned long long>(Digest(location)));
     const std::string path = (folder / name).string();

@@ -1,5 +1,7 @@
 #include "platform/KeptCopies.h"
 
+#include "platform/RuntimeFolder.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,11 +35,8 @@ std::vector<fs::path> Folders()
         if (!g_folder.empty())
             folders.push_back(g_folder);
     }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    if (runtime && fs::path(runtime).is_absolute() && ::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == ::geteuid() && (info.st_mode & 077) == 0)
-        folders.push_back(fs::path(runtime) / "CalqueMaker");
+    if (fs::path runtime = GetRuntimeFolder(); !runtime.empty())
+        folders.push_back(std::move(runtime));
     return folders;
 }
 
