@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>CCalqueMakerApp</name>
+    <message>
+        <source>%s は別のプログラム (%s、プロセス番号 %d) が使っています。
+そのプログラムが終わるまで待ちます。</source>
+        <translation>%s is in use by another program (%s, process %d).
+Waiting until that program ends.</translation>
+    </message>
+    <message>
+        <source>%s は別のプログラムが使っています。
+そのプログラムが終わるまで待ちます。</source>
+        <translation>%s is in use by another program.
+Waiting until that program ends.</translation>
+    </message>
+    <message>
+        <source>%s は既に起動しています。</source>
+        <translation>%s is already running.</translation>
+    </message>
+</context>
+<context>
     <name>CChunkFile</name>
     <message>
         <source>データ読み込み中にエラーが発生しました。
@@ -22,6 +41,14 @@ Saving was stopped.</translation>
     <message>
         <source>ファイルの種類が異なります。</source>
         <translation>The file is not a CalqueMaker layout.</translation>
+    </message>
+    <message>
+        <source>前回の保存が中断されました。
+%s
+は途中までしか書き込まれていない可能性があります。保存する前の内容に戻しますか？</source>
+        <translation>The last save was interrupted.
+%s
+may be only partly written. Restore the content it had before that save?</translation>
     </message>
 </context>
 <context>

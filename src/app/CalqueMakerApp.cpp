@@ -4,8 +4,10 @@
 #include "app/CommandLine.h"
 #include "app/ExitDeadline.h"
 #include "app/ExitSignals.h"
+#include "layoutfile/KeptCopyQuestion.h"
 #include "platform/AppName.h"
 #include "platform/HotKeyService.h"
+#include "platform/KeptCopies.h"
 #include "platform/QtBridge.h"
 #include "platform/QtPlatformChoice.h"
 #include "platform/SingleInstance.h"
@@ -23,6 +25,7 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -60,7 +63,7 @@ int RequestTraceMenu()
     // prints warnings about them after the answer.
     const auto disconnect =
         qScopeGuard([] { QDBusConnection::disconnectFromBus(QDBusConnection::sessionBus().name()); });
-    if (CSingleInstance::RequestTraceMenu(SettingsLocation()))
+    if (CSingleInstance::RequestTraceMenu(SettingsLocation(), GetInstanceLockPath()))
         return 0;
     const CTraceDBusService::Request request = CTraceDBusService::RequestTraceMenu();
     if (request == CTraceDBusService::Request::Asked)
@@ -71,6 +74,52 @@ int RequestTraceMenu()
             : TrText("CCommandLine", "実行中の CalqueMaker が応答しません。");
     std::fprintf(stderr, "calquemaker: %s\n", ToQString(why).toLocal8Bit().constData());
     return 1;
+}
+
+// The start is told and waits while a process that is not this program
+// holds the lock; true once this start holds it.
+bool WaitForLockHolder(CSingleInstance& instance)
+{
+    const CString lock = CString::FromUtf8(std::filesystem::path(GetInstanceLockPath().ToUtf8()).filename().string());
+    const CString text =
+        instance.LockHolderPid() > 0
+            ? CString::Format(TrText("CCalqueMakerApp", "%s は別のプログラム (%s、プロセス番号 %d) "
+                                                        "が使っています。\nそのプログラムが終わるまで待ちます。")
+                                  .Str(),
+                              lock, instance.LockHolderName(), instance.LockHolderPid())
+            : CString::Format(
+                  TrText("CCalqueMakerApp", "%s は別のプログラムが使っています。\nそのプログラムが終わるまで待ちます。")
+                      .Str(),
+                  lock);
+    std::fprintf(stderr, "calquemaker: %s\n", text.ToUtf8().c_str());
+    const std::unique_ptr<ILongTask> task = GetUserInterface().BeginLongTask(text);
+    return instance.WaitForLock([&task] { return task->Progress(0, 2); });
+}
+
+// A later start hands its request to the first copy; where that copy does
+// not answer, the user is told that it runs.
+void MeetFirstCopy(CSingleInstance& instance, const CCommandLine& line)
+{
+    if (instance.FirstAnswers()) {
+        if (line.layoutFile.isEmpty() || !instance.HandOverLayout(FromQString(line.layoutFile)))
+            instance.ActivateFirst();
+        return;
+    }
+    const CString text = CString::Format(TrText("CCalqueMakerApp", "%s は既に起動しています。").Str(), AfxGetAppName());
+    std::fprintf(stderr, "calquemaker: %s\n", text.ToUtf8().c_str());
+    AfxMessageBox(text);
+}
+
+// The exit status of a start that is not the first copy (it has handed its
+// request over or been given up); nothing for the first.
+std::optional<int> EndUnlessFirst(CSingleInstance& instance, const CCommandLine& line)
+{
+    if (instance.LockHeldByOther() && !WaitForLockHolder(instance) && !instance.FirstAnswers())
+        return 1;
+    if (instance.IsFirst())
+        return std::nullopt;
+    MeetFirstCopy(instance, line);
+    return 0;
 }
 
 } // namespace
@@ -108,19 +157,22 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         return RequestTraceMenu();
     std::setlocale(LC_CTYPE, "");
 
+    CWidgetUserInterface ui;
+    SetUserInterface(&ui);
     // A second start for the same settings brings the running editor to the
     // front instead of racing it for the same files; a layout it was given
     // goes to that editor (never to a copy for other settings), which opens
     // it as Open does.
     CSingleInstance instance(SettingsLocation(), GetInstanceLockPath());
-    if (!instance.IsFirst()) {
-        if (line.layoutFile.isEmpty() || !instance.HandOverLayout(FromQString(line.layoutFile)))
-            instance.ActivateFirst();
-        return 0;
+    if (const std::optional<int> status = EndUnlessFirst(instance, line)) {
+        SetUserInterface(nullptr);
+        return *status;
     }
 
-    CWidgetUserInterface ui;
-    SetUserInterface(&ui);
+    // Layouts whose write in place was cut short are offered back before
+    // anything reads them.
+    SetKeptCopyFolder(std::filesystem::path(GetDefaultLayoutPath().ToUtf8()).parent_path());
+    OfferKeptCopies();
     const std::unique_ptr<IHotKeyService> hotkeys = CreateHotKeyService();
     SetHotKeyService(hotkeys.get());
     {

@@ -1,4 +1,5 @@
 #include "layoutfile/ChunkFile.h"
+#include "layoutfile/KeptCopyQuestion.h"
 #include "layoutfile/ReportFileError.h"
 #include "platform/MemFile.h"
 #include "platform/ReplacingFile.h"
@@ -107,6 +108,8 @@ bool CChunkFile::Save(CChunkSerializer& root, const CString& path)
 
 bool CChunkFile::Load(CChunkSerializer& root, const CString& path, const DecodeProgress& progress)
 {
+    // Never read half old, half new without asking.
+    OfferKeptCopy(path);
     CFileUtility utility;
     if (!utility.Open(path, false)) {
         ReportFileError(TrText("CChunkFile", "ファイルのオープンに失敗しました。"), path);

@@ -1,5 +1,7 @@
 #include "platform/ReplacingFile.h"
 
+#include "platform/KeptCopies.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -39,16 +41,6 @@ uint32_t Digest(const std::string& text)
     for (unsigned char c : text)
         hash = (hash ^ c) * 16777619u;
     return hash;
-}
-
-// So that the rename survives a power loss, not only the file's content.
-void SyncFolder(const fs::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 } // namespace
@@ -137,6 +129,12 @@ void CReplacingFile::CommitInPlace()
         static_cast<uint64_t>(info.st_size) < data.size() &&
         data.size() - static_cast<uint64_t>(info.st_size) > static_cast<uint64_t>(space.f_bavail) * space.f_frsize)
         throw CFileException(CFileException::diskFull, m_strPath);
+    // A kill while the new bytes go over the old ones would leave a mix of
+    // both: the old ones are kept aside first, and let go only once the new
+    // ones are all on the disk.
+    const std::optional<CKeptCopy> kept = KeepCopy(m_target);
+    if (!kept)
+        throw CFileException(CFileException::CauseFromErrno(errno), m_strPath);
     CFile file;
     CFileException error;
     if (!file.Open(CString::FromUtf8(m_target.string()), CFile::modeWrite | CFile::shareExclusive, &error))
@@ -146,6 +144,7 @@ void CReplacingFile::CommitInPlace()
     file.SetLength(data.size());
     file.Flush();
     file.Close();
+    DropKeptCopy(*kept);
 }
 
 void CReplacingFile::Commit()
@@ -165,4 +164,8 @@ void CReplacingFile::Commit()
         throw CFileException(CFileException::CauseFromErrno(errno), m_strPath);
     m_bCommitted = true;
     SyncFolder(FolderOf(m_target));
+    // A write in place that was interrupted earlier is over now: the file is
+    // whole again.
+    if (const std::optional<CKeptCopy> kept = FindKeptCopy(m_target))
+        DropKeptCopy(*kept);
 }

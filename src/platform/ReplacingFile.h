@@ -11,9 +11,10 @@
 // name beside it and takes the old one's place only once complete. Where
 // the folder cannot be written but the file can, the new version is kept in
 // memory and written over the old one in place, once the free space is
-// known to suffice. Temporary files an interrupted earlier save to the same
-// file left behind are removed. A link is followed: it keeps pointing at
-// the file behind it.
+// known to suffice and the old bytes are kept aside (KeptCopies.h) until
+// the new ones are on the disk. Temporary files an interrupted earlier save
+// to the same file left behind are removed. A link is followed: it keeps
+// pointing at the file behind it.
 class CReplacingFile {
 public:
     explicit CReplacingFile(const CString& path);

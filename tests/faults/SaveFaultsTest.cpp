@@ -265,6 +265,9 @@ TEST(SaveFaultsTest, AWritableFileInAFolderThatIsNotIsWrittenInPlace)
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), QString::fromStdString((folder / "home").string()));
+    // The saving user's own state folder keeps the old bytes while they are
+    // written over.
+    env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((folder / "home").string()));
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     const auto save = [&](const fs::path& out) {
         QStringList args{ClqPath(), QStringLiteral("resave"), QString::fromStdString((folder / "source.clq").string()),
@@ -286,4 +289,5 @@ TEST(SaveFaultsTest, AWritableFileInAFolderThatIsNotIsWrittenInPlace)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, "ファイルのオープンに失敗しました。\n\n" + (folder / "new.clq").string() + "\n");
     EXPECT_EQ(OtherNames(folder, {"plan.clq", "source.clq", "home"}), std::vector<std::string>{});
+    EXPECT_EQ(OtherNames(folder / "home" / "CalqueMaker", {}), std::vector<std::string>{});
 }

@@ -1,9 +1,12 @@
 // One copy of the program per settings location: a second start (also one
 // at the same moment) ends with status 0 without touching any file, and
-// the first keeps running; with a session bus and without one. Copies for
-// other settings locations run side by side.
+// the first keeps running; with a session bus and without one (then
+// through the socket in the runtime folder). Copies for other settings
+// locations run side by side. A lock held by another program is waited
+// out, and nobody is ever signalled.
 #include "RunProgram.h"
 
+#include "platform/InstanceSocket.h"
 #include "platform/SingleInstance.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
@@ -15,11 +18,18 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -33,6 +43,11 @@ std::string ReadText(const fs::path& path)
 
 // A HOME of its own with the XDG folders below it.
 struct Home {
+    Home()
+    {
+        fs::create_directory(dir / "runtime");
+        fs::permissions(dir / "runtime", fs::perms::owner_all);
+    }
     TempDir dir;
     QProcessEnvironment Environment(const QString& bus) const
     {
@@ -40,6 +55,7 @@ struct Home {
         env.insert(QStringLiteral("HOME"), QString::fromStdString(dir.path().string()));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir / "config").string()));
         env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString((dir / "state").string()));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((dir / "runtime").string()));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // No bus: an address where none listens.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
@@ -138,6 +154,9 @@ TEST_P(SingleInstanceTest, ASecondStartEndsWithZeroAndTouchesNothing)
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_EQ(End(*first), 0);
     EXPECT_TRUE(fs::exists(home.dir / "state" / "CalqueMaker" / "Default.clq"));
+    // A normal end leaves neither the lock nor the socket behind.
+    EXPECT_FALSE(fs::exists(home.LockPath()));
+    EXPECT_TRUE(fs::is_empty(home.dir / "runtime" / "CalqueMaker"));
 }
 
 TEST_P(SingleInstanceTest, TwoStartsAtOnceGiveOneEditor)
@@ -171,8 +190,8 @@ TEST_P(SingleInstanceTest, OtherSettingsLocationsRunSideBySide)
 
 // A second start given a layout hands it to the copy of its own settings
 // location, which opens it (and writes it as its Default layout a moment
-// later), never to a copy for other settings that runs beside it. Where no
-// bus runs, it only brings its own copy to the front.
+// later), never to a copy for other settings that runs beside it; over the
+// bus, and where none runs through the socket.
 TEST_P(SingleInstanceTest, ALayoutGoesToTheCopyOfTheSameSettings)
 {
     Home one;
@@ -199,14 +218,58 @@ TEST_P(SingleInstanceTest, ALayoutGoesToTheCopyOfTheSameSettings)
     };
     // One copy at most gets it: once the right one has opened it, the other
     // never will.
-    if (GetParam()) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return names(other); }, 15000));
-    } else {
-        EXPECT_FALSE(names(other));
-    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names(other); }, 15000));
     EXPECT_FALSE(names(one));
     EXPECT_EQ(End(*a), 0);
     EXPECT_EQ(End(*b), 0);
+}
+
+// The lock file names a live stranger (a sleeping child) and is held by
+// another process (this test): the start says what holds it, signals
+// nobody, and goes on once the holder lets go; the stranger lives on.
+TEST_P(SingleInstanceTest, ALockHeldByAnotherProgramIsWaitedOutAndNobodyIsSignalled)
+{
+    Home home;
+    fs::create_directories(home.LockPath().parent_path());
+    QProcess stranger;
+    stranger.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(stranger.waitForStarted());
+    {
+        std::ofstream(home.LockPath()) << stranger.processId() << "\n";
+    }
+    const int held = ::open(home.LockPath().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const std::unique_ptr<QProcess> program = Start(home.Environment(Bus()));
+    std::string said;
+    const std::string told = "CalqueMaker.lock は別のプログラム (faults_tests、プロセス番号 " +
+                             std::to_string(::getpid()) + ") が使っています。";
+    const bool toldAtOnce = QTest::qWaitFor(
+        [&] {
+            program->waitForReadyRead(20);
+            said += program->readAllStandardError().toStdString();
+            return said.find(told) != std::string::npos;
+        },
+        15000);
+    EXPECT_TRUE(toldAtOnce) << said;
+    // It waits, and the stranger lives.
+    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_EQ(stranger.state(), QProcess::Running);
+    EXPECT_EQ(::kill(static_cast<pid_t>(stranger.processId()), 0), 0);
+
+    ::close(held);
+    EXPECT_TRUE(Running(home, *program));
+    // Up, with its end on SIGTERM in place.
+    EXPECT_TRUE(Settled(home));
+    EXPECT_EQ(said.find("既に起動しています"), std::string::npos);
+    EXPECT_EQ(stranger.state(), QProcess::Running);
+    EXPECT_EQ(End(*program), 0);
+    EXPECT_FALSE(fs::exists(home.LockPath()));
+    EXPECT_FALSE(stranger.waitForFinished(0));
+    stranger.kill();
+    stranger.waitForFinished();
+    EXPECT_EQ(stranger.exitStatus(), QProcess::CrashExit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bus, SingleInstanceTest, ::testing::Values(true, false),
@@ -246,4 +309,59 @@ TEST(TraceMenuRequestTest, GoesToTheCopyOfTheSameSettings)
         << request.readAllStandardError().toStdString();
     EXPECT_EQ(request.exitCode(), 0);
     first.SetTraceMenuHandler({});
+}
+
+// The socket reaches only this program for the same location: a copy for
+// another location, or a stranger listening at the path who does not
+// answer the challenge, is never taken for the first copy.
+TEST(InstanceSocketTest, OnlyThisProgramForTheSameLocationIsReached)
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "faults_tests";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    TempDir dir;
+    const std::string path = (dir / "instance.sock").string();
+    std::vector<std::pair<char, std::string>> heard;
+    {
+        const std::unique_ptr<CInstanceSocket> first =
+            CInstanceSocket::Listen(path, "here", [&](CInstanceSocket::Request request, const std::string& argument) {
+                heard.emplace_back(request, argument);
+            });
+        ASSERT_TRUE(first);
+        bool other = true;
+        bool taken = false;
+        // The caller waits for answers that this thread's event loop gives.
+        std::thread caller([&] {
+            other = CInstanceSocket::Answers(path, "elsewhere");
+            taken = CInstanceSocket::Send(path, "here", CInstanceSocket::openLayout, "/a/b.clq");
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 1; }, 15000));
+        caller.join();
+        EXPECT_FALSE(other);
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(heard, (std::vector<std::pair<char, std::string>>{{CInstanceSocket::openLayout, "/a/b.clq"}}));
+    }
+    EXPECT_FALSE(fs::exists(path));
+
+    // A stranger that accepts and answers anything else.
+    const int stranger = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(stranger, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(stranger, 4), 0);
+    std::thread answering([&] {
+        const int peer = ::accept(stranger, nullptr, nullptr);
+        char hello[28];
+        [[maybe_unused]] const ssize_t n = ::recv(peer, hello, sizeof hello, MSG_WAITALL);
+        [[maybe_unused]] const ssize_t m = ::send(peer, "0123456789abcdefOK", 18, 0);
+        ::close(peer);
+    });
+    EXPECT_FALSE(CInstanceSocket::Send(path, "here", CInstanceSocket::activate));
+    answering.join();
+    ::close(stranger);
+    EXPECT_EQ(heard.size(), 1u);
 }

@@ -6,8 +6,10 @@
 
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
+#include "platform/KeptCopies.h"
 #include "platform/Translators.h"
 #include "platform/UserInterface.h"
+#include "settings/SettingsPaths.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -121,6 +124,10 @@ int main(int argc, char** argv)
     std::optional<CTranslators> translators(std::in_place);
     CStderrUserInterface ui;
     SetUserInterface(&ui);
+    // A file written over in place keeps its old bytes where the program
+    // looks for them.
+    if (resave)
+        SetKeptCopyFolder(std::filesystem::path(GetDefaultLayoutPath().ToUtf8()).parent_path());
     CProject project;
     bool ok = CChunkFile::Load(project, CString::FromUtf8(file));
     if (ok && dump)
