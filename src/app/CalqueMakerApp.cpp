@@ -107,7 +107,7 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         CExitSignals exitSignals([&host] { host.RequestExit(); });
         instance.SetActivateHandler([&host] { host.BringToFront(); });
         instance.SetOpenHandler([&host](const CString& path) { host.OpenHandedLayout(path); });
-        instance.SetTraceMenuHandler([&host] { host.OnHotKey(); });
+        instance.SetTraceMenuHandler([&host] { host.OnTraceMenuRequest(); });
         host.DoModal();
     }
     instance.SetActivateHandler({});

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -75,6 +76,22 @@ protected:
         object->m_fAngle = angle;
         layout->Project().m_objects.Add(object);
         return *object;
+    }
+
+    // An untitled layout with a change to lose: two pictures, one of them
+    // deleted through the history (one undo step).
+    void MakeUnsavedChange()
+    {
+        AddPicture(0, 0, 20, 20);
+        AddPicture(50, 0, 20, 20);
+        Project().m_pSelection->Add(1);
+        layout->OnDeleteObjects();
+    }
+
+    // Lets the outside requests waiting run, each in its turn.
+    void RunOutsideRequests()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !layout->HasOutsideRequests(); }));
     }
 
     CProject& Project() { return layout->Project(); }
