@@ -24,9 +24,10 @@ CRequestQueue::CRequestQueue(std::function<bool()> busy) : m_busy(std::move(busy
 
 void CRequestQueue::Post(const QString& key, std::function<void()> work)
 {
-    const bool waiting =
+    const bool same =
+        (m_bServing && m_strServing == key) ||
         std::any_of(m_waiting.begin(), m_waiting.end(), [&key](const Request& request) { return request.key == key; });
-    if (waiting)
+    if (same)
         return;
     m_waiting.push_back({key, std::move(work)});
     if (!m_bServing && !m_timer.isActive())
@@ -66,6 +67,7 @@ void CRequestQueue::ServeNext()
     const Request request = std::move(m_waiting.front());
     m_waiting.pop_front();
     m_bServing = true;
+    m_strServing = request.key;
     request.work();
     m_bServing = false;
     if (!m_waiting.empty())

@@ -12,7 +12,8 @@
 // window or popup menu is open, and the owner's own test says it is not busy
 // either. Then they run one at a time, in the order they came, each on a turn
 // of the event loop of its own, so that a storm of them never stacks boxes
-// nor deepens the stack. A request equal to one still waiting is that one.
+// nor deepens the stack. A request equal to one that waits or runs is that
+// one.
 class CRequestQueue {
 public:
     // busy: the owner's own reason to wait (may be empty).
@@ -38,6 +39,7 @@ private:
     std::function<bool()> m_busy;
     std::deque<Request> m_waiting;
     bool m_bServing = false;
+    QString m_strServing;
     bool m_bTurnPosted = false;
     // While busy: the next look.
     QTimer m_timer;

@@ -1,7 +1,8 @@
 // A storm of hand-overs over the session bus (here 10,000 calls of
 // OpenLayoutFile naming a missing file, with ShowTraceMenu among them)
 // never nests boxes: the calls are answered at once, wait while a box is
-// open, and run one at a time, the repeats that waited together as one.
+// open, and run one at a time; a repeat of the call that runs or waits is
+// that call.
 // Served inside each other's boxes they used to overflow the stack.
 #include "app/CalqueMakerDlg.h"
 #include "editor/LayoutDlg.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +40,32 @@ QDBusMessage Call(const QString& member)
                                           QString::fromLatin1(CTraceDBusService::kInterface), member);
 }
 
+// A restored layout with a picture: an open that asked first would ask
+// about it.
+void WriteRestoredLayout()
+{
+    const fs::path defaultPath = GetDefaultLayoutPath().ToUtf8();
+    fs::remove_all(defaultPath);
+    WriteBytes(defaultPath, LayoutBytes::Layout({LayoutBytes::Picture(1, 2, 30, 40, 0, u"/no/such.png")}).bytes());
+}
+
+// Ends the host once no outside request waits or runs; the number of
+// pictures the layout then held.
+int RunUntilRequestsAreDone(CCalqueMakerDlg& host, const std::function<bool()>& alsoDone)
+{
+    int objects = -1;
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (alsoDone() && host.m_pLayoutDlg && !host.m_pLayoutDlg->HasOutsideRequests()) {
+            objects = host.m_pLayoutDlg->Project().m_objects.GetSize();
+            host.RequestExit();
+        }
+    });
+    done.start(20);
+    host.DoModal();
+    return objects;
+}
+
 } // namespace
 
 TEST(HandOverStormTest, TenThousandOpensOfAMissingFileShowTheirBoxesOneAtATime)
@@ -49,11 +77,7 @@ TEST(HandOverStormTest, TenThousandOpensOfAMissingFileShowTheirBoxesOneAtATime)
     EnsureWidgetApplication();
     TempDir dir;
     const fs::path missing = dir / "missing.clq";
-    // A restored layout with a picture: an open that asked first would ask
-    // about it.
-    const fs::path defaultPath = GetDefaultLayoutPath().ToUtf8();
-    fs::remove_all(defaultPath);
-    WriteBytes(defaultPath, LayoutBytes::Layout({LayoutBytes::Picture(1, 2, 30, 40, 0, u"/no/such.png")}).bytes());
+    WriteRestoredLayout();
 
     CRecordingUserInterface ui;
     int answered = 0;
@@ -85,26 +109,30 @@ TEST(HandOverStormTest, TenThousandOpensOfAMissingFileShowTheirBoxesOneAtATime)
             });
         }
     });
-    int objectsAtTheEnd = -1;
-    QTimer done;
-    QObject::connect(&done, &QTimer::timeout, [&] {
-        if (answered == kCalls && host.m_pLayoutDlg && !host.m_pLayoutDlg->HasOutsideRequests()) {
-            objectsAtTheEnd = host.m_pLayoutDlg->Project().m_objects.GetSize();
-            host.RequestExit();
-        }
-    });
-    done.start(20);
-    host.DoModal();
-    done.stop();
+    const int objectsAtTheEnd = RunUntilRequestsAreDone(host, [&] { return answered == kCalls; });
 
     EXPECT_EQ(answered, kCalls);
     EXPECT_EQ(deepest, 1);
-    // The box of the first call, then one for all that waited behind it.
-    ASSERT_GE(ui.messages.size(), 1u);
-    EXPECT_LE(ui.messages.size(), 2u);
+    // One box: every call came while the first one's box was open.
+    EXPECT_EQ(ui.messages.size(), 1u);
     for (const std::string& text : ui.Texts())
         EXPECT_EQ(text, "ファイルのオープンに失敗しました。\n\n" + missing.string());
     // Nothing else happened to the restored layout.
     EXPECT_EQ(objectsAtTheEnd, 1);
     QDBusConnection::disconnectFromBus(QStringLiteral("storm"));
+}
+
+// `calquemaker missing.clq` over a restored layout: only the open-failure
+// message, no save question, and the restored layout stays.
+TEST(HandOverStormTest, AMissingCommandLineLayoutIsToldAlone)
+{
+    EnsureWidgetApplication();
+    TempDir dir;
+    WriteRestoredLayout();
+    CRecordingUserInterface ui;
+    CCalqueMakerDlg host;
+    host.m_strLayoutFile = PathString(dir / "missing.clq");
+    EXPECT_EQ(RunUntilRequestsAreDone(host, [] { return true; }), 1);
+    EXPECT_EQ(ui.Texts(),
+              std::vector<std::string>{"ファイルのオープンに失敗しました。\n\n" + (dir / "missing.clq").string()});
 }
