@@ -222,6 +222,7 @@ TEST_F(FileTest, OutsideOpensReadTheFileBeforeAskingAnything)
     CProject* before = &Project();
     WriteBytes(dir / "other.clq", LayoutBytes().Tag(u"NotALayout0000").bytes());
     WriteBytes(dir / "short.clq", LayoutBytes().Utf16(u"Calque").bytes());
+    WriteBytes(dir / "garbage.clq", Bytes(64, 'x'));
     struct Case {
         fs::path file;
         std::string message;
@@ -229,6 +230,7 @@ TEST_F(FileTest, OutsideOpensReadTheFileBeforeAskingAnything)
     const Case cases[] = {
         {dir / "missing.clq", "ファイルのオープンに失敗しました。\n\n" + (dir / "missing.clq").string()},
         {dir / "other.clq", "ファイルの種類が異なります。"},
+        {dir / "garbage.clq", "ファイルの種類が異なります。"},
         {dir / "short.clq", "An attempt was made to access " + (dir / "short.clq").string() + " past its end."},
     };
     for (const Case& c : cases) {
