@@ -181,7 +181,7 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         CExitSignals exitSignals([&host] { host.ExitOnSignal(); });
         instance.SetActivateHandler([&host] { host.BringToFront(); });
         instance.SetOpenHandler([&host](const CString& path) { host.OpenHandedLayout(path); });
-        instance.SetTraceMenuHandler([&host] { host.OnHotKey(); });
+        instance.SetTraceMenuHandler([&host] { host.OnTraceMenuRequest(); });
         host.DoModal();
     }
     // The layout and the settings are written: the rest of the end is

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QMetaObject>
 #include <QWidget>
 
 #include <cstdio>
@@ -47,11 +46,10 @@ int CCalqueMakerDlg::DoModal()
     const CX11DisplayLossGuard displayLoss([&layout] { layout.WriteStateQuietly(); });
     m_pLayoutDlg = &layout;
     GetHotKeyService().SetHandler([this](int) { OnHotKey(); });
-    // After the Default layout is restored, so that it is never lost: the
-    // save question comes first, as for Open.
+    // Its turn comes once the Default layout is restored, so that this is
+    // never lost: a readable file is asked about over it, as Open does.
     if (!m_strLayoutFile.IsEmpty())
-        QMetaObject::invokeMethod(
-            &layout, [&layout, path = m_strLayoutFile] { layout.OpenLayoutPath(path); }, Qt::QueuedConnection);
+        layout.OpenHandedLayout(m_strLayoutFile);
     layout.DoModal();
     GetHotKeyService().SetHandler({});
     m_pLayoutDlg = nullptr;
@@ -85,6 +83,12 @@ void CCalqueMakerDlg::ExitOnSignal()
     static CUnattendedUserInterface unattended;
     SetUserInterface(&unattended);
     RequestExit();
+}
+
+void CCalqueMakerDlg::OnTraceMenuRequest()
+{
+    if (m_pLayoutDlg)
+        m_pLayoutDlg->QueueTraceMenu();
 }
 
 void CCalqueMakerDlg::RequestExit()

@@ -23,6 +23,8 @@ public:
     void OpenHandedLayout(const CString& path);
     // The menu hotkey was pressed.
     void OnHotKey();
+    // A later start of the same settings asked for the trace menu.
+    void OnTraceMenuRequest();
 
     // The running layout window; null while none runs.
     CLayoutDlg* m_pLayoutDlg = nullptr;

@@ -24,6 +24,8 @@ public:
     // Appends the object's centre, size and angle.
     void Add(const CImageObject& object);
     void RemoveAll() { m_arrPositions.RemoveAll(true); }
+    // Whether both hold the same geometry, record by record.
+    bool SameAs(const CObjectPositions& other) const;
 
     CAutoDeletePtrArray<CPosition*> m_arrPositions;
 };

@@ -10,6 +10,7 @@
 #include "editor/SaveFailureNotice.h"
 #include "editor/TraceWindow.h"
 #include "platform/PointsAndRects.h"
+#include "platform/RequestQueue.h"
 #include "platform/Surface.h"
 #include "settings/Monitors.h"
 
@@ -155,12 +156,17 @@ public:
     void NewLayout();
     void OpenLayout();
     bool OpenLayoutFile(const CString& path);
-    // Opens a layout given from outside (the command line, the session bus, a
-    // drop) as Open does once its dialog is answered: save question first.
-    bool OpenLayoutPath(const CString& path);
-    // A layout handed over by a later start or over the session bus: leaves
-    // trace mode, comes to the front and opens it as OpenLayoutPath does.
+    // A layout given from outside (the command line, a later start, the
+    // session bus, a drop or paste). It waits its turn among the outside
+    // requests, then is read first: one that cannot be read is told by the
+    // read alone and changes nothing; a readable one leaves trace mode,
+    // comes to the front and replaces the layout once the save question
+    // allows.
     void OpenHandedLayout(const CString& path);
+    // The trace menu asked for from outside (the session bus), in its turn.
+    void QueueTraceMenu();
+    // Whether outside requests wait or run.
+    bool HasOutsideRequests() const { return !m_outsideRequests.IsIdle(); }
     bool SaveLayout();
     bool SaveLayoutAs();
     bool QuerySaveChanges();
@@ -247,18 +253,28 @@ private:
     void SelectPressed(int object);
     void OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers);
     void OnMouseMove(Point point, bool shift);
-    void OnLButtonUp();
+    void OnLButtonUp(Point point);
     void OnRButtonDown(Point point, QPoint globalPosition);
     // The drag ended without its release reaching this window.
     void OnCaptureLost();
     // A press that moves the view (the middle button, or the left one while
     // Space is held) starts doing so; false for any other press.
     bool BeginPan(const QMouseEvent& event);
+    bool SelectionStaysAtDragStart() const;
+    // Ends a drag of the selection: one position command when it changed
+    // anything, none otherwise.
+    void RecordDrag();
     // Selects the objects whose four corners lie inside the rubber band.
     void SelectInBand();
     // The drag's layers are let go; their memory is kept for a drag that
     // follows soon.
     void EndDrag();
+    // The new project of the layout file, read while the user sees that it
+    // works; null when it could not be read (told) or the user cancelled.
+    std::unique_ptr<CProject> ReadLayoutFile(const CString& path);
+    // The turn of OpenHandedLayout's request.
+    void OpenReadableLayout(const CString& path);
+
     // The long task of adding pictures, which the user sees from its start
     // (writing picture data, decoding) to the picture on the sheet.
     std::unique_ptr<ILongTask> BeginAddingPictures();
@@ -348,6 +364,10 @@ private:
     Qt::MouseButton m_dragButton = Qt::LeftButton;
     // Space held down over the window: the left button moves the view.
     bool m_bSpaceHeld = false;
+    // How many dialogs of this window keep the toolbar disabled now.
+    int m_nToolbarDisabled = 0;
+    // They also wait for a drag to end, which a new layout would cut off.
+    CRequestQueue m_outsideRequests{[this] { return HasCapture(); }};
     int m_nShownAlpha = -1;
     // Wheel turns short of a notch, as high-resolution wheels send them.
     int m_nWheelRemainder = 0;

@@ -68,7 +68,7 @@ void CLayoutDlg::AddDroppedItems(const CDroppedItems& items, PointF windowPoint)
         return;
     if (!items.layout.IsEmpty()) {
         // A layout replaces everything: pictures beside it are not added.
-        OpenLayoutPath(items.layout);
+        OpenHandedLayout(items.layout);
         return;
     }
     if (!items.undecodedType.IsEmpty()) {

@@ -3,6 +3,7 @@
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/LayoutFileExt.h"
 #include "platform/FileDialog.h"
+#include "platform/QtBridge.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
 
@@ -14,13 +15,14 @@ CString GetLayoutFileFilter()
 
 CLayoutDlg::ToolbarDisabled::ToolbarDisabled(CLayoutDlg& window) : m_window(window)
 {
-    if (m_window.m_pControllerDlg)
+    if (m_window.m_nToolbarDisabled++ == 0 && m_window.m_pControllerDlg)
         m_window.m_pControllerDlg->Window()->setEnabled(false);
 }
 
 CLayoutDlg::ToolbarDisabled::~ToolbarDisabled()
 {
-    if (m_window.m_pControllerDlg)
+    // A dialog inside another one leaves the toolbar disabled for the outer.
+    if (--m_window.m_nToolbarDisabled == 0 && m_window.m_pControllerDlg)
         m_window.m_pControllerDlg->Window()->setEnabled(true);
 }
 
@@ -50,7 +52,9 @@ bool CLayoutDlg::SaveLayoutAs()
 
 bool CLayoutDlg::QuerySaveChanges()
 {
-    if (!m_pCommandManager->IsModified())
+    // An untitled layout without pictures holds nothing worth keeping.
+    const bool empty = m_pProject->GetPathName().IsEmpty() && m_pProject->m_objects.GetSize() == 0;
+    if (!m_pCommandManager->IsModified() || empty)
         return true;
     const ToolbarDisabled disabled(*this);
     switch (AfxMessageBox(
@@ -80,7 +84,7 @@ void CLayoutDlg::OpenLayout()
         OpenLayoutFile(dialog.GetPathName());
 }
 
-bool CLayoutDlg::OpenLayoutFile(const CString& path)
+std::unique_ptr<CProject> CLayoutDlg::ReadLayoutFile(const CString& path)
 {
     auto project = std::make_unique<CProject>();
     {
@@ -90,26 +94,46 @@ bool CLayoutDlg::OpenLayoutFile(const CString& path)
             GetUserInterface().BeginLongTask(TrText("CLayoutDlg", "レイアウトを読み込んでいます..."));
         if (!CChunkFile::Load(*project, path,
                               [&task](size_t done, size_t total) { return task->Progress(done, total); }))
-            return false;
+            return nullptr;
     }
     // A file that was moved, copied or received is saved where it was
     // opened, never over the place stored inside it.
     project->SetPathName(path);
+    return project;
+}
+
+bool CLayoutDlg::OpenLayoutFile(const CString& path)
+{
+    std::unique_ptr<CProject> project = ReadLayoutFile(path);
+    if (!project)
+        return false;
     SetProject(project.release());
     return true;
 }
 
-bool CLayoutDlg::OpenLayoutPath(const CString& path)
-{
-    return QuerySaveChanges() && OpenLayoutFile(path);
-}
-
 void CLayoutDlg::OpenHandedLayout(const CString& path)
 {
+    m_outsideRequests.Post(QStringLiteral("open:") + ToQString(path), [this, path] { OpenReadableLayout(path); });
+}
+
+void CLayoutDlg::OpenReadableLayout(const CString& path)
+{
+    const ToolbarDisabled disabled(*this);
+    // Read before anything is asked: a file that is missing or broken is
+    // told alone, and the layout in memory stays as it is.
+    std::unique_ptr<CProject> project = ReadLayoutFile(path);
+    if (!project)
+        return;
     SetTraceMode(false);
     raise();
     activateWindow();
-    OpenLayoutPath(path);
+    if (QuerySaveChanges())
+        SetProject(project.release());
+}
+
+void CLayoutDlg::QueueTraceMenu()
+{
+    m_outsideRequests.Post(QStringLiteral("trace-menu"), [this] { ShowTraceMenu(); });
 }
 
 void CLayoutDlg::SetProject(CProject* project)

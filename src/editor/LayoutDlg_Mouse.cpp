@@ -116,7 +116,7 @@ void CLayoutDlg::mouseMoveEvent(QMouseEvent* event)
 void CLayoutDlg::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == m_dragButton)
-        OnLButtonUp();
+        OnLButtonUp(ToSurfacePoint(event->position()));
 }
 
 bool CLayoutDlg::event(QEvent* event)
@@ -219,7 +219,7 @@ void CLayoutDlg::OnMouseMove(Point point, bool shift)
     RenderLayout();
 }
 
-void CLayoutDlg::OnLButtonUp()
+void CLayoutDlg::OnLButtonUp(Point point)
 {
     if (!HasCapture())
         return;
@@ -233,8 +233,13 @@ void CLayoutDlg::OnLButtonUp()
         RenderLayout();
         return;
     }
-    ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), m_startPositions));
-    EndDrag();
+    // Let go where it was pressed, the drag changed nothing: a handle
+    // grabbed off its centre would otherwise jump to the pointer.
+    if (point.X == m_ptDragStart.X && point.Y == m_ptDragStart.Y && !SelectionStaysAtDragStart()) {
+        m_pProject->m_pSelection->SetPositions(m_startPositions);
+        RenderLayout();
+    }
+    RecordDrag();
 }
 
 void CLayoutDlg::OnCaptureLost()
@@ -247,6 +252,20 @@ void CLayoutDlg::OnCaptureLost()
     if (m_nDragMode == DRAG_SELECT)
         RenderLayout();
     else
+        RecordDrag();
+}
+
+bool CLayoutDlg::SelectionStaysAtDragStart() const
+{
+    CObjectPositions now;
+    m_pProject->m_pSelection->GetPositions(now);
+    return now.SameAs(m_startPositions);
+}
+
+void CLayoutDlg::RecordDrag()
+{
+    // A click without movement is no change: no undo step, no unsaved mark.
+    if (!SelectionStaysAtDragStart())
         ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), m_startPositions));
     EndDrag();
 }

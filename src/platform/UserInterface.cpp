@@ -3,6 +3,7 @@
 #include "platform/AppName.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -30,6 +31,54 @@ public:
 
 CConsoleUserInterface g_console;
 IUserInterface* g_ui = &g_console;
+int g_nOpen = 0;
+
+// Counts itself open for its lifetime.
+class COpenScope {
+public:
+    COpenScope() { ++g_nOpen; }
+    ~COpenScope() { --g_nOpen; }
+    COpenScope(const COpenScope&) = delete;
+    COpenScope& operator=(const COpenScope&) = delete;
+};
+
+class CCountedLongTask : public ILongTask {
+public:
+    explicit CCountedLongTask(std::unique_ptr<ILongTask> task) : m_task(std::move(task)) {}
+    bool Progress(size_t done, size_t total) override { return m_task->Progress(done, total); }
+
+private:
+    COpenScope m_open;
+    std::unique_ptr<ILongTask> m_task;
+};
+
+// What GetUserInterface hands out: the installed implementation, counted
+// open while one of its calls runs, so that whoever must not run inside a
+// box can tell, whichever implementation is installed.
+class CCountingUserInterface : public IUserInterface {
+public:
+    int MessageBox(const CString& text, const CString& caption, unsigned type) override
+    {
+        const COpenScope open;
+        return g_ui->MessageBox(text, caption, type);
+    }
+    std::optional<CString> FileDialog(const CFileDialogRequest& request) override
+    {
+        const COpenScope open;
+        return g_ui->FileDialog(request);
+    }
+    std::vector<CString> FileDialogMultiple(const CFileDialogRequest& request) override
+    {
+        const COpenScope open;
+        return g_ui->FileDialogMultiple(request);
+    }
+    std::unique_ptr<ILongTask> BeginLongTask(const CString& text) override
+    {
+        return std::make_unique<CCountedLongTask>(g_ui->BeginLongTask(text));
+    }
+};
+
+CCountingUserInterface g_counting;
 
 } // namespace
 
@@ -40,7 +89,7 @@ std::unique_ptr<ILongTask> IUserInterface::BeginLongTask(const CString&)
 
 IUserInterface& GetUserInterface()
 {
-    return *g_ui;
+    return g_counting;
 }
 
 IUserInterface* SetUserInterface(IUserInterface* ui)
@@ -48,6 +97,11 @@ IUserInterface* SetUserInterface(IUserInterface* ui)
     IUserInterface* previous = g_ui;
     g_ui = ui ? ui : &g_console;
     return previous;
+}
+
+bool IsUserInterfaceOpen()
+{
+    return g_nOpen > 0;
 }
 
 int AfxMessageBox(const CString& text, unsigned type)

@@ -65,10 +65,16 @@ public:
     virtual std::unique_ptr<ILongTask> BeginLongTask(const CString& text);
 };
 
-// The installed implementation (never null once one was set). Returns the
-// previous one.
+// The installed implementation (never null once one was set), seen through
+// a counter of what is open (see IsUserInterfaceOpen). SetUserInterface
+// returns the previous one.
 IUserInterface& GetUserInterface();
 IUserInterface* SetUserInterface(IUserInterface* ui);
+
+// True while a message box, question or file dialog of the seam is open (its
+// call has not returned) or a long task has not ended: the events that
+// arrive meanwhile run inside it.
+bool IsUserInterfaceOpen();
 
 // A message box with the application name as caption; an OK-only box carries
 // the exclamation icon unless another icon is given.

@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QMetaObject>
 
 CTraceDBusService::CTraceDBusService(CLayoutDlg& layout) : m_layout(layout)
 {
@@ -31,16 +30,14 @@ CTraceDBusService::~CTraceDBusService()
 
 void CTraceDBusService::OnShowMenuMessage()
 {
-    // The menu runs a loop of its own; the caller must not wait for it.
-    QMetaObject::invokeMethod(
-        this, [this] { m_layout.ShowTraceMenu(); }, Qt::QueuedConnection);
+    // The menu runs a loop of its own: it waits its turn among the outside
+    // requests, after the caller has had its answer.
+    m_layout.QueueTraceMenu();
 }
 
 void CTraceDBusService::OnOpenLayoutMessage(const QString& path)
 {
-    // The save question runs a loop of its own.
-    QMetaObject::invokeMethod(
-        this, [this, path] { m_layout.OpenHandedLayout(FromQString(path)); }, Qt::QueuedConnection);
+    m_layout.OpenHandedLayout(FromQString(path));
 }
 
 QString CTraceDBusService::introspect(const QString&) const

@@ -11,11 +11,11 @@ class CLayoutDlg;
 //     /CalqueMaker org.calquemaker.CalqueMaker.ShowTraceMenu
 // opens the trace menu while tracing and does nothing while editing. Beside
 // it, OpenLayoutFile (one string: a layout file's absolute path) opens that
-// layout in the running copy as Open does, save question first (a second
+// layout in the running copy (see CLayoutDlg::OpenHandedLayout; a second
 // `calquemaker FILE.clq` hands its file to the copy of its own settings
-// location instead, see CSingleInstance). It lives as long as the layout
-// window. Without a session bus, or with the name held by another running
-// copy, there is no service and nothing is said.
+// location instead, see CSingleInstance). Calls wait their turn and run one
+// at a time, never inside a box. It lives as long as the layout window. Without a session bus, or with the name held by
+// another running copy, there is no service and nothing is said.
 class CTraceDBusService : public QDBusVirtualObject {
 public:
     static constexpr const char* kServiceName = "org.calquemaker.CalqueMaker";

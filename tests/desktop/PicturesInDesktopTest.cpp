@@ -135,7 +135,7 @@ protected:
     int busPid = 0;
 };
 
-TEST_F(PicturesInDesktopTest, TwoFilesDraggedInLandCascadedAtTheDropPointAndOneUndoRemovesBoth)
+TEST_F(PicturesInDesktopTest, TwoFilesDraggedInLandCascadedAtTheDropPointAndOneUndoRemovesBothAfterAClick)
 {
     StartEditor();
     const fs::path red = home.Root() / "red.png", green = home.Root() / "green.png";
@@ -151,6 +151,10 @@ TEST_F(PicturesInDesktopTest, TwoFilesDraggedInLandCascadedAtTheDropPointAndOneU
     EXPECT_TRUE(ShowsColour(x1 + 24 + 30, y1 + 24 + 10, 0, kShown, 0));
     EXPECT_TRUE(ShowsColour(x1 + 10, y1 + 10, 0, kShown, 0));
 
+    // A plain click on the pictures changes nothing, so the undo that
+    // follows takes back the drop itself.
+    Xdotool({"mousemove", Arg(x1 + 10), Arg(y1 + 10)});
+    Xdotool({"click", "1"});
     ActivateEditor();
     Xdotool({"key", "ctrl+z"});
     ASSERT_TRUE(WaitFor([] { return ShowsColour(x1 - 40, y1 - 20, kShown, kShown, kShown); }));

@@ -110,7 +110,7 @@ TEST_F(LayoutAidsTest, LockedPicturesCannotBeSelectedOnTheSheet)
     EXPECT_FALSE(Project().m_objects[2]->m_aids.bLocked);
     EXPECT_TRUE(Project().m_objects[1]->m_aids.bLocked);
     EXPECT_EQ(Selection(), (std::vector<int>{2}));
-    EXPECT_EQ(UndoDepth(), 2); // the click on picture 0, the unlock
+    EXPECT_EQ(UndoDepth(), 1); // the unlock; the click on picture 0 changed nothing
 
     // Over no locked picture the item is greyed.
     EXPECT_FALSE(Find(ContextMenu(650, 400), u"ロック解除")->enabled);

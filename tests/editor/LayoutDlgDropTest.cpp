@@ -51,6 +51,7 @@ protected:
         QDropEvent drop(QPointF(x, y), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(layout.get(), &drop);
         QCoreApplication::processEvents();
+        RunOutsideRequests();
     }
 
     std::vector<fs::path> PicturesFolder()
@@ -332,19 +333,6 @@ TEST_F(DropTest, CtrlWheelStepsTheZoomAboutThePointerAndTheToolbarFollows)
     EXPECT_EQ(Project().m_nZoom, 800);
     EXPECT_FALSE(layout->History().IsModified());
     EXPECT_EQ(UndoDepth(), 0);
-}
-
-TEST_F(DropTest, OpeningAPathAsksFirstAndKeepsTheLayoutWhenTheFileIsBroken)
-{
-    WriteBytes(dir / "broken.clq", Bytes(64, 'x'));
-    AddPicture(0, 0, 10, 10);
-    layout->History().IncrementModifyCount();
-    ui.answers = {IDNO};
-    EXPECT_FALSE(layout->OpenLayoutPath(PathString(dir / "broken.clq")));
-    EXPECT_EQ(ui.Texts(),
-              (std::vector<std::string>{"無題 への変更内容を保存しますか？", "ファイルの種類が異なります。"}));
-    EXPECT_EQ(Project().m_objects.GetSize(), 1);
-    EXPECT_TRUE(layout->History().IsModified());
 }
 
 TEST_F(DropTest, PastedPictureDataOfAnySizeTheBudgetAllowsIsAddedWhatDoesNotDecodeIsReported)

@@ -38,9 +38,7 @@ TEST_F(FileTest, SaveOfAnUntitledLayoutAsksForANameAndCancelKeepsTheStar)
 
 TEST_F(FileTest, TheSaveQuestionsThreeAnswers)
 {
-    AddPicture(0, 0, 20, 20);
-    layout->OnSelectAll();
-    layout->OnDeleteObjects(); // modified, untitled
+    MakeUnsavedChange(); // modified, untitled
 
     ui.answers = {IDCANCEL};
     layout->NewLayout();
@@ -60,9 +58,7 @@ TEST_F(FileTest, TheSaveQuestionsThreeAnswers)
     EXPECT_EQ(UndoDepth(), 0);
     EXPECT_EQ(Project().GetTitle(), CString(u"無題"));
 
-    AddPicture(0, 0, 20, 20);
-    layout->OnSelectAll();
-    layout->OnDeleteObjects();
+    MakeUnsavedChange();
     ui.answers = {IDNO};
     layout->NewLayout(); // discarded without saving
     EXPECT_EQ(UndoDepth(), 0);
@@ -82,9 +78,7 @@ TEST_F(FileTest, QuestionNamesTheFileOnly)
 
 TEST_F(FileTest, FailedOpenKeepsTheLayoutAndItsHistory)
 {
-    AddPicture(0, 0, 20, 20);
-    layout->OnSelectAll();
-    layout->OnDeleteObjects();
+    MakeUnsavedChange();
     CProject* before = &Project();
     WriteBytes(dir / "broken.clq", LayoutBytes().Tag(u"NotALayout0000").bytes());
     ui.answers = {IDNO};
@@ -169,7 +163,7 @@ TEST_F(FileTest, ReadingALargeLayoutIsToldAndMayBeCancelled)
     CProject* before = &Project();
 
     ui.cancelLongTasksAt = 0;
-    EXPECT_FALSE(layout->OpenLayoutPath(PathString(dir / "large.clq")));
+    EXPECT_FALSE(layout->OpenLayoutFile(PathString(dir / "large.clq")));
     ASSERT_EQ(ui.longTasks.size(), 1u);
     EXPECT_EQ(ui.longTasks[0].progress, (std::vector<std::pair<size_t, size_t>>{{0, readSteps}}));
     EXPECT_TRUE(ui.longTasks[0].ended);
@@ -177,7 +171,7 @@ TEST_F(FileTest, ReadingALargeLayoutIsToldAndMayBeCancelled)
     EXPECT_EQ(&Project(), before);
 
     ui.cancelLongTasksAt = -1;
-    EXPECT_TRUE(layout->OpenLayoutPath(PathString(dir / "large.clq")));
+    EXPECT_TRUE(layout->OpenLayoutFile(PathString(dir / "large.clq")));
     ASSERT_EQ(ui.longTasks.size(), 2u);
     const auto& told = ui.longTasks[1].progress;
     ASSERT_GE(told.size(), 2u);
@@ -206,9 +200,7 @@ TEST_F(FileTest, LongLoadsAreTasksTheUserMayCancel)
         collection.Chunk(100, picture);
     WriteBytes(dir / "many.clq",
                LayoutBytes().Tag().PointChunk(100, 0, 0).IntChunk(101, 100).Chunk(102, collection).bytes());
-    AddPicture(0, 0, 20, 20);
-    layout->OnSelectAll();
-    layout->OnDeleteObjects();
+    MakeUnsavedChange();
     CProject* before = &Project();
 
     // Cancelled at once (while the file is read): nothing is said, nothing
@@ -257,4 +249,139 @@ TEST_F(FileTest, LongLoadsAreTasksTheUserMayCancel)
     ASSERT_EQ(Project().m_objects.GetSize(), 8);
     EXPECT_EQ(Project().m_objects[7]->m_pImage->GetWidth(), 42u);
     EXPECT_EQ(UndoDepth(), 1);
+}
+
+// A layout from outside (command line, hand-over, drop) is read before
+// anything is asked: a file that is missing or broken is told by the read's
+// own message alone, over a restored layout that would otherwise be asked
+// about, and that layout stays as it was.
+TEST_F(FileTest, OutsideOpensReadTheFileBeforeAskingAnything)
+{
+    AddPicture(0, 0, 20, 20);
+    layout->History().IncrementModifyCount(); // as a restored Default layout
+    CProject* before = &Project();
+    WriteBytes(dir / "other.clq", LayoutBytes().Tag(u"NotALayout0000").bytes());
+    WriteBytes(dir / "short.clq", LayoutBytes().Utf16(u"Calque").bytes());
+    WriteBytes(dir / "garbage.clq", Bytes(64, 'x'));
+    struct Case {
+        fs::path file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {dir / "missing.clq", "ファイルのオープンに失敗しました。\n\n" + (dir / "missing.clq").string()},
+        {dir / "other.clq", "ファイルの種類が異なります。"},
+        {dir / "garbage.clq", "ファイルの種類が異なります。"},
+        {dir / "short.clq", "An attempt was made to access " + (dir / "short.clq").string() + " past its end."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        ui.messages.clear();
+        layout->OpenHandedLayout(PathString(c.file));
+        RunOutsideRequests();
+        EXPECT_EQ(ui.Texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(&Project(), before);
+        EXPECT_EQ(layout->History().m_nModifyCount, 1);
+        EXPECT_TRUE(controller->window.isEnabled());
+    }
+
+    // A readable one asks about the layout it replaces, then opens.
+    ASSERT_TRUE(CChunkFile::Save(*std::make_unique<CProject>(), PathString(dir / "plan.clq")));
+    ui.messages.clear();
+    ui.answers = {IDNO};
+    layout->OpenHandedLayout(PathString(dir / "plan.clq"));
+    RunOutsideRequests();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"無題 への変更内容を保存しますか？"});
+    EXPECT_EQ(Project().GetPathName(), PathString(dir / "plan.clq"));
+    EXPECT_FALSE(layout->History().IsModified());
+}
+
+// An untitled layout without pictures has nothing to keep: New, Open and
+// outside opens go ahead without the question, also over a restored empty
+// Default layout (counted as modified). A titled or non-empty one is asked
+// about.
+TEST_F(FileTest, OnlyALayoutWithSomethingToLoseIsAskedAbout)
+{
+    ASSERT_TRUE(CChunkFile::Save(*std::make_unique<CProject>(), PathString(dir / "plan.clq")));
+    struct Case {
+        const char* name;
+        bool titled;
+        bool picture;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"untitled, empty", false, false, false},
+        {"untitled, a picture", false, true, true},
+        {"titled, empty", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto prepare = [&] {
+            layout->SetProject(new CProject);
+            if (c.titled)
+                Project().SetPathName(PathString(dir / "old.clq"));
+            if (c.picture)
+                AddPicture(0, 0, 20, 20);
+            layout->History().IncrementModifyCount();
+            ui.messages.clear();
+            ui.answers = {IDCANCEL};
+        };
+        const std::vector<std::string> question{(c.titled ? "old.clq" : "無題") +
+                                                std::string(" への変更内容を保存しますか？")};
+        const std::vector<std::string> expected = c.asked ? question : std::vector<std::string>{};
+
+        prepare();
+        layout->NewLayout();
+        EXPECT_EQ(ui.Texts(), expected);
+        EXPECT_EQ(layout->History().IsModified(), c.asked); // cancelled: kept
+
+        prepare();
+        ui.fileAnswers = {PathString(dir / "plan.clq")};
+        layout->OpenLayout();
+        EXPECT_EQ(ui.Texts(), expected);
+        EXPECT_EQ(ui.fileAnswers.empty(), !c.asked);
+
+        prepare();
+        layout->OpenHandedLayout(PathString(dir / "plan.clq"));
+        RunOutsideRequests();
+        EXPECT_EQ(ui.Texts(), expected);
+        EXPECT_EQ(Project().GetPathName() == PathString(dir / "plan.clq"), !c.asked);
+    }
+}
+
+// Outside requests that come while a box is open wait until it is closed,
+// with the toolbar disabled all along, then run one at a time: never two
+// boxes at once, a request repeated while it waits runs once.
+TEST_F(FileTest, OutsideOpensWaitForTheOpenBoxAndRunOneAtATime)
+{
+    MakeUnsavedChange();
+    ASSERT_TRUE(CChunkFile::Save(*std::make_unique<CProject>(), PathString(dir / "plan.clq")));
+    int open = 0;
+    int deepest = 0;
+    bool toolbarEnabledBehindABox = false;
+    ui.whileShown = [&](const CRecordingUserInterface::Message&) {
+        deepest = std::max(deepest, ++open);
+        toolbarEnabledBehindABox = toolbarEnabledBehindABox || controller->window.isEnabled();
+        if (ui.messages.size() == 1) {
+            // The user's own question is open: three hand-overs arrive.
+            layout->OpenHandedLayout(PathString(dir / "plan.clq"));
+            layout->OpenHandedLayout(PathString(dir / "plan.clq"));
+            layout->OpenHandedLayout(PathString(dir / "missing.clq"));
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_EQ(ui.messages.size(), 1u);
+            EXPECT_TRUE(layout->HasOutsideRequests());
+        }
+        --open;
+    };
+    ui.answers = {IDCANCEL, IDNO};
+    layout->NewLayout();
+    EXPECT_EQ(ui.Texts(), std::vector<std::string>{"無題 への変更内容を保存しますか？"});
+    RunOutsideRequests();
+    EXPECT_EQ(ui.Texts(),
+              (std::vector<std::string>{"無題 への変更内容を保存しますか？", "無題 への変更内容を保存しますか？",
+                                        "ファイルのオープンに失敗しました。\n\n" + (dir / "missing.clq").string()}));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_FALSE(toolbarEnabledBehindABox);
+    EXPECT_TRUE(controller->window.isEnabled());
+    EXPECT_EQ(Project().GetPathName(), PathString(dir / "plan.clq"));
 }

@@ -57,7 +57,7 @@ TEST_F(MouseTest, SelectionRules)
     EXPECT_EQ(Selection(), (std::vector<int>{1, 0}));
     Click(50, 50); // empty space clears and selects nothing
     EXPECT_EQ(Selection(), std::vector<int>{});
-    EXPECT_EQ(UndoDepth(), 1); // the plain click recorded a step; toggling does not
+    EXPECT_EQ(UndoDepth(), 0); // neither the plain click nor toggling is a change
 
     // Shift-click on a handle removes the handle's object.
     Click(600, 400);
@@ -92,8 +92,48 @@ TEST_F(MouseTest, EveryDragKindEndsInOneUndoStep)
     layout->UndoCommand();
     EXPECT_EQ(o.m_ptCenter.X, 0.0f);
 
-    Click(400, 400); // a press without moving records an empty step
+    Click(400, 400); // a press without moving changes nothing
+    EXPECT_EQ(UndoDepth(), 0);
+}
+
+// A press and release that changes nothing is no command: no undo step, and
+// the change counter stays where it was (here 1, as for a restored layout).
+// A turn or a resize that comes back to where it was pressed changes
+// nothing either, also when the handle was grabbed off its centre; one that
+// ends elsewhere is one step.
+TEST_F(MouseTest, ADragThatChangesNothingIsNoStep)
+{
+    CImageObject& o = AddPicture(0, 0, 100, 100); // window 350..450
+    layout->History().IncrementModifyCount();
+    Click(400, 400);
+    EXPECT_EQ(Selection(), std::vector<int>{0});
+    struct Case {
+        const char* what;
+        int x, y;   // pressed
+        int mx, my; // moved through
+    };
+    const Case cases[] = {
+        {"body", 400, 400, 460, 420},
+        {"rotate handle, off its centre", 402, 327, 480, 400},
+        {"corner handle, off its centre", 452, 452, 500, 520},
+        {"edge handle", 450, 400, 380, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Press(c.x, c.y);
+        Move(c.mx, c.my);
+        EXPECT_FALSE(o.m_ptCenter == PointF{} && o.m_size == (SizeF{100, 100}) && o.m_fAngle == 0.0f);
+        Move(c.x, c.y);
+        Release(c.x, c.y);
+        EXPECT_EQ(o.m_ptCenter, PointF{});
+        EXPECT_EQ(o.m_size, (SizeF{100, 100}));
+        EXPECT_EQ(o.m_fAngle, 0.0f);
+        EXPECT_EQ(UndoDepth(), 0);
+        EXPECT_EQ(layout->History().m_nModifyCount, 1);
+    }
+    Drag(452, 452, 500, 520);
     EXPECT_EQ(UndoDepth(), 1);
+    EXPECT_EQ(layout->History().m_nModifyCount, 2);
 }
 
 TEST_F(MouseTest, ShiftIsReadAtEveryStep)

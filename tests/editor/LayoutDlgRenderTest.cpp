@@ -103,7 +103,7 @@ TEST_F(LayoutDlgRenderTest, DragsUndoSelectionAndZoomShowWhatAPlainRedrawShows)
     Drag(Handle(2, kHandleRotate), -150, 40, 5);
     EXPECT_GT(Project().m_objects[2]->m_fAngle, 20.0f);
     Drag(Handle(2, kHandleLeft), 60, 0, 4);
-    EXPECT_EQ(UndoDepth(), 5);
+    EXPECT_EQ(UndoDepth(), 4); // the drags; the click changed nothing
     layout->UndoCommand();
     ExpectPlain("undo");
     layout->UndoCommand();

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -84,6 +85,22 @@ protected:
         const QPointF local(x, y);
         QMouseEvent event(type, local, layout->mapToGlobal(local), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(layout.get(), &event);
+    }
+
+    // An untitled layout with a change to lose: two pictures, one of them
+    // deleted through the history (one undo step).
+    void MakeUnsavedChange()
+    {
+        AddPicture(0, 0, 20, 20);
+        AddPicture(50, 0, 20, 20);
+        Project().m_pSelection->Add(1);
+        layout->OnDeleteObjects();
+    }
+
+    // Lets the outside requests waiting run, each in its turn.
+    void RunOutsideRequests()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !layout->HasOutsideRequests(); }));
     }
 
     CProject& Project() { return layout->Project(); }

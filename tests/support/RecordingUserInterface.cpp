@@ -30,6 +30,11 @@ CRecordingUserInterface::~CRecordingUserInterface()
 int CRecordingUserInterface::MessageBox(const CString& text, const CString& caption, unsigned type)
 {
     messages.push_back({text, caption, type});
+    if (whileShown) {
+        // A copy: boxes shown meanwhile grow the list.
+        const Message shown = messages.back();
+        whileShown(shown);
+    }
     if (!answers.empty()) {
         const int answer = answers.front();
         answers.pop_front();

@@ -44,6 +44,9 @@ public:
     std::deque<std::optional<CString>> fileAnswers; // empty: cancelled
     std::deque<std::vector<CString>> multiFileAnswers;
     std::deque<LongTask> longTasks;
+    // Runs while a message box is open, before it is answered, as the events
+    // a real box lets through would: a test may hold the box open here.
+    std::function<void(const Message&)> whileShown;
     // A long task answers that the user cancelled from its progress call
     // with this index on (counted from 0); -1: never.
     int cancelLongTasksAt = -1;

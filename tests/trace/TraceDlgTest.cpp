@@ -506,6 +506,51 @@ TEST_F(TraceDlgTest, TrayRightButtonAndTheMessageInterfaceOpenTheMenuAfterTheirC
     EXPECT_TRUE(layout->IsTracing());
 }
 
+// Menu requests over the bus while the menu is open, or while a box is,
+// wait for it and never open a second menu inside the first; repeats of a
+// request that waits or runs are that request.
+TEST_F(TraceDlgTest, MessageInterfaceMenusOpenOneAtATimeAndRepeatsAreOne)
+{
+    MakeLayout();
+    CTraceDBusService service(*layout);
+    EnterTrace();
+    int opened = 0;
+    int deepest = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QMenu* menu = ActiveMenu();
+        if (!menu || menu->property("seen").toBool())
+            return;
+        menu->setProperty("seen", true);
+        ++opened;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto shownMenus = std::count_if(windows.begin(), windows.end(), [](const QWidget* w) {
+            return qobject_cast<const QMenu*>(w) && w->isVisible();
+        });
+        deepest = std::max(deepest, static_cast<int>(shownMenus));
+        // Asked again while it is open, then closed.
+        service.OnShowMenuMessage();
+        service.OnShowMenuMessage();
+        menu->close();
+    });
+    watch.start(5);
+    // While a box is open the request waits for it.
+    ui.whileShown = [&](const CRecordingUserInterface::Message&) {
+        service.OnShowMenuMessage();
+        service.OnShowMenuMessage();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(opened, 0);
+    };
+    AfxMessageBox(u"box");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened == 1 && !layout->HasOutsideRequests(); }));
+    EXPECT_EQ(deepest, 1);
+    // The repeats asked while it was open were that one.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(opened, 1);
+}
+
 TEST_F(TraceDlgTest, ExitEndsTheLayoutWindowWhichWritesTheTraceOpacity)
 {
     MakeLayout(false);
