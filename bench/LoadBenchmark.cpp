@@ -19,13 +19,13 @@
 //   FIGURE <tab> name <tab> size <tab> scene <tab> floor ms (0: none) <tab> value <tab> target
 // Run it under taskset to see fewer cores.
 #include "BenchPictures.h"
+#include "base/File.h"
 #include "document/EditGeometry.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
 #include "editor/LayoutRenderCache.h"
 #include "editor/LayoutRenderer.h"
 #include "layoutfile/ChunkFile.h"
-#include "platform/File.h"
 #include "platform/Matrix.h"
 #include "platform/Picture.h"
 #include "platform/PictureDecoding.h"

@@ -1,11 +1,11 @@
 #include "app/CalqueMakerDlg.h"
 
 #include "app/ControllerCaption.h"
+#include "base/UserInterface.h"
 #include "controller/ControllerDlg.h"
+#include "desktop/HotKeyService.h"
+#include "desktop/X11DisplayLoss.h"
 #include "editor/LayoutDlg.h"
-#include "platform/HotKeyService.h"
-#include "platform/UserInterface.h"
-#include "platform/X11DisplayLoss.h"
 #include "trace/TraceDBusService.h"
 #include "trace/TraceDlg.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/String.h"
+#include "base/String.h"
 
 class CLayoutDlg;
 

@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
 #include "app/Version.h"
+#include "base/Translation.h"
 #include "platform/QtBridge.h"
-#include "platform/Translation.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/ControllerCaption.h"
 
 #include "app/Version.h"
-#include "platform/AppName.h"
+#include "base/AppName.h"
 
 CString ControllerCaption()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/String.h"
+#include "base/String.h"
 
 // The fixed tail of the toolbar's title: the application name, then the
 // running program's file version and legal notice.

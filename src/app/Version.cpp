@@ -1,7 +1,7 @@
 #include "app/Version.h"
 
 #include "VersionData.h"
-#include "platform/AppName.h"
+#include "base/AppName.h"
 
 #include <filesystem>
 

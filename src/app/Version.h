@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/String.h"
+#include "base/String.h"
 
 // The standard version strings of an executable. This platform has no
 // version resources: the running program's values are compiled in, and any

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/String.h"
 #include "commands/Command.h"
 #include "document/PlacementGeometry.h"
-#include "platform/String.h"
 
 #include <memory>
 #include <optional>

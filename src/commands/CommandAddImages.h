@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/PointsAndRects.h"
+#include "base/String.h"
 #include "commands/Command.h"
 #include "document/ImageObjects.h"
 #include "document/PlacementGeometry.h"
-#include "platform/PointsAndRects.h"
-#include "platform/String.h"
 
 #include <optional>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "commands/CommandManager.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
+#include "base/Exceptions.h"
+#include "base/Translation.h"
+#include "base/UserInterface.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/List.h"
 #include "commands/Command.h"
-#include "platform/List.h"
 
 #include <cstdint>
 

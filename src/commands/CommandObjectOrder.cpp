@@ -1,7 +1,7 @@
 #include "commands/CommandObjectOrder.h"
 
+#include "base/Exceptions.h"
 #include "document/Project.h"
-#include "platform/Exceptions.h"
 
 bool CCommandObjectOrder::Execute()
 {

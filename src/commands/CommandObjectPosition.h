@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Array.h"
 #include "commands/Command.h"
 #include "document/ObjectPositions.h"
-#include "platform/Array.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #include "controller/ControllerDlg.h"
 
+#include "base/Translation.h"
+#include "base/UserInterface.h"
 #include "controller/ControllerTemplate.h"
+#include "desktop/DialogUnits.h"
+#include "desktop/ScreenPixels.h"
 #include "document/PlacementGeometry.h"
-#include "platform/DialogUnits.h"
 #include "platform/QtBridge.h"
-#include "platform/ScreenPixels.h"
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
 #include "resources/Icons.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/String.h"
 #include "editor/ControllerWindow.h"
 #include "editor/LayoutDlg.h"
-#include "platform/String.h"
 
 #include <QWidget>
 

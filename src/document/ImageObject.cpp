@@ -1,11 +1,11 @@
 #include "document/ImageObject.h"
 
+#include "base/Translation.h"
+#include "base/UserInterface.h"
 #include "document/MovedPicture.h"
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/ReportFileError.h"
 #include "platform/PictureDecoding.h"
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/PointsAndRects.h"
+#include "base/String.h"
 #include "document/PictureAids.h"
 #include "layoutfile/ChunkSerializer.h"
 #include "platform/Picture.h"
-#include "platform/PointsAndRects.h"
-#include "platform/String.h"
 #include "platform/TextPicture.h"
 
 #include <memory>

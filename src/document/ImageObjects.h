@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Array.h"
 #include "document/ImageObject.h"
 #include "layoutfile/ChunkSerializer.h"
-#include "platform/Array.h"
 
 #include <cstdint>
 

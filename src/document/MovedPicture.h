@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/String.h"
+#include "base/String.h"
 
 // A layout moved together with its pictures still finds them: when the
 // stored picture path names no file but a file of the same name lies in the

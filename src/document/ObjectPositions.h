@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/PointsAndRects.h"
+#include "base/Array.h"
+#include "base/PointsAndRects.h"
 
 class CImageObject;
 

@@ -1,7 +1,7 @@
 #include "document/Project.h"
 
+#include "base/Translation.h"
 #include "layoutfile/ChunkFile.h"
-#include "platform/Translation.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/PointsAndRects.h"
+#include "base/String.h"
 #include "document/ImageObjects.h"
 #include "document/Selection.h"
 #include "layoutfile/ChunkSerializer.h"
-#include "platform/PointsAndRects.h"
-#include "platform/String.h"
 
 #include <memory>
 

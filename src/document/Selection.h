@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Array.h"
+#include "base/Array.h"
 
 class CProject;
 class CObjectPositions;

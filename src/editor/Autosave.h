@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/BackgroundWriter.h"
-#include "platform/String.h"
+#include "base/BackgroundWriter.h"
+#include "base/String.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

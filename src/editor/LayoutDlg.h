@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/PointsAndRects.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandObjectAids.h"
+#include "desktop/RequestQueue.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
 #include "editor/Autosave.h"
@@ -9,8 +11,6 @@
 #include "editor/LayoutRenderCache.h"
 #include "editor/SaveFailureNotice.h"
 #include "editor/TraceWindow.h"
-#include "platform/PointsAndRects.h"
-#include "platform/RequestQueue.h"
 #include "platform/Surface.h"
 #include "settings/Monitors.h"
 

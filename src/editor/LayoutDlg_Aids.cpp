@@ -1,11 +1,11 @@
 #include "editor/LayoutDlg.h"
 
+#include "base/Translation.h"
 #include "commands/CommandObjectAids.h"
 #include "commands/CommandObjectPosition.h"
 #include "document/EditGeometry.h"
 #include "platform/Matrix.h"
 #include "platform/QtBridge.h"
-#include "platform/Translation.h"
 
 #include <QActionGroup>
 #include <QMenu>

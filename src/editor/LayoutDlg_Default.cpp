@@ -1,8 +1,8 @@
 #include "editor/LayoutDlg.h"
 
+#include "base/Translation.h"
+#include "base/UserInterface.h"
 #include "layoutfile/ChunkFile.h"
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
 #include "settings/SettingsPaths.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "editor/LayoutDlg.h"
 
+#include "base/Translation.h"
+#include "base/UserInterface.h"
 #include "commands/CommandAddImages.h"
 #include "document/PlacementGeometry.h"
 #include "editor/DroppedItems.h"
 #include "layoutfile/ReportFileError.h"
 #include "platform/PictureStore.h"
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
 #include "platform/WorkerThreads.h"
 #include "settings/SettingsPaths.h"
 

@@ -1,17 +1,17 @@
 #include "editor/LayoutDlg.h"
 
+#include "base/FileDialog.h"
+#include "base/Translation.h"
+#include "base/UserInterface.h"
 #include "commands/CommandAddImage.h"
 #include "commands/CommandAddImages.h"
 #include "commands/CommandObjectDelete.h"
 #include "commands/CommandObjectOrder.h"
 #include "commands/CommandObjectPosition.h"
+#include "desktop/VirtualKeys.h"
 #include "document/PlacementGeometry.h"
-#include "platform/FileDialog.h"
 #include "platform/PictureDecoding.h"
 #include "platform/QtBridge.h"
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
-#include "platform/VirtualKeys.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "editor/LayoutDlg.h"
 
+#include "base/FileDialog.h"
+#include "base/Translation.h"
+#include "base/UserInterface.h"
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/LayoutFileExt.h"
-#include "platform/FileDialog.h"
 #include "platform/QtBridge.h"
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
 
 CString GetLayoutFileFilter()
 {

@@ -1,10 +1,10 @@
 #include "editor/LayoutDlg.h"
 
+#include "base/Translation.h"
 #include "commands/CommandObjectPosition.h"
 #include "document/EditGeometry.h"
 #include "platform/Matrix.h"
 #include "platform/QtBridge.h"
-#include "platform/Translation.h"
 
 #include <QMenu>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "editor/LayoutDlg.h"
 
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
+#include "base/Translation.h"
+#include "base/UserInterface.h"
 #include "settings/ConfigDlg.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/PointsAndRects.h"
 #include "editor/LayoutRenderer.h"
 #include "editor/SheetState.h"
-#include "platform/PointsAndRects.h"
 
 #include <QImage>
 #include <QRegion>

@@ -1,7 +1,7 @@
 #include "editor/SaveFailureNotice.h"
 
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
+#include "base/Translation.h"
+#include "base/UserInterface.h"
 
 CSaveFailureNotice::CSaveFailureNotice(std::function<bool()> resting, std::function<void()> marksChanged)
     : m_resting(std::move(resting)), m_marksChanged(std::move(marksChanged))

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/PointsAndRects.h"
+#include "base/String.h"
 #include "document/PictureAids.h"
 #include "editor/LayoutRenderer.h"
-#include "platform/PointsAndRects.h"
-#include "platform/String.h"
 
 #include <QRegion>
 

@@ -1,6 +1,6 @@
 #include "editor/WindowPair.h"
 
-#include "platform/WindowStacking.h"
+#include "desktop/WindowStacking.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/PointsAndRects.h"
 #include "layoutfile/ChunkSerializer.h"
 #include "layoutfile/FileUtility.h"
 #include "platform/PictureDecoding.h"
-#include "platform/PointsAndRects.h"
 
 #include <chrono>
 #include <cstdint>

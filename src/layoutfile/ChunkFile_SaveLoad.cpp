@@ -1,10 +1,10 @@
+#include "base/MemFile.h"
+#include "base/ReplacingFile.h"
+#include "base/Translation.h"
+#include "base/UserInterface.h"
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/KeptCopyQuestion.h"
 #include "layoutfile/ReportFileError.h"
-#include "platform/MemFile.h"
-#include "platform/ReplacingFile.h"
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/File.h"
-#include "platform/String.h"
+#include "base/File.h"
+#include "base/String.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "layoutfile/KeptCopyQuestion.h"
 
-#include "platform/Exceptions.h"
-#include "platform/KeptCopies.h"
-#include "platform/ReplacingFile.h"
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
+#include "base/Exceptions.h"
+#include "base/KeptCopies.h"
+#include "base/ReplacingFile.h"
+#include "base/Translation.h"
+#include "base/UserInterface.h"
 
 #include <cerrno>
 

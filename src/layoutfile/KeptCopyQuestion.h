@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/String.h"
+#include "base/String.h"
 
 // A layout written over in place whose write was interrupted (a kill, a
 // crash, a power loss) may hold a mix of its old and new bytes. Its old

@@ -1,7 +1,7 @@
 #include "layoutfile/ReportFileError.h"
 
-#include "platform/Exceptions.h"
-#include "platform/UserInterface.h"
+#include "base/Exceptions.h"
+#include "base/UserInterface.h"
 
 void ReportFileError(const CString& text, const CString& detail)
 {

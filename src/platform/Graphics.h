@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/PointsAndRects.h"
+#include "base/String.h"
 #include "platform/Matrix.h"
 #include "platform/PictureView.h"
-#include "platform/PointsAndRects.h"
-#include "platform/String.h"
 
 #include <QBrush>
 #include <QFont>

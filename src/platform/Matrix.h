@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PointsAndRects.h"
+#include "base/PointsAndRects.h"
 
 // A 2 x 3 affine matrix of 32-bit floats. Points are row vectors, p' = p * M,
 // and every composition prepends: the operation added last acts on a point

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/PointsAndRects.h"
-#include "platform/String.h"
+#include "base/PointsAndRects.h"
+#include "base/String.h"
 
 #include <QRect>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "settings/HotKeyName.h"
 
+#include "desktop/VirtualKeys.h"
 #include "platform/QtBridge.h"
-#include "platform/VirtualKeys.h"
 
 #include <QKeySequence>
 

@@ -1,9 +1,9 @@
 #include "settings/IniFile.h"
 
-#include "platform/File.h"
+#include "base/File.h"
+#include "base/ReplacingFile.h"
+#include "base/UserInterface.h"
 #include "platform/QtBridge.h"
-#include "platform/ReplacingFile.h"
-#include "platform/UserInterface.h"
 #include "settings/IniText.h"
 
 #include <unistd.h>

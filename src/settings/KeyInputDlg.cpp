@@ -1,10 +1,10 @@
 #include "settings/KeyInputDlg.h"
 
-#include "platform/DialogUnits.h"
+#include "base/Translation.h"
+#include "base/UserInterface.h"
+#include "desktop/DialogUnits.h"
+#include "desktop/VirtualKeys.h"
 #include "platform/QtBridge.h"
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
-#include "platform/VirtualKeys.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "settings/Monitors.h"
 
-#include "platform/MonitorSource.h"
-#include "platform/Translation.h"
+#include "base/Translation.h"
+#include "desktop/MonitorSource.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/PointsAndRects.h"
-#include "platform/String.h"
+#include "base/Array.h"
+#include "base/PointsAndRects.h"
+#include "base/String.h"
 
 class IMonitorSource;
 

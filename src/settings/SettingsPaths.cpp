@@ -1,7 +1,7 @@
 #include "settings/SettingsPaths.h"
 
+#include "base/AppName.h"
 #include "layoutfile/LayoutFileExt.h"
-#include "platform/AppName.h"
 
 #include <algorithm>
 #include <cstdlib>

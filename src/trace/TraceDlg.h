@@ -1,8 +1,8 @@
 #pragma once
 
+#include "desktop/OverlaySurface.h"
 #include "editor/LayoutDlg.h"
 #include "editor/TraceWindow.h"
-#include "platform/OverlaySurface.h"
 #include "platform/Surface.h"
 
 #include <QSystemTrayIcon>

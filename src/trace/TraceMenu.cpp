@@ -1,8 +1,8 @@
 #include "trace/TraceMenu.h"
 
+#include "base/Translation.h"
+#include "base/UserInterface.h"
 #include "platform/QtBridge.h"
-#include "platform/Translation.h"
-#include "platform/UserInterface.h"
 
 #include <QAction>
 #include <QMenu>

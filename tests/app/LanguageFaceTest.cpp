@@ -3,9 +3,9 @@
 // the Japanese texts unchanged under Japanese and C, English under every
 // other language.
 #include "controller/ControllerFixture.h"
-#include "platform/FileDialogFilter.h"
+#include "desktop/FileDialogFilter.h"
+#include "desktop/Translators.h"
 #include "platform/QtBridge.h"
-#include "platform/Translators.h"
 #include "trace/TraceMenu.h"
 
 #include <QAccessible>

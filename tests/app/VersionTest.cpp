@@ -1,5 +1,5 @@
 #include "app/Version.h"
-#include "platform/AppName.h"
+#include "base/AppName.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "base/Exceptions.h"
 #include "commands/CommandManager.h"
-#include "platform/Exceptions.h"
 #include "support/RecordingUserInterface.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ControllerFixture.h"
 
-#include "platform/UserInterface.h"
+#include "base/UserInterface.h"
 
 #include <QTest>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "ControllerFixture.h"
 
 #include "app/Version.h"
-#include "platform/AppName.h"
+#include "base/AppName.h"
 #include "support/WindowPixels.h"
 
 #include <QLabel>

@@ -4,10 +4,10 @@
 // and the whole toolbar fits the screen's width.
 #include "ControllerFixture.h"
 
+#include "desktop/DialogUnits.h"
 #include "document/EditGeometry.h"
 #include "editor/LayoutRenderer.h"
 #include "editor/SheetComparison.h"
-#include "platform/DialogUnits.h"
 #include "platform/Matrix.h"
 #include "platform/Picture.h"
 #include "platform/Surface.h"

@@ -1,6 +1,6 @@
 #include "LayoutWindowFixture.h"
 
-#include "platform/VirtualKeys.h"
+#include "desktop/VirtualKeys.h"
 
 #include <QActionGroup>
 #include <QMenu>

@@ -1,8 +1,8 @@
 #include "LayoutWindowFixture.h"
 
+#include "desktop/VirtualKeys.h"
 #include "layoutfile/ChunkFile.h"
 #include "platform/PictureBudget.h"
-#include "platform/VirtualKeys.h"
 
 #include <QBuffer>
 #include <QClipboard>

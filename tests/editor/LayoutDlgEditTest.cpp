@@ -1,7 +1,7 @@
 #include "LayoutWindowFixture.h"
 
 #include "commands/CommandAddImage.h"
-#include "platform/VirtualKeys.h"
+#include "desktop/VirtualKeys.h"
 #include "support/FakeHotKeyService.h"
 
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // The toolbar and its editor as one window: a minimise of either brings both
 // back, and leaves a hidden window hidden.
+#include "desktop/WindowStacking.h"
 #include "editor/WindowPair.h"
-#include "platform/WindowStacking.h"
 #include "support/WidgetApplication.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 
 #include "app/CalqueMakerDlg.h"
 #include "app/ExitSignals.h"
+#include "base/UserInterface.h"
+#include "desktop/WidgetUserInterface.h"
 #include "editor/LayoutDlg.h"
 #include "layoutfile/ChunkFile.h"
-#include "platform/UserInterface.h"
-#include "platform/WidgetUserInterface.h"
 #include "settings/SettingsPaths.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"

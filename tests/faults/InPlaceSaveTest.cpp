@@ -5,10 +5,10 @@
 // them back; taking them gives the old file byte for byte.
 #include "RunProgram.h"
 
+#include "base/KeptCopies.h"
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/KeptCopyQuestion.h"
-#include "platform/KeptCopies.h"
 #include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 

@@ -4,9 +4,9 @@
 // the next save removes what the killed one left).
 #include "RunProgram.h"
 
+#include "base/ReplacingFile.h"
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
-#include "platform/ReplacingFile.h"
 #include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 

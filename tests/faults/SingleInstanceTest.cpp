@@ -6,8 +6,8 @@
 // out, and nobody is ever signalled.
 #include "RunProgram.h"
 
-#include "platform/InstanceSocket.h"
-#include "platform/SingleInstance.h"
+#include "desktop/InstanceSocket.h"
+#include "desktop/SingleInstance.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
 

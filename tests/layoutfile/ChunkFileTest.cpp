@@ -1,6 +1,6 @@
-#include "layoutfile/ChunkFile.h"
+#include "base/MemFile.h"
 #include "document/Project.h"
-#include "platform/MemFile.h"
+#include "layoutfile/ChunkFile.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
+#include "base/File.h"
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
 #include "layoutfile/ReportFileError.h"
-#include "platform/File.h"
 #include "platform/Picture.h"
 #include "platform/PictureDecoding.h"
 #include "support/RecordingUserInterface.h"

@@ -1,5 +1,5 @@
-#include "platform/Array.h"
-#include "platform/List.h"
+#include "base/Array.h"
+#include "base/List.h"
 
 #include <gtest/gtest.h>
 

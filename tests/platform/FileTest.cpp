@@ -1,5 +1,5 @@
-#include "platform/File.h"
-#include "platform/MemFile.h"
+#include "base/File.h"
+#include "base/MemFile.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The menu hotkey through the desktop portal's GlobalShortcuts interface,
 // against a stand-in portal on a private session bus: what is asked for,
 // a rebinding after a change, and presses reaching the program.
-#include "platform/PortalHotKeyService.h"
-#include "platform/CombinedHotKeyService.h"
-#include "platform/VirtualKeys.h"
+#include "desktop/CombinedHotKeyService.h"
+#include "desktop/PortalHotKeyService.h"
+#include "desktop/VirtualKeys.h"
 #include "support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/String.h"
-#include "platform/Exceptions.h"
+#include "base/Exceptions.h"
+#include "base/String.h"
 
 #include <gtest/gtest.h>
 

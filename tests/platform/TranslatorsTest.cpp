@@ -1,4 +1,4 @@
-#include "platform/Translators.h"
+#include "desktop/Translators.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/AppName.h"
-#include "platform/Exceptions.h"
+#include "base/AppName.h"
+#include "base/Exceptions.h"
 #include "support/RecordingUserInterface.h"
 
 #include <gtest/gtest.h>

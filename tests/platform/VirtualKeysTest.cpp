@@ -1,4 +1,4 @@
-#include "platform/VirtualKeys.h"
+#include "desktop/VirtualKeys.h"
 
 #include <gtest/gtest.h>
 

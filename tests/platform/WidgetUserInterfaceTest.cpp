@@ -1,8 +1,8 @@
-#include "platform/WidgetUserInterface.h"
-#include "platform/AppName.h"
-#include "platform/FileDialogFilter.h"
+#include "base/AppName.h"
+#include "desktop/FileDialogFilter.h"
+#include "desktop/WidgetLongTask.h"
+#include "desktop/WidgetUserInterface.h"
 #include "platform/QtBridge.h"
-#include "platform/WidgetLongTask.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 

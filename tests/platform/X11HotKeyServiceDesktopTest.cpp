@@ -1,7 +1,7 @@
 // Runs inside scripts/xsession: the X11 hotkey service and the key mapping
 // against a real X server, driven with xdotool.
-#include "platform/VirtualKeys.h"
-#include "platform/X11HotKeyService.h"
+#include "desktop/VirtualKeys.h"
+#include "desktop/X11HotKeyService.h"
 
 #include <gtest/gtest.h>
 

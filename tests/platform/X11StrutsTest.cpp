@@ -1,4 +1,4 @@
-#include "platform/X11Struts.h"
+#include "desktop/X11Struts.h"
 #include "support/RectEquality.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "settings/ConfigDlg.h"
 
-#include "platform/UserInterface.h"
+#include "base/UserInterface.h"
 #include "settings/KeyInputDlg.h"
 #include "settings/Monitors.h"
 #include "support/FakeHotKeyService.h"

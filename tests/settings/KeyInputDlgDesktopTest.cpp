@@ -2,9 +2,9 @@
 // manager, typed at with xdotool.
 #include "settings/KeyInputDlg.h"
 
-#include "platform/HotKeyService.h"
-#include "platform/UserInterface.h"
-#include "platform/VirtualKeys.h"
+#include "base/UserInterface.h"
+#include "desktop/HotKeyService.h"
+#include "desktop/VirtualKeys.h"
 
 #include <gtest/gtest.h>
 

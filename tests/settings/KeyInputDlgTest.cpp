@@ -1,6 +1,6 @@
 #include "settings/KeyInputDlg.h"
 
-#include "platform/UserInterface.h"
+#include "base/UserInterface.h"
 #include "support/WidgetApplication.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "desktop/MonitorSource.h"
 #include "settings/Monitors.h"
-#include "platform/MonitorSource.h"
 #include "support/RectEquality.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "base/AppName.h"
 #include "settings/SettingsPaths.h"
-#include "platform/AppName.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HotKeyService.h"
+#include "desktop/HotKeyService.h"
 
 #include <map>
 #include <set>

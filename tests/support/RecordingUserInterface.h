@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UserInterface.h"
+#include "base/UserInterface.h"
 
 #include <deque>
 #include <functional>

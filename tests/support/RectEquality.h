@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PointsAndRects.h"
+#include "base/PointsAndRects.h"
 
 #include <ostream>
 

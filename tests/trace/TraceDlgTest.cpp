@@ -3,9 +3,9 @@
 // the tray icon's buttons and the message interface.
 #include "trace/TraceDlg.h"
 
+#include "base/AppName.h"
+#include "desktop/OverlaySurface.h"
 #include "editor/LayoutDlg.h"
-#include "platform/AppName.h"
-#include "platform/OverlaySurface.h"
 #include "resources/Icons.h"
 #include "settings/SettingsPaths.h"
 #include "support/RecordingUserInterface.h"

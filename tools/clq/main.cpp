@@ -4,11 +4,11 @@
 
 #include "app/CommandLine.h"
 
+#include "base/KeptCopies.h"
+#include "base/UserInterface.h"
+#include "desktop/Translators.h"
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
-#include "platform/KeptCopies.h"
-#include "platform/Translators.h"
-#include "platform/UserInterface.h"
 #include "settings/SettingsPaths.h"
 
 #include <QCoreApplication>

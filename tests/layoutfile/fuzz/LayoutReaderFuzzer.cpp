@@ -2,10 +2,10 @@
 // write out and read back to the same bytes. The seeds named picture-*.clq
 // name real and broken pictures that the fuzzer puts in a fixed folder
 // first, so that decoding and its worker threads run as well.
+#include "base/MemFile.h"
+#include "base/UserInterface.h"
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
-#include "platform/MemFile.h"
-#include "platform/UserInterface.h"
 
 #include <QBuffer>
 #include <QByteArray>

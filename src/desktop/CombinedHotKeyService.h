@@ -1,0 +1,30 @@
+#pragma once
+
+#include "desktop/HotKeyService.h"
+
+#include <QElapsedTimer>
+
+#include <map>
+#include <memory>
+
+// Two services for the same hotkeys: under XWayland the X11 grab (while one
+// of the program's windows has the focus) and the desktop portal (for
+// native windows). A press that both report is delivered once.
+class CCombinedHotKeyService : public IHotKeyService {
+public:
+    CCombinedHotKeyService(std::unique_ptr<IHotKeyService> first, std::unique_ptr<IHotKeyService> second);
+
+    bool RegisterHotKey(int id, unsigned modifiers, unsigned vk) override;
+    void UnregisterHotKey(int id) override;
+    bool ReachesNativeWaylandWindows() const override;
+
+private:
+    // Reports from both services closer together than this are one press.
+    static constexpr int kSamePressMs = 300;
+
+    void OnPressed(int id);
+
+    std::unique_ptr<IHotKeyService> m_first;
+    std::unique_ptr<IHotKeyService> m_second;
+    std::map<int, QElapsedTimer> m_lastPress;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "desktop/OverlaySurface.h"
+
+#include <QImage>
+
+#include <memory>
+#include <vector>
+
+struct wl_buffer;
+struct wl_compositor;
+struct wl_display;
+struct wl_output;
+struct wl_registry;
+struct wl_shm;
+struct wl_surface;
+struct zwlr_layer_shell_v1;
+struct zwlr_layer_surface_v1;
+class QSocketNotifier;
+
+// The overlay as a layer surface of a wlroots-style compositor, on a
+// Wayland connection of its own beside Qt's (which may be XWayland). Its
+// events are served from Qt's event loop.
+class CLayerShellOverlay : public IOverlaySurface {
+public:
+    // Null when there is no Wayland display or no layer-shell on it.
+    static std::unique_ptr<CLayerShellOverlay> Connect(const QImage& premultiplied, const Rect& rect);
+    ~CLayerShellOverlay() override;
+
+    void Present(int alpha) override;
+    void SetShown(bool shown) override;
+    bool IsShown() const override { return m_layer != nullptr; }
+
+    // The wl_output events and the registry's announcements.
+    struct Output {
+        wl_output* output = nullptr;
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    void OnGlobal(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+    void OnConfigure(uint32_t serial);
+    void OnClosed();
+
+private:
+    CLayerShellOverlay(wl_display* display, const QImage& premultiplied, const Rect& rect);
+    bool Bind();
+    void MakeSurface();
+    void DestroySurface();
+    // A new buffer with the pixels at the alpha, attached and committed.
+    void Attach();
+    void Dispatch();
+    wl_output* OutputFor() const;
+
+    wl_display* m_display;
+    QImage m_pixels;
+    Rect m_rect;
+    int m_nAlpha = 255;
+    bool m_bConfigured = false;
+    wl_registry* m_registry = nullptr;
+    wl_compositor* m_compositor = nullptr;
+    wl_shm* m_shm = nullptr;
+    zwlr_layer_shell_v1* m_layerShell = nullptr;
+    std::vector<std::unique_ptr<Output>> m_outputs;
+    wl_surface* m_surface = nullptr;
+    zwlr_layer_surface_v1* m_layer = nullptr;
+    wl_buffer* m_buffer = nullptr;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "platform/String.h"
-
-// A user text in the language the program shows: the translation installed
-// for the Japanese text in its context (the class that shows it), else the
-// Japanese text itself. Both are UTF-8 string literals, so that lupdate
-// (told that TrText is its translate) finds them in the sources.
-CString TrText(const char* context, const char* text);

@@ -1,9 +1,0 @@
-#include "platform/WaylandSession.h"
-
-#include <QByteArray>
-#include <QtGlobal>
-
-bool IsWaylandSession()
-{
-    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
-}
