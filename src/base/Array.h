@@ -51,16 +51,8 @@ public:
         m_data.erase(m_data.begin() + index, m_data.begin() + index + count);
     }
     void RemoveAll() { m_data.clear(); }
-    void SetSize(int size)
-    {
-        if (size < 0)
-            throw CInvalidArgException();
-        m_data.resize(static_cast<size_t>(size));
-    }
     void Copy(const CArray& other) { m_data.assign(other.m_data.begin(), other.m_data.end()); }
 
-    T* GetData() { return m_data.data(); }
-    const T* GetData() const { return m_data.data(); }
     auto begin() { return m_data.begin(); }
     auto end() { return m_data.end(); }
     auto begin() const { return m_data.begin(); }

@@ -13,12 +13,6 @@ public:
     int GetCount() const { return static_cast<int>(m_items.size()); }
     bool IsEmpty() const { return m_items.empty(); }
     void AddTail(T value) { m_items.push_back(std::move(value)); }
-    void AddHead(T value) { m_items.push_front(std::move(value)); }
-    T& GetHead()
-    {
-        NotEmpty();
-        return m_items.front();
-    }
     T& GetTail()
     {
         NotEmpty();

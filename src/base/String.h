@@ -21,7 +21,6 @@ public:
     int GetLength() const { return static_cast<int>(m_str.size()); }
     bool IsEmpty() const { return m_str.empty(); }
     void Empty() { m_str.clear(); }
-    const char16_t* GetString() const { return m_str.c_str(); }
     const std::u16string& Str() const { return m_str; }
     // Raises CInvalidArgException for an index outside the text.
     char16_t GetAt(int index) const;

@@ -52,7 +52,8 @@ enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRA
 // dragging), LayoutDlg_Edit.cpp (commands and shortcuts), LayoutDlg_File.cpp
 // (new, open, save), LayoutDlg_Drop.cpp (drag and drop, paste),
 // LayoutDlg_Trace.cpp (trace mode and preferences), LayoutDlg_View.cpp
-// (panning and zooming the view), LayoutDlg_Default.cpp (the Default
+// (panning and zooming the view), LayoutDlg_Aids.cpp (the tracing aids of
+// the selected pictures and their menu), LayoutDlg_Default.cpp (the Default
 // layout at the start and the end, and failures to save it).
 class CLayoutDlg : public QWidget {
 public:

@@ -2,7 +2,6 @@
 
 #include "base/Translation.h"
 #include "commands/CommandObjectAids.h"
-#include "commands/CommandObjectPosition.h"
 #include "document/EditGeometry.h"
 #include "platform/Matrix.h"
 #include "platform/QtBridge.h"
@@ -10,12 +9,7 @@
 #include <QActionGroup>
 #include <QMenu>
 
-#include <cmath>
-
 namespace {
-
-// Presses of the arrow keys closer together than this are one undo step.
-constexpr std::chrono::milliseconds kNudgeJoin{1000};
 
 constexpr int32_t kGridChoices[] = {0, 2, 3, 4, 6, 8};
 
@@ -65,36 +59,6 @@ void CLayoutDlg::UnlockObject(int index)
     if (index < 0 || index >= m_pProject->m_objects.GetSize())
         return;
     ExecuteCommand(new CCommandObjectAids(m_pProject.get(), {index}, PictureAid::Locked, 0));
-}
-
-void CLayoutDlg::NudgeSelection(float dx, float dy, std::chrono::steady_clock::time_point when)
-{
-    CSelection& selection = *m_pProject->m_pSelection;
-    if (selection.IsEmpty() || HasCapture())
-        return;
-    const std::vector<int> indices = SelectedIndices(selection);
-    // A save in between resets the counter: the saved layout must not
-    // change under the same undo step.
-    const bool join = m_pCommandManager->IsLastCommand(m_pLastNudge) && m_pCommandManager->IsModified() &&
-                      indices == m_lastNudgeSelection && when - m_lastNudgeTime < kNudgeJoin;
-    CObjectPositions before;
-    selection.GetPositions(before);
-    for (int index : selection) {
-        CImageObject& object = *m_pProject->m_objects[index];
-        const PointF center{object.m_ptCenter.X + dx, object.m_ptCenter.Y + dy};
-        if (std::isfinite(center.X) && std::isfinite(center.Y))
-            object.m_ptCenter = center;
-    }
-    m_lastNudgeTime = when;
-    m_lastNudgeSelection = indices;
-    if (join) {
-        // The command holds the geometry from before its first press.
-        RenderLayout();
-        return;
-    }
-    auto* command = new CCommandObjectPosition(m_pProject.get(), before);
-    ExecuteCommand(command);
-    m_pLastNudge = m_pCommandManager->IsLastCommand(command) ? command : nullptr;
 }
 
 void CLayoutDlg::AddAidsMenu(QMenu& menu, Point point)

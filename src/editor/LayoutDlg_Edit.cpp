@@ -19,10 +19,14 @@
 #include <QKeyEvent>
 #include <QStandardPaths>
 
+#include <cmath>
+
 namespace {
 
 // Shift with an arrow key moves this many layout units.
 constexpr float kLargeNudge = 10.0f;
+// Presses of the arrow keys closer together than this are one undo step.
+constexpr std::chrono::milliseconds kNudgeJoin{1000};
 
 // The user's pictures folder (XDG_PICTURES_DIR), else the home folder.
 CString PicturesLocation()
@@ -241,4 +245,34 @@ bool CLayoutDlg::eventFilter(QObject* watched, QEvent* event)
         (IsArrowKey(VkFromKeyEvent(*key)) || VkFromKeyEvent(*key) == VK_HOME))
         return false;
     return ProcessShortcutKey(VkFromKeyEvent(*key), ModifiersFromQt(key->modifiers()));
+}
+
+void CLayoutDlg::NudgeSelection(float dx, float dy, std::chrono::steady_clock::time_point when)
+{
+    CSelection& selection = *m_pProject->m_pSelection;
+    if (selection.IsEmpty() || HasCapture())
+        return;
+    const std::vector<int> indices(selection.begin(), selection.end());
+    // A save in between resets the counter: the saved layout must not
+    // change under the same undo step.
+    const bool join = m_pCommandManager->IsLastCommand(m_pLastNudge) && m_pCommandManager->IsModified() &&
+                      indices == m_lastNudgeSelection && when - m_lastNudgeTime < kNudgeJoin;
+    CObjectPositions before;
+    selection.GetPositions(before);
+    for (int index : selection) {
+        CImageObject& object = *m_pProject->m_objects[index];
+        const PointF center{object.m_ptCenter.X + dx, object.m_ptCenter.Y + dy};
+        if (std::isfinite(center.X) && std::isfinite(center.Y))
+            object.m_ptCenter = center;
+    }
+    m_lastNudgeTime = when;
+    m_lastNudgeSelection = indices;
+    if (join) {
+        // The command holds the geometry from before its first press.
+        RenderLayout();
+        return;
+    }
+    auto* command = new CCommandObjectPosition(m_pProject.get(), before);
+    ExecuteCommand(command);
+    m_pLastNudge = m_pCommandManager->IsLastCommand(command) ? command : nullptr;
 }

@@ -11,6 +11,40 @@ TEST(StringTest, Utf8RoundTripKeepsJapaneseAndAstralText)
     EXPECT_EQ(s.GetLength(), 14); // the emoji takes two UTF-16 code units
 }
 
+// Each ill-formed part of the text becomes one U+FFFD (the longest start of
+// a sequence that could still have been valid counts as one part), so a
+// damaged file name still shows its readable parts.
+struct Utf8Case {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+};
+
+TEST(StringTest, FromUtf8ReplacesEachIllFormedPartWithOneReplacementCharacter)
+{
+    const Utf8Case cases[] = {
+        {"ascii", "abc", u"abc"},
+        {"two, three and four bytes", "\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80", u"\u00E9\u3042\U0001F600"},
+        {"highest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        {"lone continuation byte", "a\x80" "b", u"a\uFFFDb"},
+        {"invalid lead bytes", "\xC0\xC1\xF5\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"overlong form", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"cut sequence mid-text", "\xE3\x81x", u"\uFFFDx"},
+        {"cut sequence at the end", "x\xF0\x9F\x98", u"x\uFFFD"},
+    };
+    for (const Utf8Case& c : cases)
+        EXPECT_EQ(CString::FromUtf8(c.utf8).Str(), c.utf16) << c.name;
+}
+
+TEST(StringTest, ToUtf8ReplacesUnpairedSurrogates)
+{
+    EXPECT_EQ(CString(u"a\xD800" u"b").ToUtf8(), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(CString(u"\xDC00").ToUtf8(), "\xEF\xBF\xBD");
+    EXPECT_EQ(CString(std::u16string{u'x', char16_t(0xD83D)}).ToUtf8(), "x\xEF\xBF\xBD");
+}
+
 struct FormatCase {
     std::u16string format;
     CString expected;
