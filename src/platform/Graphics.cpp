@@ -7,12 +7,18 @@
 #include "platform/QtBridge.h"
 #include "platform/Surface.h"
 
+#include <QBrush>
+#include <QFont>
 #include <QFontDatabase>
+#include <QPainter>
+#include <QPen>
+#include <QRegion>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -31,72 +37,91 @@ bool Dashed(const QPen& pen)
 
 } // namespace
 
-CPen::CPen(uint32_t argb, float width)
-    : m_pen(QBrush(QColor::fromRgba(argb)), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin)
+struct CGraphics::CState {
+    explicit CState(QImage& image) : target(image) {}
+
+    QImage& target;
+    std::optional<QPainter> painter;
+    bool antialias = false;
+    qreal opacity = 1.0;
+    QTransform world;
+    std::optional<QRegion> clip;
+    bool clipApplied = true;
+};
+
+QPen CPen::Pen() const
 {
-    m_pen.setCosmetic(false);
-    m_pen.setMiterLimit(10.0);
+    QPen pen(QBrush(QColor::fromRgba(m_argb)), m_width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setCosmetic(false);
+    pen.setMiterLimit(10.0);
+    if (m_dash == DashStyle::Dash)
+        pen.setDashPattern({3.0, 1.0});
+    return pen;
 }
 
-void CPen::SetDashStyle(DashStyle style)
+QBrush CSolidBrush::Brush() const
 {
-    if (style == DashStyle::Dash)
-        m_pen.setDashPattern({3.0, 1.0});
-    else
-        m_pen.setStyle(Qt::SolidLine);
+    return QBrush(QColor::fromRgba(m_argb));
 }
 
 CFont::CFont(const CString& family, float emSize)
 {
+    auto font = std::make_shared<QFont>();
     const QString name = ToQString(family);
     if (QFontDatabase::hasFamily(name)) {
-        m_font.setFamily(name);
+        font->setFamily(name);
     } else {
-        m_font.setFamily(QStringLiteral("sans-serif"));
-        m_font.setStyleHint(QFont::SansSerif);
+        font->setFamily(QStringLiteral("sans-serif"));
+        font->setStyleHint(QFont::SansSerif);
     }
-    m_font.setPixelSize(qMax(1, qRound(emSize)));
-    m_font.setWeight(QFont::Normal);
-    m_font.setStyle(QFont::StyleNormal);
+    font->setPixelSize(qMax(1, qRound(emSize)));
+    font->setWeight(QFont::Normal);
+    font->setStyle(QFont::StyleNormal);
+    m_font = std::move(font);
+}
+
+const QFont& CFont::Font() const
+{
+    return *m_font;
 }
 
 CGraphics::CGraphics(CSurface& surface) : CGraphics(surface.Image()) {}
 
-CGraphics::CGraphics(QImage& target) : m_target(target) {}
+CGraphics::CGraphics(QImage& target) : m_s(std::make_unique<CState>(target)) {}
 
 CGraphics::~CGraphics() = default;
 
 QPainter& CGraphics::Painter()
 {
-    if (!m_painter) {
-        m_painter.emplace(&m_target);
-        m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-        m_painter->setRenderHint(QPainter::TextAntialiasing, true);
-        m_painter->setRenderHint(QPainter::Antialiasing, m_antialias);
-        m_painter->setOpacity(m_opacity);
+    if (!m_s->painter) {
+        m_s->painter.emplace(&m_s->target);
+        m_s->painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        m_s->painter->setRenderHint(QPainter::TextAntialiasing, true);
+        m_s->painter->setRenderHint(QPainter::Antialiasing, m_s->antialias);
+        m_s->painter->setOpacity(m_s->opacity);
     }
-    if (!m_clipApplied) {
+    if (!m_s->clipApplied) {
         // A clip is given in the painter's coordinates at the time it is
         // set.
-        m_painter->resetTransform();
-        m_painter->setClipRegion(*m_clip);
-        m_clipApplied = true;
+        m_s->painter->resetTransform();
+        m_s->painter->setClipRegion(*m_s->clip);
+        m_s->clipApplied = true;
     }
-    return *m_painter;
+    return *m_s->painter;
 }
 
 void CGraphics::SetSmoothingMode(SmoothingMode mode)
 {
-    m_antialias = mode == SmoothingMode::AntiAlias;
-    if (m_painter)
-        m_painter->setRenderHint(QPainter::Antialiasing, m_antialias);
+    m_s->antialias = mode == SmoothingMode::AntiAlias;
+    if (m_s->painter)
+        m_s->painter->setRenderHint(QPainter::Antialiasing, m_s->antialias);
 }
 
 void CGraphics::SetOpacity(float opacity)
 {
-    m_opacity = std::clamp(static_cast<qreal>(opacity), 0.0, 1.0);
-    if (m_painter)
-        m_painter->setOpacity(m_opacity);
+    m_s->opacity = std::clamp(static_cast<qreal>(opacity), 0.0, 1.0);
+    if (m_s->painter)
+        m_s->painter->setOpacity(m_s->opacity);
 }
 
 void CGraphics::SetClip(const Rect& rect)
@@ -106,22 +131,22 @@ void CGraphics::SetClip(const Rect& rect)
 
 void CGraphics::SetClip(const QRegion& region)
 {
-    m_clip = region;
-    m_clipApplied = false;
+    m_s->clip = region;
+    m_s->clipApplied = false;
 }
 
 void CGraphics::Clear(uint32_t argb)
 {
-    if (!m_clip) {
-        m_target.fill(argb);
+    if (!m_s->clip) {
+        m_s->target.fill(argb);
         return;
     }
     // A colour of four equal bytes (white, transparent black) is set as
     // bytes, the fastest way the library has.
     const bool bytes = argb == (argb & 0xFFu) * 0x01010101u;
-    uchar* const bits = m_target.bits();
-    const qsizetype stride = m_target.bytesPerLine();
-    for (const QRect& rect : (*m_clip & QRect(0, 0, m_target.width(), m_target.height()))) {
+    uchar* const bits = m_s->target.bits();
+    const qsizetype stride = m_s->target.bytesPerLine();
+    for (const QRect& rect : (*m_s->clip & QRect(0, 0, m_s->target.width(), m_s->target.height()))) {
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             auto* row = reinterpret_cast<uint32_t*>(bits + y * stride) + rect.left();
             if (bytes)
@@ -135,24 +160,24 @@ void CGraphics::Clear(uint32_t argb)
 void CGraphics::SetWorldTransform(const CMatrix& matrix)
 {
     const float* m = matrix.Elements();
-    m_world = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+    m_s->world = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
 }
 
 void CGraphics::ResetWorldTransform()
 {
-    m_world.reset();
+    m_s->world.reset();
 }
 
 CMatrix CGraphics::GetWorldTransform() const
 {
-    return CMatrix(static_cast<float>(m_world.m11()), static_cast<float>(m_world.m12()),
-                   static_cast<float>(m_world.m21()), static_cast<float>(m_world.m22()),
-                   static_cast<float>(m_world.dx()), static_cast<float>(m_world.dy()));
+    return CMatrix(static_cast<float>(m_s->world.m11()), static_cast<float>(m_s->world.m12()),
+                   static_cast<float>(m_s->world.m21()), static_cast<float>(m_s->world.m22()),
+                   static_cast<float>(m_s->world.dx()), static_cast<float>(m_s->world.dy()));
 }
 
 void CGraphics::UseCentredPixels()
 {
-    Painter().setTransform(m_world * kHalfPixel);
+    Painter().setTransform(m_s->world * kHalfPixel);
 }
 
 void CGraphics::UseStroke(const CPen& pen)
@@ -170,35 +195,35 @@ void CGraphics::UseFill(const CSolidBrush& brush)
 bool CGraphics::DrawsHairline(const CPen& pen) const
 {
     const QPen& qpen = pen.Pen();
-    return m_antialias && (qpen.style() == Qt::SolidLine || Dashed(qpen)) && qpen.widthF() == 1.0 &&
-           qpen.brush().style() == Qt::SolidPattern && qpen.color().alpha() == 255 && m_world.isIdentity() &&
-           m_opacity == 1.0 && m_target.devicePixelRatio() == 1.0 &&
-           (m_target.format() == QImage::Format_ARGB32 || m_target.format() == QImage::Format_ARGB32_Premultiplied);
+    return m_s->antialias && (qpen.style() == Qt::SolidLine || Dashed(qpen)) && qpen.widthF() == 1.0 &&
+           qpen.brush().style() == Qt::SolidPattern && qpen.color().alpha() == 255 && m_s->world.isIdentity() &&
+           m_s->opacity == 1.0 && m_s->target.devicePixelRatio() == 1.0 &&
+           (m_s->target.format() == QImage::Format_ARGB32 || m_s->target.format() == QImage::Format_ARGB32_Premultiplied);
 }
 
 void CGraphics::DrawLine(const CPen& pen, float x1, float y1, float x2, float y2)
 {
     const bool finite = std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
     if (finite && !(x1 == x2 && y1 == y2) && DrawsHairline(pen)) {
-        const QRegion clip = m_clip ? *m_clip & m_target.rect() : QRegion(m_target.rect());
-        if (DrawHairline(m_target, clip, pen.Pen().color().rgba(), x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5,
+        const QRegion clip = m_s->clip ? *m_s->clip & m_s->target.rect() : QRegion(m_s->target.rect());
+        if (DrawHairline(m_s->target, clip, pen.Pen().color().rgba(), x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5,
                          Dashed(pen.Pen())))
             return;
     }
     // Qt clips every span of the line against the whole clip: a clip of
     // many rectangles is cut down to the line's, set as clips are.
-    const bool cut = finite && m_clip && m_clip->rectCount() > 1;
+    const bool cut = finite && m_s->clip && m_s->clip->rectCount() > 1;
     if (cut) {
         const QRectF line = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
-        const QRect around = m_world.mapRect(line).toAlignedRect().adjusted(-2, -2, 3, 3);
+        const QRect around = m_s->world.mapRect(line).toAlignedRect().adjusted(-2, -2, 3, 3);
         Painter().resetTransform();
-        Painter().setClipRegion(*m_clip & around);
+        Painter().setClipRegion(*m_s->clip & around);
     }
     UseCentredPixels();
     UseStroke(pen);
     Painter().drawLine(QPointF(x1, y1), QPointF(x2, y2));
     if (cut)
-        SetClip(*m_clip);
+        SetClip(*m_s->clip);
 }
 
 void CGraphics::DrawLine(const CPen& pen, int x1, int y1, int x2, int y2)
@@ -215,7 +240,7 @@ void CGraphics::DrawRectangle(const CPen& pen, float x, float y, float width, fl
 
 void CGraphics::FillRectangle(const CSolidBrush& brush, float x, float y, float width, float height)
 {
-    Painter().setTransform(m_world);
+    Painter().setTransform(m_s->world);
     UseFill(brush);
     Painter().drawRect(ToQt(x, y, width, height));
 }
@@ -287,29 +312,34 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, Pic
     const std::shared_ptr<const CPictureLevels> levels = picture.GetLevels();
     if (levels->GetLevel(levels->GetFirstLevel()).isNull() || !(opacity > 0.0f))
         return;
-    const int wanted = picture.ChooseLevel(DrawScale(picture.GetWidth(), picture.GetHeight(), m_world, destination));
+    const int wanted = picture.ChooseLevel(DrawScale(picture.GetWidth(), picture.GetHeight(), m_s->world, destination));
     int level = std::clamp(wanted, levels->GetFirstLevel(), levels->GetLastLevel());
     const QImage& pixels = ViewLevelOrStandIn(*levels, view, level);
     const QSizeF extent = levels->GetExtent(level);
-    if (m_target.devicePixelRatio() == 1.0 && m_antialias) {
+    if (m_s->target.devicePixelRatio() == 1.0 && m_s->antialias) {
         const QTransform toDestination(destination.Width / extent.width(), 0.0, 0.0,
                                        destination.Height / extent.height(), destination.X, destination.Y);
-        if (DrawSampledPicture(m_target, m_clip ? *m_clip : QRegion(m_target.rect()), pixels, extent,
-                               toDestination * m_world, m_opacity * opacity))
+        if (DrawSampledPicture(m_s->target, m_s->clip ? *m_s->clip : QRegion(m_s->target.rect()), pixels, extent,
+                               toDestination * m_s->world, m_s->opacity * opacity))
             return;
     }
     QPainter& painter = Painter();
-    painter.setTransform(m_world);
+    painter.setTransform(m_s->world);
     const bool translucent = opacity < 1.0f;
     if (translucent)
-        painter.setOpacity(m_opacity * opacity);
+        painter.setOpacity(m_s->opacity * opacity);
     painter.drawImage(ToQt(destination.X, destination.Y, destination.Width, destination.Height), pixels,
                       QRectF(0.0, 0.0, extent.width(), extent.height()));
     if (translucent)
-        painter.setOpacity(m_opacity);
+        painter.setOpacity(m_s->opacity);
 }
 
-void CGraphics::CopyPixels(const QImage& image, QPoint at)
+void CGraphics::CopyPixels(const QImage& image)
+{
+    CopyPixels(image, QPoint());
+}
+
+void CGraphics::CopyPixels(const QImage& image, const QPoint& at)
 {
     QPainter& painter = Painter();
     painter.resetTransform();
@@ -318,9 +348,14 @@ void CGraphics::CopyPixels(const QImage& image, QPoint at)
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void CGraphics::BlendPixels(const QImage& image, QPoint at)
+void CGraphics::BlendPixels(const QImage& image)
 {
-    if (image.format() != QImage::Format_ARGB32 || m_target.format() != QImage::Format_ARGB32) {
+    BlendPixels(image, QPoint());
+}
+
+void CGraphics::BlendPixels(const QImage& image, const QPoint& at)
+{
+    if (image.format() != QImage::Format_ARGB32 || m_s->target.format() != QImage::Format_ARGB32) {
         Painter().resetTransform();
         Painter().drawImage(at, image);
         return;
@@ -328,12 +363,12 @@ void CGraphics::BlendPixels(const QImage& image, QPoint at)
     // Qt blends straight pixels over straight ones through 16 bits a
     // channel, many times slower than this; the result is the same but for
     // rounding.
-    const QRect bounds = QRect(0, 0, m_target.width(), m_target.height()) & image.rect().translated(at);
-    const QRegion area = m_clip ? *m_clip & bounds : QRegion(bounds);
+    const QRect bounds = QRect(0, 0, m_s->target.width(), m_s->target.height()) & image.rect().translated(at);
+    const QRegion area = m_s->clip ? *m_s->clip & bounds : QRegion(bounds);
     for (const QRect& rect : area) {
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(y - at.y()));
-            auto* to = reinterpret_cast<uint32_t*>(m_target.scanLine(y));
+            auto* to = reinterpret_cast<uint32_t*>(m_s->target.scanLine(y));
             for (int x = rect.left(); x <= rect.right(); ++x)
                 to[x] = BlendStraight(from[x - at.x()], to[x]);
         }
@@ -347,7 +382,7 @@ void CGraphics::DrawString(const CString& text, const CFont& font, const RectF& 
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QPainter& painter = Painter();
     painter.save();
-    painter.setTransform(m_world);
+    painter.setTransform(m_s->world);
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.setFont(font.Font());
     painter.setPen(QPen(brush.Brush(), 1.0));

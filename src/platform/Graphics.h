@@ -5,18 +5,20 @@
 #include "platform/Matrix.h"
 #include "platform/PictureView.h"
 
-#include <QBrush>
-#include <QFont>
-#include <QPainter>
-#include <QPen>
-#include <QRegion>
-#include <QTransform>
-
 #include <cstdint>
-#include <optional>
+#include <memory>
 
 class CPicture;
 class CSurface;
+// Qt draws behind these classes; the drawing code of the layout window
+// hands its own images and regions in, the core never does.
+class QBrush;
+class QFont;
+class QImage;
+class QPainter;
+class QPen;
+class QPoint;
+class QRegion;
 
 enum class SmoothingMode { None, AntiAlias };
 enum class DashStyle { Solid, Dash };
@@ -25,21 +27,23 @@ enum class DashStyle { Solid, Dash };
 // joins. The dash is three widths drawn, one left out.
 class CPen {
 public:
-    explicit CPen(uint32_t argb, float width = 1.0f);
-    void SetDashStyle(DashStyle style);
-    const QPen& Pen() const { return m_pen; }
+    explicit CPen(uint32_t argb, float width = 1.0f) : m_argb(argb), m_width(width) {}
+    void SetDashStyle(DashStyle style) { m_dash = style; }
+    QPen Pen() const;
 
 private:
-    QPen m_pen;
+    uint32_t m_argb;
+    float m_width;
+    DashStyle m_dash = DashStyle::Solid;
 };
 
 class CSolidBrush {
 public:
-    explicit CSolidBrush(uint32_t argb) : m_brush(QColor::fromRgba(argb)) {}
-    const QBrush& Brush() const { return m_brush; }
+    explicit CSolidBrush(uint32_t argb) : m_argb(argb) {}
+    QBrush Brush() const;
 
 private:
-    QBrush m_brush;
+    uint32_t m_argb;
 };
 
 // A regular font by family name and em size in world units; the generic
@@ -47,10 +51,11 @@ private:
 class CFont {
 public:
     CFont(const CString& family, float emSize);
-    const QFont& Font() const { return m_font; }
+    const QFont& Font() const;
 
 private:
-    QFont m_font;
+    // Made once, shared by copies.
+    std::shared_ptr<const QFont> m_font;
 };
 
 // Draws onto a surface through a world transform. Pixel (i, j) is the square
@@ -109,8 +114,10 @@ public:
     // Puts the pixels of an image onto the target one to one with its
     // top-left corner at the point, whatever the transform: replacing what
     // is there, or over it by the image's alpha.
-    void CopyPixels(const QImage& image, QPoint at = {});
-    void BlendPixels(const QImage& image, QPoint at = {});
+    void CopyPixels(const QImage& image);
+    void CopyPixels(const QImage& image, const QPoint& at);
+    void BlendPixels(const QImage& image);
+    void BlendPixels(const QImage& image, const QPoint& at);
     // Lays the text out from the rectangle's top-left corner, wrapping at
     // word boundaries (inside a word when it does not fit a line) and cut
     // off at the rectangle's edges.
@@ -130,11 +137,7 @@ private:
     // and setting a clip of many rectangles on it costs.
     QPainter& Painter();
 
-    QImage& m_target;
-    std::optional<QPainter> m_painter;
-    bool m_antialias = false;
-    qreal m_opacity = 1.0;
-    QTransform m_world;
-    std::optional<QRegion> m_clip;
-    bool m_clipApplied = true;
+    // What Qt draws with, in the source file.
+    struct CState;
+    std::unique_ptr<CState> m_s;
 };

@@ -1,5 +1,9 @@
 #include "platform/Picture.h"
 
+#include "platform/PictureFullPixels.h"
+
+#include <QSizeF>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -84,7 +88,7 @@ QImage Halve(const QImage& source)
 } // namespace
 
 CPictureLevels::CPictureLevels(QImage finest, int firstLevel, QSizeF extent, CPictureBudget::CShare share)
-    : m_nFirstLevel(firstLevel), m_extent(extent), m_serial(g_nextSerial.fetch_add(1)), m_share(std::move(share))
+    : m_nFirstLevel(firstLevel), m_extentWidth(extent.width()), m_extentHeight(extent.height()), m_serial(g_nextSerial.fetch_add(1)), m_share(std::move(share))
 {
     m_levels.push_back(finest);
     if (finest.isNull()) {
@@ -103,10 +107,22 @@ CPictureLevels::CPictureLevels(QImage finest, int firstLevel, QSizeF extent, CPi
         m_share.Resize(static_cast<size_t>(finest.sizeInBytes()) + GetLevelBytes());
 }
 
+CPictureLevels::~CPictureLevels() = default;
+
+int CPictureLevels::GetLastLevel() const
+{
+    return m_nFirstLevel + static_cast<int>(m_levels.size()) - 1;
+}
+
+const QImage& CPictureLevels::GetLevel(int level) const
+{
+    return m_levels[static_cast<size_t>(level - m_nFirstLevel)];
+}
+
 QSizeF CPictureLevels::GetExtent(int level) const
 {
     const double shrink = std::ldexp(1.0, m_nFirstLevel - level);
-    return {m_extent.width() * shrink, m_extent.height() * shrink};
+    return {m_extentWidth * shrink, m_extentHeight * shrink};
 }
 
 size_t CPictureLevels::GetLevelBytes() const
@@ -133,6 +149,13 @@ CPicture::CPicture(QImage pixels, int level, unsigned width, unsigned height, CP
     // The decoder scaled the whole picture onto the pixels it gave.
     const QSizeF extent(pixels.width(), pixels.height());
     m_levels = std::make_shared<const CPictureLevels>(std::move(pixels), level, extent, std::move(share));
+}
+
+CPicture::~CPicture() = default;
+
+QImage CPicture::GetLevel(int level) const
+{
+    return GetLevels()->GetLevel(level);
 }
 
 std::shared_ptr<const CPictureLevels> CPicture::GetLevels() const

@@ -3,9 +3,6 @@
 #include "platform/PictureBudget.h"
 #include "platform/PictureViewLevels.h"
 
-#include <QImage>
-#include <QSizeF>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +10,11 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+// The pixels are Qt's, handed in and out by the drawing and decoding code;
+// the layout only asks for sizes and levels.
+class QImage;
+class QSizeF;
 
 // A picture's pixels at one resolution: its finest level, the levels that
 // halve it, and their grey and line views. Never changed once made, so that
@@ -25,13 +27,14 @@ public:
     CPictureLevels(QImage finest, int firstLevel, QSizeF extent, CPictureBudget::CShare share);
     CPictureLevels(const CPictureLevels&) = delete;
     CPictureLevels& operator=(const CPictureLevels&) = delete;
+    ~CPictureLevels();
 
     int GetFirstLevel() const { return m_nFirstLevel; }
-    int GetLastLevel() const { return m_nFirstLevel + static_cast<int>(m_levels.size()) - 1; }
+    int GetLastLevel() const;
     // Level k, from the first to the last, holds the picture at 2^-k of its
     // width and height; each one halves the one before (rounding up, 2 x 2
     // pixels averaged), down to a single pixel.
-    const QImage& GetLevel(int level) const { return m_levels[static_cast<size_t>(level - m_nFirstLevel)]; }
+    const QImage& GetLevel(int level) const;
     // The width and height, in the level's pixels, that the whole picture
     // covers: where halving rounded a level up, a little less than it has.
     QSizeF GetExtent(int level) const;
@@ -48,7 +51,8 @@ public:
 private:
     std::vector<QImage> m_levels;
     int m_nFirstLevel;
-    QSizeF m_extent;
+    double m_extentWidth;
+    double m_extentHeight;
     uint64_t m_serial;
     std::shared_ptr<CPictureViewLevels> m_views;
     CPictureBudget::CShare m_share;
@@ -64,10 +68,8 @@ class CPicture {
 public:
     // The whole picture, and what its pixels hold of the budget; a null
     // image when it cannot be had.
-    struct CFullPixels {
-        QImage image;
-        CPictureBudget::CShare share;
-    };
+    // Defined in PictureFullPixels.h.
+    struct CFullPixels;
     using FullDecoder = std::function<CFullPixels()>;
 
     // Takes the decoded pixels as they are and makes the smaller copies.
@@ -78,6 +80,7 @@ public:
     CPicture(QImage pixels, int level, unsigned width, unsigned height, CPictureBudget::CShare share, FullDecoder full);
     CPicture(const CPicture&) = delete;
     CPicture& operator=(const CPicture&) = delete;
+    ~CPicture();
 
     // The picture's size in pixels, whatever resolution it holds.
     unsigned GetWidth() const { return m_nWidth; }
@@ -91,7 +94,7 @@ public:
     // the finest pixels, the levels (see CPictureLevels) and their bytes.
     QImage Image() const;
     int GetLevelCount() const { return GetLevels()->GetLastLevel() + 1; }
-    QImage GetLevel(int level) const { return GetLevels()->GetLevel(level); }
+    QImage GetLevel(int level) const;
     size_t GetLevelBytes() const { return GetLevels()->GetLevelBytes(); }
     uint64_t GetSerial() const { return GetLevels()->GetSerial(); }
 

@@ -4,6 +4,7 @@
 #include "platform/PictureBudget.h"
 #include "platform/PictureCache.h"
 #include "platform/PictureFile.h"
+#include "platform/PictureFullPixels.h"
 #include "platform/WorkerThreads.h"
 
 #include <QBuffer>

@@ -1,22 +1,7 @@
 #pragma once
 
-#include <QImage>
-
 #include <cstdint>
 
 // How a picture shows its pixels: as they are, as their luminance, or as
 // its edges drawn as dark lines on transparent.
 enum class PictureView : uint32_t { Normal = 0, Grey = 1, Lines = 2 };
-
-// The luminance of each pixel by the Rec. 709 weights, applied to the
-// stored (sRGB) values: pure red becomes 54. Alpha is kept. The result has
-// the format of a picture level (see CPicture): RGB32, premultiplied ARGB,
-// or the same grey image.
-QImage MakeGreyImage(const QImage& source);
-// The edges of the image as black of varying alpha on transparent, in
-// premultiplied ARGB: the Sobel gradient of the luminance (transparent
-// parts count as white), faded in between two thresholds so that lines stay
-// smooth.
-QImage MakeLineImage(const QImage& source);
-// The view of the image, computed; Normal gives the image itself.
-QImage MakeViewImage(const QImage& source, PictureView view);

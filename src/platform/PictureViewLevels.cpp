@@ -1,8 +1,24 @@
 #include "platform/PictureViewLevels.h"
 
+#include "platform/PictureViewImages.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <mutex>
+
+struct CPictureViewLevels::CSlot {
+    std::once_flag once;
+    std::atomic<bool> ready{false};
+    std::atomic<bool> claimed{false};
+    QImage image;
+};
+
 CPictureViewLevels::CPictureViewLevels(std::vector<QImage> sources, int firstLevel)
     : m_sources(std::move(sources)), m_nFirstLevel(firstLevel), m_slots(std::make_unique<CSlot[]>(2 * m_sources.size()))
 {}
+
+CPictureViewLevels::~CPictureViewLevels() = default;
 
 const CPictureViewLevels::CSlot* CPictureViewLevels::SlotOf(PictureView view, int level) const
 {

@@ -2,12 +2,10 @@
 
 #include "platform/PictureView.h"
 
-#include <QImage>
-
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+class QImage;
 
 // The grey and line views of a picture's levels, each computed the first
 // time it is asked for and then kept. Shared by the picture and by tasks
@@ -20,6 +18,7 @@ public:
     explicit CPictureViewLevels(std::vector<QImage> sources, int firstLevel = 0);
     CPictureViewLevels(const CPictureViewLevels&) = delete;
     CPictureViewLevels& operator=(const CPictureViewLevels&) = delete;
+    ~CPictureViewLevels();
 
     // The view of the level once computed, else null (also for a level it
     // does not hold). Normal is the level.
@@ -32,12 +31,7 @@ public:
     bool Claim(PictureView view, int level);
 
 private:
-    struct CSlot {
-        std::once_flag once;
-        std::atomic<bool> ready{false};
-        std::atomic<bool> claimed{false};
-        QImage image;
-    };
+    struct CSlot;
     CSlot* SlotOf(PictureView view, int level);
     const CSlot* SlotOf(PictureView view, int level) const;
 

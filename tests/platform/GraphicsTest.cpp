@@ -7,6 +7,7 @@
 
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 #include <QRegion>
 
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/PictureView.h"
+#include "platform/PictureViewImages.h"
 
 #include <algorithm>
 #include <cmath>
