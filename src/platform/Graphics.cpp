@@ -198,7 +198,8 @@ bool CGraphics::DrawsHairline(const CPen& pen) const
     return m_s->antialias && (qpen.style() == Qt::SolidLine || Dashed(qpen)) && qpen.widthF() == 1.0 &&
            qpen.brush().style() == Qt::SolidPattern && qpen.color().alpha() == 255 && m_s->world.isIdentity() &&
            m_s->opacity == 1.0 && m_s->target.devicePixelRatio() == 1.0 &&
-           (m_s->target.format() == QImage::Format_ARGB32 || m_s->target.format() == QImage::Format_ARGB32_Premultiplied);
+           (m_s->target.format() == QImage::Format_ARGB32 ||
+            m_s->target.format() == QImage::Format_ARGB32_Premultiplied);
 }
 
 void CGraphics::DrawLine(const CPen& pen, float x1, float y1, float x2, float y2)

@@ -88,7 +88,8 @@ QImage Halve(const QImage& source)
 } // namespace
 
 CPictureLevels::CPictureLevels(QImage finest, int firstLevel, QSizeF extent, CPictureBudget::CShare share)
-    : m_nFirstLevel(firstLevel), m_extentWidth(extent.width()), m_extentHeight(extent.height()), m_serial(g_nextSerial.fetch_add(1)), m_share(std::move(share))
+    : m_nFirstLevel(firstLevel), m_extentWidth(extent.width()), m_extentHeight(extent.height()),
+      m_serial(g_nextSerial.fetch_add(1)), m_share(std::move(share))
 {
     m_levels.push_back(finest);
     if (finest.isNull()) {

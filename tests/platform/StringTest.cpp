@@ -1,5 +1,5 @@
-#include "base/Exceptions.h"
 #include "base/String.h"
+#include "base/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(StringTest, FromUtf8ReplacesEachIllFormedPartWithOneReplacementCharacter)
         {"ascii", "abc", u"abc"},
         {"two, three and four bytes", "\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80", u"\u00E9\u3042\U0001F600"},
         {"highest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-        {"lone continuation byte", "a\x80" "b", u"a\uFFFDb"},
+        {"lone continuation byte", "a\x80z", u"a\uFFFDz"},
         {"invalid lead bytes", "\xC0\xC1\xF5\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"overlong form", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
         {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
@@ -40,7 +40,7 @@ TEST(StringTest, FromUtf8ReplacesEachIllFormedPartWithOneReplacementCharacter)
 
 TEST(StringTest, ToUtf8ReplacesUnpairedSurrogates)
 {
-    EXPECT_EQ(CString(u"a\xD800" u"b").ToUtf8(), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(CString(u"a\xD800z").ToUtf8(), "a\xEF\xBF\xBDz");
     EXPECT_EQ(CString(u"\xDC00").ToUtf8(), "\xEF\xBF\xBD");
     EXPECT_EQ(CString(std::u16string{u'x', char16_t(0xD83D)}).ToUtf8(), "x\xEF\xBF\xBD");
 }
