@@ -1,5 +1,6 @@
 #include "editor/LayoutRenderCache.h"
 
+#include "document/FrameStyle.h"
 #include "document/Project.h"
 #include "editor/RegionBuilder.h"
 #include "platform/BandedDrawing.h"
@@ -38,10 +39,6 @@ constexpr int kMostClipRects = 64;
 constexpr size_t kManyChanged = 32;
 // How far from a whole pixel a shift may be and still be copied.
 constexpr double kWholeShift = 1e-3;
-// How far selection frames reach beyond their pictures at the decoration
-// scale 1: the stem and the rotate handle above the top edge, and the
-// handles' circles.
-constexpr int kFrameReach = 48;
 // With fewer selected pictures moving, their frames are drawn anew at
 // every step, which costs less than making their layer.
 constexpr size_t kLeastFramesInLayer = 4;
@@ -722,7 +719,7 @@ void CLayoutRenderCache::MakeLayers(const std::vector<int>& moving, const CSheet
             std::sort(selected.begin(), selected.end());
             // Frames reach beyond their pictures: the rotate handle lies
             // above them.
-            const int frameReach = static_cast<int>(std::ceil(kFrameReach * shown.decorationScale));
+            const int frameReach = static_cast<int>(std::ceil(FrameStyle::kFrameReach * shown.decorationScale));
             const QRect framed =
                 reach.adjusted(-frameReach, -frameReach, frameReach, frameReach) & whole.adjusted(-dx, -dy, dx, dy);
             if (selected == moving && moving.size() >= kLeastFramesInLayer && !shown.rubberBand && !shown.lockMark &&
