@@ -4,6 +4,7 @@
 #include "platform/PictureBudget.h"
 #include "platform/PictureCache.h"
 #include "platform/PictureFile.h"
+#include "platform/PictureReading.h"
 #include "platform/WorkerThreads.h"
 
 #include <QBuffer>
@@ -247,7 +248,8 @@ QImage DecodePictureData(const QByteArray& bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QSize size = reader.size();
+    PrepareUpright(reader);
+    const QSize size = UprightSize(reader);
     // Held while it decodes; the picture added from it takes its own share.
     std::optional<CPictureBudget::CShare> share;
     if (size.isValid()) {
@@ -255,5 +257,5 @@ QImage DecodePictureData(const QByteArray& bytes)
         if (!share)
             return {};
     }
-    return reader.read();
+    return ReadUpright(reader);
 }

@@ -1,6 +1,7 @@
 #include "LayoutWindowFixture.h"
 
 #include "commands/CommandAddImage.h"
+#include "platform/PictureFormats.h"
 #include "platform/VirtualKeys.h"
 #include "support/FakeHotKeyService.h"
 
@@ -107,7 +108,10 @@ TEST_F(EditTest, AddImageUsesTheImageFilterAndDisablesTheToolbarMeanwhile)
     EXPECT_TRUE(r.bOpen);
     EXPECT_TRUE(r.defaultExt.IsEmpty());
     EXPECT_EQ(r.flags, 6u | OFN_ALLOWMULTISELECT);
-    EXPECT_EQ(r.filter, CString(u"画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*||"));
+    // The usual entries first, then every format the decoders read.
+    EXPECT_EQ(r.filter, CString(u"画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*|"
+                                u"対応するすべての画像ファイル|") +
+                            PicturePatterns() + CString(u"||"));
     EXPECT_FALSE(enabledDuring);
     EXPECT_TRUE(controller->window.isEnabled());
     ASSERT_EQ(Project().m_objects.GetSize(), 1);
