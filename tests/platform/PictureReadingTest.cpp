@@ -91,19 +91,10 @@ QImage Orient(const QImage& image, int o)
     }
 }
 
-// A JPEG with an EXIF segment holding orientation o only, as phones write
-// it: right after the start of the image.
-QByteArray WithOrientation(QByteArray jpeg, int o)
+QByteArray WithOrientation(const QByteArray& jpeg, int o)
 {
-    const char ifd[] = {'M',  'M',  0, 42, 0, 0, 0, 8,                                // big-endian TIFF, IFD at 8
-                        0,    1,                                                      // one entry:
-                        0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, static_cast<char>(o), 0, 0, // orientation, SHORT
-                        0,    0,    0, 0};                                            // no next IFD
-    const QByteArray body = QByteArray("Exif\0\0", 6) + QByteArray(ifd, sizeof ifd);
-    const int length = static_cast<int>(body.size()) + 2;
-    const QByteArray segment =
-        QByteArray("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + body;
-    return jpeg.insert(2, segment);
+    const Bytes turned = WithExifOrientation(Bytes(jpeg.begin(), jpeg.end()), o);
+    return QByteArray(reinterpret_cast<const char*>(turned.data()), static_cast<qsizetype>(turned.size()));
 }
 
 uint32_t Crc32(const QByteArray& bytes)
