@@ -1,8 +1,8 @@
 // Pictures and layouts brought in from outside on a real desktop: files
 // dragged from a drag source over XDND (a WebP and a turned photo among
-// them), a PNG pasted from the real clipboard,
-// a layout handed to the running copy by a second `calquemaker FILE`, and the
-// command-line options of both executables.
+// them), a PNG pasted from the real clipboard, a layout handed to the running
+// copy by a second `calquemaker FILE`, and the command-line options of both
+// executables.
 #include "DesktopSession.h"
 #include "support/TestFiles.h"
 
