@@ -84,6 +84,14 @@ QSize CPictureFile::GetSize()
     return UprightSize(m_reader);
 }
 
+bool CPictureFile::IsTurned()
+{
+    if (!m_bOpen)
+        return false;
+    Prepare();
+    return ::IsTurned(m_reader);
+}
+
 bool CPictureFile::CanScale()
 {
     if (!m_bOpen)

@@ -48,6 +48,8 @@ public:
     // The picture's upright size (see PictureReading.h) from its header;
     // invalid when the format tells it only by decoding.
     QSize GetSize();
+    // Whether it is stored turned or flipped (see PictureReading.h).
+    bool IsTurned();
     // Whether the decoder can decode at 2^-level of the size by itself, for
     // level up to kMaxScaledLevel, doing less work than decoding all (JPEG).
     bool CanScale();

@@ -63,6 +63,11 @@ QSize UprightSize(QImageReader& reader)
     return size;
 }
 
+bool IsTurned(QImageReader& reader)
+{
+    return reader.transformation() != QImageIOHandler::TransformationNone;
+}
+
 QImage ReadUpright(QImageReader& reader)
 {
     QImage image = reader.read();

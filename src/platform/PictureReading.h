@@ -19,6 +19,10 @@ void PrepareUpright(QImageReader& reader);
 // scaled size it is given: the turn is applied after the decoder's scaling.
 QSize UprightSize(QImageReader& reader);
 
+// Whether turning it upright changes anything: that makes a second copy of
+// its pixels for a moment.
+bool IsTurned(QImageReader& reader);
+
 // Reads the picture, upright and in sRGB; a null image when it does not
 // decode.
 QImage ReadUpright(QImageReader& reader);

@@ -1,4 +1,5 @@
 #include "platform/Picture.h"
+#include "platform/PictureBudget.h"
 #include "platform/PictureDecoding.h"
 #include "platform/PictureFormats.h"
 #include "platform/QtBridge.h"
@@ -294,4 +295,29 @@ TEST_F(PictureReadingTest, AJpegUnderAnyOfItsNamesIsDecodedSmall)
         EXPECT_EQ(picture->GetWidth(), 48u);
         EXPECT_EQ(picture->Image().size(), QSize(24, 16));
     }
+}
+
+// Turning a photo upright holds a second copy of its pixels for a moment:
+// the budget counts it, and gives it back once the picture is made.
+TEST_F(PictureReadingTest, TurningUprightIsCountedAgainstTheBudget)
+{
+    QImage stored(400, 300, QImage::Format_RGB32);
+    stored.fill(0xFF808080);
+    const QByteArray plain = Encode(stored, "JPEG", 90);
+    const QByteArray turned = WithOrientation(plain, 6);
+    const size_t limit = CPictureBudget::GetLimit();
+    // Room for the pixels, their levels and the file, not for a second copy.
+    CPictureBudget::SetLimit(CPictureBudget::GetUsed() + 400 * 300 * 6 + static_cast<size_t>(turned.size()));
+    const std::shared_ptr<const CPicture> upright = Decode("plain.jpg", plain);
+    bool outOfMemory = false;
+    WriteFile(dir / "turned.jpg", turned);
+    EXPECT_EQ(DecodePicture(PathString(dir / "turned.jpg"), &outOfMemory), nullptr);
+    EXPECT_TRUE(outOfMemory);
+    EXPECT_TRUE(DecodePictureData(turned).isNull());
+    CPictureBudget::SetLimit(limit);
+    ASSERT_NE(upright, nullptr);
+    const size_t before = CPictureBudget::GetUsed();
+    const std::shared_ptr<const CPicture> picture = DecodePicture(PathString(dir / "turned.jpg"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(CPictureBudget::GetUsed() - before, upright->GetLevelBytes() + 400 * 300 * 4);
 }
