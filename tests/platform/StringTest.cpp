@@ -1,5 +1,5 @@
-#include "base/String.h"
 #include "base/Exceptions.h"
+#include "base/String.h"
 
 #include <gtest/gtest.h>
 
