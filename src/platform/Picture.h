@@ -67,8 +67,7 @@ private:
 class CPicture {
 public:
     // The whole picture, and what its pixels hold of the budget; a null
-    // image when it cannot be had.
-    // Defined in PictureFullPixels.h.
+    // image when it cannot be had (defined in PictureFullPixels.h).
     struct CFullPixels;
     using FullDecoder = std::function<CFullPixels()>;
 
