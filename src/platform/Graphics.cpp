@@ -49,20 +49,26 @@ struct CGraphics::CState {
     bool clipApplied = true;
 };
 
-QPen CPen::Pen() const
+CPen::CPen(uint32_t argb, float width)
+    : m_pen(std::make_unique<QPen>(QBrush(QColor::fromRgba(argb)), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin))
 {
-    QPen pen(QBrush(QColor::fromRgba(m_argb)), m_width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setCosmetic(false);
-    pen.setMiterLimit(10.0);
-    if (m_dash == DashStyle::Dash)
-        pen.setDashPattern({3.0, 1.0});
-    return pen;
+    m_pen->setCosmetic(false);
+    m_pen->setMiterLimit(10.0);
 }
 
-QBrush CSolidBrush::Brush() const
+CPen::~CPen() = default;
+
+void CPen::SetDashStyle(DashStyle style)
 {
-    return QBrush(QColor::fromRgba(m_argb));
+    if (style == DashStyle::Dash)
+        m_pen->setDashPattern({3.0, 1.0});
+    else
+        m_pen->setStyle(Qt::SolidLine);
 }
+
+CSolidBrush::CSolidBrush(uint32_t argb) : m_brush(std::make_unique<QBrush>(QColor::fromRgba(argb))) {}
+
+CSolidBrush::~CSolidBrush() = default;
 
 CFont::CFont(const CString& family, float emSize)
 {

@@ -27,23 +27,27 @@ enum class DashStyle { Solid, Dash };
 // joins. The dash is three widths drawn, one left out.
 class CPen {
 public:
-    explicit CPen(uint32_t argb, float width = 1.0f) : m_argb(argb), m_width(width) {}
-    void SetDashStyle(DashStyle style) { m_dash = style; }
-    QPen Pen() const;
+    explicit CPen(uint32_t argb, float width = 1.0f);
+    CPen(const CPen&) = delete;
+    CPen& operator=(const CPen&) = delete;
+    ~CPen();
+    void SetDashStyle(DashStyle style);
+    const QPen& Pen() const { return *m_pen; }
 
 private:
-    uint32_t m_argb;
-    float m_width;
-    DashStyle m_dash = DashStyle::Solid;
+    std::unique_ptr<QPen> m_pen;
 };
 
 class CSolidBrush {
 public:
-    explicit CSolidBrush(uint32_t argb) : m_argb(argb) {}
-    QBrush Brush() const;
+    explicit CSolidBrush(uint32_t argb);
+    CSolidBrush(const CSolidBrush&) = delete;
+    CSolidBrush& operator=(const CSolidBrush&) = delete;
+    ~CSolidBrush();
+    const QBrush& Brush() const { return *m_brush; }
 
 private:
-    uint32_t m_argb;
+    std::unique_ptr<QBrush> m_brush;
 };
 
 // A regular font by family name and em size in world units; the generic
