@@ -187,7 +187,7 @@ public:
     const CCommandManager& History() const { return *m_pCommandManager; }
     IControllerWindow* ControllerWindow() const { return m_pControllerDlg.get(); }
     // The overlay while tracing, else null.
-    ITraceWindow* TraceWindow() const { return m_pTraceDlg.get(); }
+    ITraceWindow* TraceWindow() const { return m_bTracing ? m_pTraceDlg.get() : nullptr; }
     const CSurface& Surface() const { return m_image; }
     // What the surface shows, while it shows what the window last drew;
     // null otherwise.
@@ -307,7 +307,10 @@ private:
     std::unique_ptr<IControllerWindow> m_pControllerDlg;
     // The toolbar raised and restored with this window.
     std::unique_ptr<CWindowPair> m_pWindowPair;
+    // Kept hidden between trace sessions, so that the next one shows at once,
+    // until the editor has been back for a while (m_traceReleaseTimer).
     std::unique_ptr<ITraceWindow> m_pTraceDlg;
+    QTimer m_traceReleaseTimer;
     CSurface m_image;
     std::unique_ptr<CCommandManager> m_pCommandManager;
     // Where the add dialog's files were chosen last in this run; empty

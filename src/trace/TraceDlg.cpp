@@ -77,27 +77,50 @@ CTraceDlg::~CTraceDlg() = default;
 void CTraceDlg::Create()
 {
     const Rect rc = m_pLayoutDlg->WorkArea();
-    setGeometry(ToLogicalRect(rc));
-    m_image.Create(rc.Width(), rc.Height());
-    if (m_desktop.makeOverlaySurface)
-        m_pOverlaySurface = m_desktop.makeOverlaySurface(m_image.PremultipliedView(), rc);
-    // A native overlay surface is composited by the desktop itself.
-    m_bComposited = m_pOverlaySurface || m_desktop.hasCompositor();
+    // The window and its buffers are kept from the session before, unless
+    // the work area has changed since.
+    if (m_image.IsNull() || ToQRect(rc) != m_rcArea) {
+        m_pOverlaySurface.reset();
+        m_rcArea = ToQRect(rc);
+        setGeometry(ToLogicalRect(rc));
+        m_image.Create(rc.Width(), rc.Height());
+        m_nCopiedGeneration = 0;
+        if (m_desktop.makeOverlaySurface)
+            m_pOverlaySurface = m_desktop.makeOverlaySurface(m_image.PremultipliedView(), rc);
+        // A native overlay surface is composited by the desktop itself.
+        m_bComposited = m_pOverlaySurface || m_desktop.hasCompositor();
+    }
     if (!m_bComposited)
         TellNoCompositorOnce();
     RenderTrace();
-    if (!m_pOverlaySurface)
-        show();
+    ShowOverlay(true);
+    ShowTrayIcon();
+}
 
-    m_pTrayIcon = std::make_unique<QSystemTrayIcon>();
-    UpdateTrayIcon();
-    connect(m_pTrayIcon.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) { OnTrayNotify(reason); });
-    if (m_desktop.hasStatusNotifierHost && m_desktop.hasStatusNotifierHost()) {
-        m_pTrayMenu = std::make_unique<QMenu>();
-        RefreshTrayMenu();
+void CTraceDlg::Leave()
+{
+    CloseTraceMenu();
+    ShowOverlay(false);
+    if (m_pTrayIcon)
+        m_pTrayIcon->hide();
+}
+
+void CTraceDlg::ShowTrayIcon()
+{
+    if (!m_pTrayIcon) {
+        m_pTrayIcon = std::make_unique<QSystemTrayIcon>();
+        connect(m_pTrayIcon.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) { OnTrayNotify(reason); });
+    }
+    // The desktop's tray host may have come or gone since the last session.
+    const bool hostShowsMenu = m_desktop.hasStatusNotifierHost && m_desktop.hasStatusNotifierHost();
+    if (hostShowsMenu != (m_pTrayMenu != nullptr)) {
+        m_pTrayIcon->setContextMenu(nullptr);
+        m_pTrayMenu.reset(hostShowsMenu ? new QMenu : nullptr);
         m_pTrayIcon->setContextMenu(m_pTrayMenu.get());
     }
+    RefreshTrayMenu();
+    UpdateTrayIcon();
     m_pTrayIcon->show();
 }
 
@@ -151,10 +174,12 @@ bool CTraceDlg::IsOverlayShown() const
 
 void CTraceDlg::ShowOverlay(bool shown)
 {
-    if (m_pOverlaySurface)
-        m_pOverlaySurface->SetShown(shown);
-    else
-        setVisible(shown);
+    if (shown != IsOverlayShown()) {
+        if (m_pOverlaySurface)
+            m_pOverlaySurface->SetShown(shown);
+        else
+            setVisible(shown);
+    }
     UpdateTrayIcon();
 }
 
@@ -171,8 +196,12 @@ void CTraceDlg::RenderTrace()
     m_pImages->Update(m_pLayoutDlg->Project(), view, m_image.GetWidth(), m_image.GetHeight(), m_pLayoutDlg->Surface(),
                       m_pLayoutDlg->ShownSheet());
     // Copied into the surface's own pixels, which a native overlay surface
-    // shows from where they were at its making.
-    m_pImages->CopyTo(m_image);
+    // shows from where they were at its making; a session after one without
+    // changes shows them as they are.
+    if (m_pImages->Generation() != m_nCopiedGeneration) {
+        m_pImages->CopyTo(m_image);
+        m_nCopiedGeneration = m_pImages->Generation();
+    }
     update();
     UpdateLayer();
 }
@@ -233,7 +262,8 @@ void CTraceDlg::ShowTraceMenu()
 
 void CTraceDlg::RunTraceMenu()
 {
-    if (m_nMenuLock != 0)
+    // A menu asked for before the session ended opens no more.
+    if (m_nMenuLock != 0 || !m_pLayoutDlg->IsTracing())
         return;
     ++m_nMenuLock;
     const QPoint cursor = QCursor::pos();
@@ -241,11 +271,20 @@ void CTraceDlg::RunTraceMenu()
     {
         QMenu menu(this);
         BuildTraceMenu(menu, m_pLayoutDlg->TraceOpacity(), !IsOverlayShown());
+        m_pOpenMenu = &menu;
         if (const QAction* chosen = menu.exec(cursor))
             command = chosen->data().toInt();
+        m_pOpenMenu = nullptr;
     }
     --m_nMenuLock;
     OnCommand(command);
+}
+
+void CTraceDlg::CloseTraceMenu()
+{
+    m_menuWait.stop();
+    if (m_pOpenMenu)
+        m_pOpenMenu->close();
 }
 
 void CTraceDlg::OnCommand(int command)

@@ -5,6 +5,7 @@
 #include "platform/OverlaySurface.h"
 #include "platform/Surface.h"
 
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -44,8 +45,11 @@ public:
 
     // Places the window over the work area of the layout window's monitor
     // entry, draws it, shows it and adds the tray icon. Without a compositing
-    // manager the user is told once per run why it is not see-through.
+    // manager the user is told once per run why it is not see-through. The
+    // window, the surface and the native overlay surface are made at the
+    // first session and shown again at the next.
     void Create() override;
+    void Leave() override;
     // Runs the trace menu at the mouse position and then the chosen command;
     // does nothing while the menu is open or about to open already.
     void ShowTraceMenu() override;
@@ -79,12 +83,16 @@ public:
     // The native overlay surface, when the desktop gave one.
     std::unique_ptr<IOverlaySurface> m_pOverlaySurface;
     int m_nMenuLock = 0;
+    // The trace menu while it is open.
+    QPointer<QMenu> m_pOpenMenu;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void RunTraceMenu();
+    void CloseTraceMenu();
+    void ShowTrayIcon();
     void OnCommand(int command);
     void ShowOverlay(bool shown);
     // Fills the tray's menu again with the current check marks.
@@ -95,6 +103,10 @@ private:
     void UpdateTrayIcon();
 
     Desktop m_desktop;
+    // The image cache's generation that the surface holds a copy of.
+    uint64_t m_nCopiedGeneration = 0;
+    // The work area the surface was made for.
+    QRect m_rcArea;
     std::shared_ptr<CTraceImageCache> m_pImages;
     // Runs a menu asked for while the keyboard was leaving the program.
     QTimer m_menuWait;

@@ -430,23 +430,62 @@ TEST_F(TraceDlgTest, CancelAndADismissedMenuChangeNothing)
     EXPECT_EQ(overlay->m_nMenuLock, 0);
 }
 
+// Leaving hides the overlay and its tray icon and keeps them, with their
+// buffers, for the next session, until the editor has been back a minute.
 TEST_F(TraceDlgTest, EditLayoutAndTheTrayLeftButtonReturnToTheEditor)
 {
-    MakeLayout();
-    for (const bool fromMenu : {true, false}) {
-        SCOPED_TRACE(fromMenu);
-        CTraceDlg* overlay = EnterTrace();
-        QPointer<CTraceDlg> alive(overlay);
-        if (fromMenu)
-            Choose(Qt::Key_L);
-        else
-            overlay->OnTrayNotify(QSystemTrayIcon::Trigger);
-        EXPECT_FALSE(layout->IsTracing());
-        EXPECT_TRUE(layout->isVisible());
-        EXPECT_EQ(layout->TraceWindow(), nullptr);
-        EXPECT_FALSE(alive && alive->isVisible());
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(alive.isNull()); // and its tray icon with it
+    for (const bool native : {false, true}) {
+        SCOPED_TRACE(native ? "native overlay surface" : "overlay window");
+        nativeOverlay = native;
+        surfaceLog.clear();
+        MakeLayout();
+        QPointer<CTraceDlg> first;
+        const uchar* pixels = nullptr;
+        for (const bool fromMenu : {true, false}) {
+            SCOPED_TRACE(fromMenu);
+            CTraceDlg* overlay = EnterTrace();
+            ASSERT_NE(overlay, nullptr);
+            EXPECT_TRUE(overlay->IsOverlayShown());
+            EXPECT_TRUE(overlay->m_pTrayIcon->isVisible());
+            if (!first) {
+                first = overlay;
+                pixels = overlay->m_image.Image().constBits();
+            }
+            // The same overlay with the same pixels.
+            EXPECT_EQ(overlay, first.data());
+            EXPECT_EQ(overlay->m_image.Image().constBits(), pixels);
+            if (!native)
+                ExpectShownAt(*overlay, 102);
+            if (fromMenu)
+                Choose(Qt::Key_L);
+            else
+                overlay->OnTrayNotify(QSystemTrayIcon::Trigger);
+            EXPECT_FALSE(layout->IsTracing());
+            EXPECT_TRUE(layout->isVisible());
+            EXPECT_EQ(layout->TraceWindow(), nullptr);
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(first.isNull());
+            EXPECT_FALSE(first->isVisible());
+            EXPECT_FALSE(first->IsOverlayShown());
+            EXPECT_FALSE(first->m_pTrayIcon->isVisible());
+        }
+        if (native) {
+            EXPECT_EQ(surfaceLog.filter(QStringLiteral("made")).size(), 1) << surfaceLog.join('|').toStdString();
+        }
+        // A minute in the editor frees it all.
+        auto* release = layout->findChild<QTimer*>(QStringLiteral("traceRelease"));
+        ASSERT_NE(release, nullptr);
+        EXPECT_TRUE(release->isActive());
+        EXPECT_EQ(release->interval(), 60000);
+        release->setInterval(0);
+        release->start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+        // The next session makes a new one.
+        CTraceDlg* again = EnterTrace();
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->IsOverlayShown());
+        EXPECT_FALSE(release->isActive());
+        layout.reset();
     }
 }
 
