@@ -14,8 +14,11 @@ public:
     // Hides the overlay, its tray icon and its menu at the end of a session;
     // it is kept for the next one.
     virtual void Leave() = 0;
-    // Opens the trace menu at the mouse position (nothing while it is open).
+    // Opens the trace menu where the user looks; closes it while it is open
+    // (the hotkey pressed again).
     virtual void ShowTraceMenu() = 0;
+    // Closes the trace menu; true when one was open.
+    virtual bool CloseTraceMenu() = 0;
     // Shows the overlay at the layout window's trace opacity again.
     virtual void UpdateLayer() = 0;
     // Refreshes the tray icon's tip.

@@ -7,6 +7,7 @@
 #include "platform/KeyboardFocus.h"
 #include "platform/Matrix.h"
 #include "platform/OpacityCopy.h"
+#include "platform/PointerPosition.h"
 #include "platform/QtBridge.h"
 #include "platform/ScreenPixels.h"
 #include "platform/StatusNotifierHost.h"
@@ -50,6 +51,9 @@ void TellNoCompositorOnce()
 
 // How long a menu waits for the keyboard to leave the program at most.
 constexpr int kKeyboardLeaveWaitMs = 1000;
+// A menu left without a choice closes by itself: on desktops where it
+// cannot take the keyboard it would stay forever.
+constexpr int kMenuTimeoutMs = 10000;
 
 } // namespace
 
@@ -138,9 +142,9 @@ void CTraceDlg::RefreshTrayMenu()
             continue;
         }
         connect(action, &QAction::triggered, this, [this, command = action->data().toInt()] {
-            // Our own menu may be open over the overlay; the host's waits.
-            if (m_nMenuLock != 0)
-                return;
+            // The host's menu works while the program's own is open, which
+            // closes.
+            CloseTraceMenu();
             // The action goes with the menu's next filling; that waits until
             // its signal has returned.
             QMetaObject::invokeMethod(
@@ -244,13 +248,19 @@ void CTraceDlg::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
         // The tray waits for this handler (over D-Bus, its host does), so the
         // menu runs after it has returned.
         QMetaObject::invokeMethod(
-            this, [this] { ShowTraceMenu(); }, Qt::QueuedConnection);
+            this, [this] { RequestTraceMenu(); }, Qt::QueuedConnection);
         break;
     default: break;
     }
 }
 
 void CTraceDlg::ShowTraceMenu()
+{
+    if (!CloseTraceMenu())
+        RequestTraceMenu();
+}
+
+void CTraceDlg::RequestTraceMenu()
 {
     if (m_nMenuLock != 0 || m_menuWait.isActive())
         return;
@@ -266,13 +276,23 @@ void CTraceDlg::RunTraceMenu()
     if (m_nMenuLock != 0 || !m_pLayoutDlg->IsTracing())
         return;
     ++m_nMenuLock;
-    const QPoint cursor = QCursor::pos();
     int command = 0;
     {
         QMenu menu(this);
         BuildTraceMenu(menu, m_pLayoutDlg->TraceOpacity(), !IsOverlayShown());
         m_pOpenMenu = &menu;
-        if (const QAction* chosen = menu.exec(cursor))
+        const std::optional<Point> pointer = m_desktop.pointer ? m_desktop.pointer() : std::nullopt;
+        const QPoint at = TraceMenuPlace(pointer ? std::optional<QPoint>(QPoint(pointer->X, pointer->Y)) : std::nullopt,
+                                         ToLogicalRect(m_pLayoutDlg->WorkArea()), menu.sizeHint());
+        const auto timeout = [self = QPointer<CTraceDlg>(this), serial = ++m_nMenuSerial] {
+            if (self && self->m_nMenuSerial == serial)
+                self->CloseTraceMenu();
+        };
+        if (m_desktop.after)
+            m_desktop.after(kMenuTimeoutMs, timeout);
+        else
+            QTimer::singleShot(kMenuTimeoutMs, this, timeout);
+        if (const QAction* chosen = menu.exec(at))
             command = chosen->data().toInt();
         m_pOpenMenu = nullptr;
     }
@@ -280,11 +300,13 @@ void CTraceDlg::RunTraceMenu()
     OnCommand(command);
 }
 
-void CTraceDlg::CloseTraceMenu()
+bool CTraceDlg::CloseTraceMenu()
 {
     m_menuWait.stop();
-    if (m_pOpenMenu)
-        m_pOpenMenu->close();
+    if (!m_pOpenMenu)
+        return false;
+    m_pOpenMenu->close();
+    return true;
 }
 
 void CTraceDlg::OnCommand(int command)
@@ -343,6 +365,8 @@ void AddTraceParts(CLayoutDlg::Parts& parts, const CTraceDlg::Desktop& desktop,
 
 void AddTraceParts(CLayoutDlg::Parts& parts)
 {
-    AddTraceParts(parts, CTraceDlg::Desktop{HasCompositingManager, HasStatusNotifierHost, CreateLayerShellOverlay},
+    AddTraceParts(parts,
+                  CTraceDlg::Desktop{
+                      HasCompositingManager, HasStatusNotifierHost, CreateLayerShellOverlay, KnownPointerPosition, {}},
                   std::make_shared<CTraceImageCache>());
 }

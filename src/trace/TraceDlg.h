@@ -36,6 +36,12 @@ public:
         // A native overlay surface for the premultiplied pixels over the
         // screen rectangle, or null (see OverlaySurface.h).
         std::function<std::unique_ptr<IOverlaySurface>(const QImage&, const Rect&)> makeOverlaySurface;
+        // Where the pointer is, where the program can know (see
+        // PointerPosition.h); unset, it is not known.
+        std::function<std::optional<Point>()> pointer;
+        // Runs the work after the time (milliseconds) from the event loop;
+        // unset, a timer does.
+        std::function<void(int, std::function<void()>)> after;
     };
 
     // The image cache is shared with the editor, which keeps it ready; a
@@ -50,9 +56,12 @@ public:
     // first session and shown again at the next.
     void Create() override;
     void Leave() override;
-    // Runs the trace menu at the mouse position and then the chosen command;
-    // does nothing while the menu is open or about to open already.
+    // Runs the trace menu where the user looks (see TraceMenuPlace) and then
+    // the chosen command; closes it while it is open. It takes the keyboard
+    // and closes on Escape, on a click outside it and after 10 s without a
+    // choice.
     void ShowTraceMenu() override;
+    bool CloseTraceMenu() override;
     QWidget* Window() override { return this; }
 
     // Brings the pictures' image up to date, copies it into the surface
@@ -83,15 +92,17 @@ public:
     // The native overlay surface, when the desktop gave one.
     std::unique_ptr<IOverlaySurface> m_pOverlaySurface;
     int m_nMenuLock = 0;
-    // The trace menu while it is open.
+    // The trace menu while it is open, and the count of menus opened.
     QPointer<QMenu> m_pOpenMenu;
+    int m_nMenuSerial = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Opens the menu unless it is open or about to open already.
+    void RequestTraceMenu();
     void RunTraceMenu();
-    void CloseTraceMenu();
     void ShowTrayIcon();
     void OnCommand(int command);
     void ShowOverlay(bool shown);

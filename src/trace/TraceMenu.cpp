@@ -45,3 +45,10 @@ void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden)
     menu.addSeparator();
     AddCommand(menu, ToQString(TrText("CTraceDlg", "終了(&X)")), ID_TRACE_EXIT);
 }
+
+QPoint TraceMenuPlace(const std::optional<QPoint>& pointer, const QRect& workArea, const QSize& menu)
+{
+    if (pointer)
+        return *pointer;
+    return workArea.topLeft() + QPoint((workArea.width() - menu.width()) / 2, (workArea.height() - menu.height()) / 2);
+}

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
 class QMenu;
 
 // Commands of the trace menu; each of its actions carries one as its data.
@@ -22,3 +28,8 @@ constexpr int TraceOpacityOf(int command)
 {
     return 10 * (command - ID_TRACE_OPACITY10 + 1);
 }
+
+// Where a trace menu of the size opens (its top-left corner, in logical
+// pixels): at the pointer where the program knows where it is, else centred
+// in the traced monitor's work area, where the user looks.
+QPoint TraceMenuPlace(const std::optional<QPoint>& pointer, const QRect& workArea, const QSize& menu);

@@ -331,13 +331,19 @@ TEST_F(TraceDesktopTest, SessionBusMethodOpensTheMenuOnlyWhileTracing)
 
     EnterTrace();
     ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
-    PointAt(kMenuPoint);
-    ASSERT_TRUE(CallShowTraceMenu()); // answered at once, the menu still open
-    EXPECT_TRUE(WaitFor([] { return MenuShown(true); }));
-    EXPECT_TRUE(CallShowTraceMenu());
-    Key(QStringLiteral("Escape"));
-    EXPECT_TRUE(WaitFor([] { return MenuShown(false); }));
-    EXPECT_TRUE(ShowsTraceAt(40));
+    // It closes on Escape, on a click outside it, and on the call again
+    // (the desktop's shortcut pressed again).
+    const std::function<void()> closings[] = {[] { Key(QStringLiteral("Escape")); },
+                                              [] { ClickAt(QPoint(900, 200), 1); },
+                                              [] { EXPECT_TRUE(CallShowTraceMenu()); }};
+    for (const std::function<void()>& close : closings) {
+        PointAt(kMenuPoint);
+        ASSERT_TRUE(CallShowTraceMenu()); // answered at once, the menu still open
+        ASSERT_TRUE(WaitFor([] { return MenuShown(true); }));
+        close();
+        EXPECT_TRUE(WaitFor([] { return MenuShown(false); }));
+        EXPECT_TRUE(ShowsTraceAt(40));
+    }
     EXPECT_EQ(app->Terminate(), 0);
 }
 

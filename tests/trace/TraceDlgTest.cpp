@@ -14,6 +14,7 @@
 #include "support/WindowPixels.h"
 #include "trace/TraceDBusService.h"
 #include "trace/TraceImageCache.h"
+#include "trace/TraceMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,10 @@ protected:
                                                                 .arg(pixels.pixel(0, 0), 8, 16, QChar('0')));
                                        surfaceBits = pixels.constBits();
                                        return surface;
+                                   },
+                                   [this] { return pointer; },
+                                   [this](int ms, std::function<void()> work) {
+                                       timers.push_back({ms, work});
                                    }};
         AddTraceParts(parts, desktop, images);
         layout = std::make_unique<CLayoutDlg>(parts);
@@ -221,6 +226,10 @@ protected:
     bool nativeOverlay = false;
     QStringList surfaceLog;
     const uchar* surfaceBits = nullptr;
+    // Where the desktop says the pointer is, and the work it was asked to
+    // run later (milliseconds, work), which the tests run when they like.
+    std::optional<Point> pointer;
+    std::vector<std::pair<int, std::function<void()>>> timers;
     std::shared_ptr<CTraceImageCache> images = std::make_shared<CTraceImageCache>();
     std::unique_ptr<CLayoutDlg> layout;
 };
@@ -496,9 +505,7 @@ TEST_F(TraceDlgTest, OpenMenuGuardsAgainstASecondMenuAndTheTrayLeftButton)
     CTraceDBusService service(*layout);
     WithMenu([&](QMenu& menu) {
         EXPECT_EQ(overlay->m_nMenuLock, 1);
-        overlay->ShowTraceMenu(); // the hotkey: returns at once
         overlay->OnTrayNotify(QSystemTrayIcon::Context);
-        service.OnShowMenuMessage();
         QCoreApplication::processEvents();
         EXPECT_EQ(ActiveMenu(), &menu);
         overlay->OnTrayNotify(QSystemTrayIcon::Trigger);
@@ -510,6 +517,92 @@ TEST_F(TraceDlgTest, OpenMenuGuardsAgainstASecondMenuAndTheTrayLeftButton)
     EXPECT_EQ(ActiveMenu(), nullptr);
     EXPECT_TRUE(layout->IsTracing());
     EXPECT_EQ(Overlay(), overlay);
+}
+
+// The hotkey, or the session-bus method that desktop shortcuts call,
+// pressed again while the menu is open closes it; it opens again after.
+TEST_F(TraceDlgTest, TheHotKeyOrTheBusMethodAgainClosesTheMenu)
+{
+    MakeLayout();
+    CTraceDlg* overlay = EnterTrace();
+    CTraceDBusService service(*layout);
+    const std::function<void()> again[] = {[&] { layout->ShowTraceMenu(); }, [&] { service.OnShowMenuMessage(); }};
+    for (const std::function<void()>& press : again) {
+        bool open = false, closed = false;
+        QTimer::singleShot(0, [&] {
+            open = ActiveMenu() != nullptr;
+            press();
+            QTimer::singleShot(0, [&] { closed = ActiveMenu() == nullptr; });
+        });
+        overlay->ShowTraceMenu();
+        EXPECT_TRUE(open);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(overlay->m_nMenuLock, 0);
+        EXPECT_EQ(ActiveMenu(), nullptr);
+        EXPECT_TRUE(layout->IsTracing());
+    }
+    // Closed, it opens again.
+    WithMenu([&](QMenu&) { EXPECT_EQ(overlay->m_nMenuLock, 1); });
+}
+
+// At the pointer where the desktop tells where it is, else centred in the
+// traced work area; in both cases once at a time.
+TEST_F(TraceDlgTest, TheMenuOpensAtAKnownPointerElseAtTheWorkAreasCentre)
+{
+    const QRect area(100, 50, 600, 400);
+    const QSize size(120, 200);
+    EXPECT_EQ(TraceMenuPlace(QPoint(30, 40), area, size), QPoint(30, 40));
+    EXPECT_EQ(TraceMenuPlace(std::nullopt, area, size), QPoint(340, 150));
+
+    MakeLayout();
+    EnterTrace();
+    const struct {
+        std::optional<Point> pointer;
+        bool atPointer;
+    } cases[] = {{Point{150, 120}, true}, {std::nullopt, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.atPointer);
+        pointer = c.pointer;
+        WithMenu([&](QMenu& menu) {
+            const QRect screen = layout->geometry();
+            const QPoint expected =
+                c.atPointer ? QPoint(150, 120) : screen.center() - QPoint(menu.width() / 2, menu.height() / 2);
+            EXPECT_LE((menu.pos() - expected).manhattanLength(), 4) << menu.pos().x() << "," << menu.pos().y();
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                                    [](const QWidget* w) { return qobject_cast<const QMenu*>(w) && w->isVisible(); }),
+                      1);
+        });
+    }
+}
+
+// Ten seconds without a choice close the menu; the time of a menu closed
+// before does not close the next one.
+TEST_F(TraceDlgTest, TenSecondsWithoutAChoiceCloseTheMenu)
+{
+    MakeLayout();
+    CTraceDlg* overlay = EnterTrace();
+    bool closedByTime = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_EQ(timers.size(), 1u);
+        EXPECT_EQ(timers[0].first, 10000);
+        ASSERT_NE(ActiveMenu(), nullptr);
+        timers[0].second();
+        QTimer::singleShot(0, [&] { closedByTime = ActiveMenu() == nullptr; });
+    });
+    overlay->ShowTraceMenu();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(closedByTime);
+    EXPECT_EQ(overlay->m_nMenuLock, 0);
+    EXPECT_TRUE(layout->IsTracing());
+
+    WithMenu([&](QMenu& menu) {
+        ASSERT_EQ(timers.size(), 2u);
+        timers[0].second(); // the first menu's time
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ActiveMenu(), &menu);
+    });
 }
 
 TEST_F(TraceDlgTest, TrayRightButtonAndTheMessageInterfaceOpenTheMenuAfterTheirCaller)
@@ -656,12 +749,12 @@ TEST_F(TraceDlgTest, TrayHostsOfStatusNotifierItemsGetTheTraceMenuAsTheIconsOwn)
     TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)"));
     EXPECT_TRUE(Overlay()->isVisible());
 
-    // While the program's own menu is open, the host's does nothing.
+    // While the program's own menu is open, the host's still works, and the
+    // program's closes.
     WithMenu([&](QMenu&) {
         TriggerInTrayMenu(QString::fromUtf16(u"レイアウト編集(&L)"));
-        EXPECT_TRUE(layout->IsTracing());
+        EXPECT_EQ(ActiveMenu(), nullptr);
     });
-    TriggerInTrayMenu(QString::fromUtf16(u"レイアウト編集(&L)"));
     EXPECT_FALSE(layout->IsTracing());
     EXPECT_TRUE(layout->isVisible());
 }
