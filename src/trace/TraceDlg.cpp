@@ -20,9 +20,13 @@
 #include <QAction>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
@@ -54,6 +58,9 @@ constexpr int kKeyboardLeaveWaitMs = 1000;
 // A menu left without a choice closes by itself: on desktops where it
 // cannot take the keyboard it would stay forever.
 constexpr int kMenuTimeoutMs = 10000;
+// The adjust mode's frame around the work area, in surface pixels.
+constexpr int kAdjustFrameWidth = 2;
+const QColor kAdjustFrameColour(0, 120, 215);
 
 } // namespace
 
@@ -104,6 +111,7 @@ void CTraceDlg::Create()
 void CTraceDlg::Leave()
 {
     CloseTraceMenu();
+    EndAdjust(true);
     ShowOverlay(false);
     if (m_pTrayIcon)
         m_pTrayIcon->hide();
@@ -133,7 +141,7 @@ void CTraceDlg::RefreshTrayMenu()
     if (!m_pTrayMenu)
         return;
     m_pTrayMenu->clear();
-    BuildTraceMenu(*m_pTrayMenu, m_pLayoutDlg->TraceOpacity(), !IsOverlayShown());
+    BuildTraceMenu(*m_pTrayMenu, m_pLayoutDlg->TraceOpacity(), !IsOverlayShown(), !m_pOverlaySurface);
     QList<QAction*> actions = m_pTrayMenu->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QAction* action = actions[i];
@@ -206,6 +214,14 @@ void CTraceDlg::RenderTrace()
         m_pImages->CopyTo(m_image);
         m_nCopiedGeneration = m_pImages->Generation();
     }
+    if (m_adjust) {
+        QPainter painter(&m_image.Image());
+        const int inset = kAdjustFrameWidth / 2;
+        painter.setPen(QPen(kAdjustFrameColour, kAdjustFrameWidth));
+        painter.drawRect(m_image.Image().rect().adjusted(inset, inset, -inset, -inset));
+        // The frame is the surface's own; the next showing copies again.
+        m_nCopiedGeneration = 0;
+    }
     update();
     UpdateLayer();
 }
@@ -275,11 +291,13 @@ void CTraceDlg::RunTraceMenu()
     // A menu asked for before the session ended opens no more.
     if (m_nMenuLock != 0 || !m_pLayoutDlg->IsTracing())
         return;
+    // The menu needs the mouse and the keyboard the mode holds.
+    EndAdjust(true);
     ++m_nMenuLock;
     int command = 0;
     {
         QMenu menu(this);
-        BuildTraceMenu(menu, m_pLayoutDlg->TraceOpacity(), !IsOverlayShown());
+        BuildTraceMenu(menu, m_pLayoutDlg->TraceOpacity(), !IsOverlayShown(), !m_pOverlaySurface);
         m_pOpenMenu = &menu;
         const std::optional<Point> pointer = m_desktop.pointer ? m_desktop.pointer() : std::nullopt;
         const QPoint at = TraceMenuPlace(pointer ? std::optional<QPoint>(QPoint(pointer->X, pointer->Y)) : std::nullopt,
@@ -319,6 +337,7 @@ void CTraceDlg::OnCommand(int command)
     case ID_TRACE_EDITLAYOUT: OnEditLayout(); break;
     case ID_TRACE_DISABLE: OnDisable(); break;
     case ID_TRACE_EXIT: OnExitApp(); break;
+    case ID_TRACE_ADJUST: OnAdjust(); break;
     default: break; // cancel, or the menu was dismissed
     }
 }
@@ -343,6 +362,105 @@ void CTraceDlg::OnDisable()
 void CTraceDlg::OnExitApp()
 {
     m_pLayoutDlg->EndDialog(IDOK);
+}
+
+void CTraceDlg::OnAdjust()
+{
+    if (m_adjust || m_pOverlaySurface || m_image.IsNull())
+        return;
+    ShowOverlay(true);
+    m_adjust.emplace(m_pLayoutDlg->Project(), m_image.GetWidth(), m_image.GetHeight());
+    m_nWheelRemainder = 0;
+    TakeInput(true);
+    RenderTrace();
+}
+
+void CTraceDlg::EndAdjust(bool keep)
+{
+    if (!m_adjust)
+        return;
+    if (!keep)
+        m_adjust->Cancel();
+    m_adjust.reset();
+    m_ptAdjustDrag.reset();
+    TakeInput(false);
+    // The editor draws and saves the view, and its toolbar shows the zoom.
+    m_pLayoutDlg->SetZoom(m_pLayoutDlg->Project().m_nZoom);
+    RenderTrace();
+}
+
+void CTraceDlg::TakeInput(bool take)
+{
+    // On X11 the window's input shape follows the flag.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, !take);
+    if (take) {
+        grabMouse(Qt::SizeAllCursor);
+        grabKeyboard();
+    } else {
+        releaseMouse();
+        releaseKeyboard();
+    }
+}
+
+PointF CTraceDlg::SurfacePoint(const QPointF& position) const
+{
+    const auto ratio = static_cast<float>(devicePixelRatioF());
+    return {static_cast<float>(position.x()) * ratio, static_cast<float>(position.y()) * ratio};
+}
+
+void CTraceDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_adjust)
+        return;
+    if (event->button() == Qt::RightButton)
+        EndAdjust(true);
+    else if (event->button() == Qt::LeftButton)
+        m_ptAdjustDrag = SurfacePoint(event->position());
+}
+
+void CTraceDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_adjust || !m_ptAdjustDrag)
+        return;
+    const PointF at = SurfacePoint(event->position());
+    m_adjust->Move(at.X - m_ptAdjustDrag->X, at.Y - m_ptAdjustDrag->Y);
+    m_ptAdjustDrag = at;
+    RenderTrace();
+}
+
+void CTraceDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_ptAdjustDrag.reset();
+}
+
+void CTraceDlg::wheelEvent(QWheelEvent* event)
+{
+    if (!m_adjust)
+        return;
+    m_nWheelRemainder += event->angleDelta().y();
+    const int notches = m_nWheelRemainder / QWheelEvent::DefaultDeltasPerStep;
+    m_nWheelRemainder -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches == 0)
+        return;
+    m_adjust->Zoom(notches, SurfacePoint(event->position()));
+    RenderTrace();
+}
+
+void CTraceDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_adjust)
+        return;
+    switch (event->key()) {
+    case Qt::Key_Escape: EndAdjust(false); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: EndAdjust(true); break;
+    default:
+        if (m_adjust->MoveByKey(event->key(), event->modifiers().testFlag(Qt::ShiftModifier)))
+            RenderTrace();
+        break;
+    }
 }
 
 void AddTraceParts(CLayoutDlg::Parts& parts, const CTraceDlg::Desktop& desktop,

@@ -4,6 +4,7 @@
 #include "editor/TraceWindow.h"
 #include "platform/OverlaySurface.h"
 #include "platform/Surface.h"
+#include "trace/TraceAdjust.h"
 
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -82,6 +83,15 @@ public:
     void OnTraceOpacity(int command);
     void OnDisable();
     void OnExitApp();
+    // "位置合わせ": the overlay takes the mouse and the keyboard and shows a
+    // thin frame around the work area; a drag moves the view, the wheel
+    // zooms about the pointer, the arrow keys move it by one pixel (Shift:
+    // ten). Enter or the right button keep the view (saved with the layout
+    // like any view change), Escape puts it back. Not where a native overlay
+    // surface shows the pictures.
+    void OnAdjust();
+    void EndAdjust(bool keep);
+    bool IsAdjusting() const { return m_adjust.has_value(); }
 
     CSurface m_image;
     CLayoutDlg* m_pLayoutDlg;
@@ -98,6 +108,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Opens the menu unless it is open or about to open already.
@@ -106,6 +121,11 @@ private:
     void ShowTrayIcon();
     void OnCommand(int command);
     void ShowOverlay(bool shown);
+    // Whether the window takes the mouse and the keyboard, or lets both
+    // through to the windows below.
+    void TakeInput(bool take);
+    // A point of the window in the surface's pixels.
+    PointF SurfacePoint(const QPointF& position) const;
     // Fills the tray's menu again with the current check marks.
     void RefreshTrayMenu();
     // The tray icon's picture (faded while the pictures are hidden) and its
@@ -114,6 +134,11 @@ private:
     void UpdateTrayIcon();
 
     Desktop m_desktop;
+    // The adjust mode while it runs, where its drag was last, and wheel
+    // turns short of a notch.
+    std::optional<CTraceAdjust> m_adjust;
+    std::optional<PointF> m_ptAdjustDrag;
+    int m_nWheelRemainder = 0;
     // The image cache's generation that the surface holds a copy of.
     uint64_t m_nCopiedGeneration = 0;
     // The work area the surface was made for.

@@ -25,7 +25,7 @@ void Check(QAction* action)
 
 } // namespace
 
-void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden)
+void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, bool adjustable)
 {
     AddCommand(menu, ToQString(TrText("CTraceDlg", "レイアウト編集(&L)")), ID_TRACE_EDITLAYOUT);
     menu.addSeparator();
@@ -44,6 +44,8 @@ void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden)
     AddCommand(menu, ToQString(TrText("CTraceDlg", "キャンセル(&C)")), IDCANCEL);
     menu.addSeparator();
     AddCommand(menu, ToQString(TrText("CTraceDlg", "終了(&X)")), ID_TRACE_EXIT);
+    menu.addSeparator();
+    AddCommand(menu, ToQString(TrText("CTraceDlg", "位置合わせ")), ID_TRACE_ADJUST)->setEnabled(adjustable);
 }
 
 QPoint TraceMenuPlace(const std::optional<QPoint>& pointer, const QRect& workArea, const QSize& menu)

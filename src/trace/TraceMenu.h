@@ -15,13 +15,15 @@ enum : int {
     ID_TRACE_DISABLE = 32784,
     ID_TRACE_OPACITY10 = 32796, // "10%"; the next nine commands stand for 20 % to 100 %
     ID_TRACE_OPACITY100 = 32805,
+    ID_TRACE_ADJUST = 32810,
 };
 
 // Fills the menu with the trace menu: edit layout, the opacity submenu,
-// disable, cancel, exit. The opacity item equal to traceTrans carries the
-// check mark (none carries one for a value between the items); disable
-// carries one while the overlay is hidden.
-void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden);
+// disable, cancel, exit, and adjust position. The opacity item equal to
+// traceTrans carries the check mark (none carries one for a value between
+// the items); disable carries one while the overlay is hidden. Adjust
+// position is greyed where the overlay cannot take the mouse.
+void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, bool adjustable = true);
 
 // The percentage an opacity command stands for.
 constexpr int TraceOpacityOf(int command)

@@ -12,6 +12,7 @@
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 #include "support/WindowPixels.h"
+#include "trace/TraceAdjust.h"
 #include "trace/TraceDBusService.h"
 #include "trace/TraceImageCache.h"
 #include "trace/TraceMenu.h"
@@ -308,7 +309,7 @@ TEST_F(TraceDlgTest, MenuTextsAndOrder)
             Texts(menu),
             (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator, QString::fromUtf16(u"不透明度(&T)"),
                          kSeparator, QString::fromUtf16(u"無効(&D)"), kSeparator, QString::fromUtf16(u"キャンセル(&C)"),
-                         kSeparator, QString::fromUtf16(u"終了(&X)")}));
+                         kSeparator, QString::fromUtf16(u"終了(&X)"), kSeparator, QString::fromUtf16(u"位置合わせ")}));
         ASSERT_NE(OpacityMenu(menu), nullptr);
         EXPECT_EQ(Texts(*OpacityMenu(menu)),
                   (QStringList{"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"}));
@@ -732,10 +733,11 @@ TEST_F(TraceDlgTest, TrayHostsOfStatusNotifierItemsGetTheTraceMenuAsTheIconsOwn)
     EnterTrace();
     QMenu* menu = Overlay()->m_pTrayIcon->contextMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(Texts(*menu),
-              (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator, QString::fromUtf16(u"不透明度(&T)"),
-                           kSeparator, QString::fromUtf16(u"無効(&D)"), kSeparator,
-                           QString::fromUtf16(u"キャンセル(&C)"), kSeparator, QString::fromUtf16(u"終了(&X)")}));
+    EXPECT_EQ(
+        Texts(*menu),
+        (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator, QString::fromUtf16(u"不透明度(&T)"),
+                     kSeparator, QString::fromUtf16(u"無効(&D)"), kSeparator, QString::fromUtf16(u"キャンセル(&C)"),
+                     kSeparator, QString::fromUtf16(u"終了(&X)"), kSeparator, QString::fromUtf16(u"位置合わせ")}));
     EXPECT_EQ(Checked(*OpacityMenu(*menu)), QStringList{"40%"});
 
     // Its items run the trace menu's commands, and its check marks follow.
@@ -783,4 +785,93 @@ TEST_F(TraceDlgTest, ANativeOverlaySurfaceShowsThePicturesInsteadOfTheWindow)
     EXPECT_FALSE(overlay->isVisible());
     layout->SetTraceMode(false);
     EXPECT_TRUE(layout->isVisible());
+}
+
+// The adjust mode's arithmetic: moves, zooms about a point, arrow keys,
+// and the view it started from.
+TEST(TraceAdjustTest, MovesZoomsAndPutsTheViewBack)
+{
+    CProject project;
+    project.m_ptOffset = {5.0f, -3.0f};
+    project.m_nZoom = 100;
+    CTraceAdjust adjust(project, 800, 600);
+    adjust.Move(12.0f, -7.5f);
+    EXPECT_EQ(project.m_ptOffset, (PointF{17.0f, -10.5f}));
+    const struct {
+        int key;
+        bool shift;
+        PointF moved;
+    } keys[] = {{Qt::Key_Left, false, {-1, 0}},
+                {Qt::Key_Right, true, {10, 0}},
+                {Qt::Key_Up, false, {0, -1}},
+                {Qt::Key_Down, true, {0, 10}}};
+    for (const auto& k : keys) {
+        const PointF was = project.m_ptOffset;
+        EXPECT_TRUE(adjust.MoveByKey(k.key, k.shift));
+        EXPECT_EQ(project.m_ptOffset, (PointF{was.X + k.moved.X, was.Y + k.moved.Y})) << k.key;
+    }
+    EXPECT_FALSE(adjust.MoveByKey(Qt::Key_A, false));
+
+    // The layout point under the window point stays there.
+    const PointF at{600.0f, 100.0f};
+    const auto layoutPoint = [&] {
+        const float scale = project.m_nZoom / 100.0f;
+        return PointF{(at.X - 400.0f - project.m_ptOffset.X) / scale, (at.Y - 300.0f - project.m_ptOffset.Y) / scale};
+    };
+    const PointF before = layoutPoint();
+    adjust.Zoom(2, at);
+    EXPECT_GT(project.m_nZoom, 100);
+    EXPECT_NEAR(layoutPoint().X, before.X, 0.01);
+    EXPECT_NEAR(layoutPoint().Y, before.Y, 0.01);
+    adjust.Zoom(-3, at);
+    EXPECT_LT(project.m_nZoom, 100);
+
+    adjust.Cancel();
+    EXPECT_EQ(project.m_ptOffset, (PointF{5.0f, -3.0f}));
+    EXPECT_EQ(project.m_nZoom, 100);
+}
+
+// "位置合わせ" on the overlay window: it takes the mouse and shows a frame;
+// a drag and the keys move the pictures; Enter and the right button keep
+// the view, Escape puts it back; no undo step either way.
+TEST_F(TraceDlgTest, AdjustModeMovesTheViewUntilEnterOrEscape)
+{
+    MakeLayout();
+    CTraceDlg* overlay = EnterTrace();
+    const auto frame = [&] { return overlay->m_image.GetPixel(0, 400); };
+    const struct {
+        Qt::Key end; // Qt::Key_unknown: the right button
+        bool keeps;
+    } endings[] = {{Qt::Key_Escape, false}, {Qt::Key_Return, true}, {Qt::Key_unknown, true}};
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.end);
+        const PointF start = layout->Project().m_ptOffset;
+        WithMenu([](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_Up), QTest::keyClick(&menu, Qt::Key_Return); });
+        ASSERT_TRUE(overlay->IsAdjusting());
+        EXPECT_FALSE(overlay->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+        EXPECT_EQ(qAlpha(frame()), 255);
+        QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(400, 400));
+        QTest::mouseMove(overlay, QPoint(430, 420));
+        QTest::mouseMove(overlay, QPoint(450, 410));
+        QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(450, 410));
+        QTest::keyClick(overlay, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(overlay, Qt::Key_Down);
+        const PointF moved{start.X + 60.0f, start.Y + 11.0f};
+        EXPECT_EQ(layout->Project().m_ptOffset, moved);
+        // The pictures follow at once: the red half's left edge is 60 to the
+        // right of where it was.
+        const int x = 410 + static_cast<int>(start.X), y = 420 + static_cast<int>(start.Y);
+        EXPECT_EQ(overlay->m_image.GetPixel(x, y), 0xFFFF0000u);
+        EXPECT_EQ(overlay->m_image.GetPixel(x - 2, y), 0u);
+        if (e.end == Qt::Key_unknown)
+            QTest::mouseClick(overlay, Qt::RightButton, {}, QPoint(100, 100));
+        else
+            QTest::keyClick(overlay, e.end);
+        EXPECT_FALSE(overlay->IsAdjusting());
+        EXPECT_TRUE(overlay->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+        EXPECT_EQ(qAlpha(frame()), 0);
+        EXPECT_EQ(layout->Project().m_ptOffset, e.keeps ? moved : start);
+        EXPECT_FALSE(layout->History().CanUndo());
+        EXPECT_TRUE(layout->IsTracing());
+    }
 }
