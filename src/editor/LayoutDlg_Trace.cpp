@@ -57,6 +57,13 @@ void CLayoutDlg::ShowTraceMenu()
         m_pTraceDlg->ShowTraceMenu();
 }
 
+void CLayoutDlg::SetView(PointF offset, int zoom)
+{
+    m_pProject->m_ptOffset = offset;
+    // Draws, saves and shows the zoom on the toolbar.
+    SetZoom(zoom);
+}
+
 void CLayoutDlg::SetTraceOpacity(int percent)
 {
     m_nTraceTrans = percent;

@@ -7,23 +7,29 @@
 
 #include <cstdlib>
 
-CTraceAdjust::CTraceAdjust(CProject& project, int width, int height)
-    : m_project(project), m_nWidth(width), m_nHeight(height), m_ptStartOffset(project.m_ptOffset),
-      m_nStartZoom(project.m_nZoom)
+CTraceAdjust::CTraceAdjust(PointF offset, int32_t zoom, int width, int height)
+    : m_nWidth(width), m_nHeight(height), m_ptOffset(offset), m_nZoom(zoom), m_ptStartOffset(offset), m_nStartZoom(zoom)
 {}
 
 void CTraceAdjust::Move(float dx, float dy)
 {
-    m_project.m_ptOffset = {m_project.m_ptOffset.X + dx, m_project.m_ptOffset.Y + dy};
+    m_ptOffset = {m_ptOffset.X + dx, m_ptOffset.Y + dy};
 }
 
-void CTraceAdjust::Zoom(int notches, PointF at)
+void CTraceAdjust::ZoomAbout(int notches, PointF at)
 {
-    int zoom = m_project.m_nZoom;
+    int zoom = m_nZoom;
     for (int i = 0; i < std::abs(notches); ++i)
         zoom = NextZoomStep(zoom, notches > 0 ? 1 : -1);
-    if (zoom != m_project.m_nZoom)
-        ZoomAround(m_project, m_nWidth, m_nHeight, at, zoom);
+    if (zoom == m_nZoom)
+        return;
+    // The editor's own arithmetic, on a view without pictures.
+    CProject view;
+    view.m_ptOffset = m_ptOffset;
+    view.m_nZoom = m_nZoom;
+    ZoomAround(view, m_nWidth, m_nHeight, at, zoom);
+    m_ptOffset = view.m_ptOffset;
+    m_nZoom = view.m_nZoom;
 }
 
 bool CTraceAdjust::MoveByKey(int key, bool shift)
@@ -36,10 +42,4 @@ bool CTraceAdjust::MoveByKey(int key, bool shift)
     case Qt::Key_Down: Move(0.0f, step); return true;
     default: return false;
     }
-}
-
-void CTraceAdjust::Cancel()
-{
-    m_project.m_ptOffset = m_ptStartOffset;
-    m_project.m_nZoom = m_nStartZoom;
 }

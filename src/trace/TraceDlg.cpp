@@ -1,7 +1,8 @@
 #include "trace/TraceDlg.h"
 
+#include "commands/CommandManager.h"
+#include "document/Project.h"
 #include "document/ViewLevels.h"
-#include "editor/LayoutDlg.h"
 #include "platform/AppName.h"
 #include "platform/Compositor.h"
 #include "platform/KeyboardFocus.h"
@@ -64,8 +65,8 @@ const QColor kAdjustFrameColour(0, 120, 215);
 
 } // namespace
 
-CTraceDlg::CTraceDlg(CLayoutDlg& layout, Desktop desktop, std::shared_ptr<CTraceImageCache> images)
-    : QWidget(nullptr, kOverlayFlags), m_pLayoutDlg(&layout), m_desktop(std::move(desktop)),
+CTraceDlg::CTraceDlg(ITraceHost& host, Desktop desktop, std::shared_ptr<CTraceImageCache> images)
+    : QWidget(nullptr, kOverlayFlags), m_pHost(&host), m_desktop(std::move(desktop)),
       m_pImages(images ? std::move(images) : std::make_shared<CTraceImageCache>())
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -87,7 +88,7 @@ CTraceDlg::~CTraceDlg() = default;
 
 void CTraceDlg::Create()
 {
-    const Rect rc = m_pLayoutDlg->WorkArea();
+    const Rect rc = m_pHost->WorkArea();
     // The window and its buffers are kept from the session before, unless
     // the work area has changed since.
     if (m_image.IsNull() || ToQRect(rc) != m_rcArea) {
@@ -141,7 +142,7 @@ void CTraceDlg::RefreshTrayMenu()
     if (!m_pTrayMenu)
         return;
     m_pTrayMenu->clear();
-    BuildTraceMenu(*m_pTrayMenu, m_pLayoutDlg->TraceOpacity(), !IsOverlayShown(), !m_pOverlaySurface);
+    BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown(), !m_pOverlaySurface);
     QList<QAction*> actions = m_pTrayMenu->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QAction* action = actions[i];
@@ -170,11 +171,11 @@ void CTraceDlg::UpdateTrayIcon()
         m_pTrayIcon->setIcon(LoadIconResource(shown ? IDR_MAINFRAME : IDI_TRACE_HIDDEN));
         m_trayIconShown = shown;
     }
-    const CString modified = m_pLayoutDlg->History().IsModified() ? u"*" : u"";
+    const CString modified = m_pHost->History().IsModified() ? u"*" : u"";
     CString tip = CString::Format(TrText("CTraceDlg", "%s\n%s%s\n不透明度 %d%%").Str(), AfxGetAppName(),
-                                  m_pLayoutDlg->Project().GetTitle(), modified, m_pLayoutDlg->TraceOpacity());
+                                  m_pHost->Project().GetTitle(), modified, m_pHost->TraceOpacity());
     // While the autosave fails a line says so.
-    if (!m_pLayoutDlg->SaveFailure().IsEmpty())
+    if (!m_pHost->SaveFailure().IsEmpty())
         tip += u"\n" + TrText("CTraceDlg", "レイアウトを自動保存できません");
     m_pTrayIcon->setToolTip(ToQString(tip));
 }
@@ -200,13 +201,13 @@ void CTraceDlg::RenderTrace()
     if (m_image.IsNull())
         return;
     CMatrix view;
-    m_pLayoutDlg->ApplyViewTransform(view);
+    m_pHost->ApplyViewTransform(view);
     // The overlay shows every picture at its best at once; the rest, which
     // never waits for pictures, may have drawn some from stand-ins. The
     // editor's sheet, hidden just now, still shows most of it.
-    PrepareViewLevels(m_pLayoutDlg->Project(), view);
-    m_pImages->Update(m_pLayoutDlg->Project(), view, m_image.GetWidth(), m_image.GetHeight(), m_pLayoutDlg->Surface(),
-                      m_pLayoutDlg->ShownSheet());
+    PrepareViewLevels(m_pHost->Project(), view);
+    m_pImages->Update(m_pHost->Project(), view, m_image.GetWidth(), m_image.GetHeight(), m_pHost->Surface(),
+                      m_pHost->ShownSheet());
     // Copied into the surface's own pixels, which a native overlay surface
     // shows from where they were at its making; a session after one without
     // changes shows them as they are.
@@ -239,7 +240,7 @@ void CTraceDlg::UpdateLayer()
 int CTraceDlg::ShownAlpha() const
 {
     // Without a compositor the pixels show as they are.
-    return m_bComposited ? m_pLayoutDlg->TraceOpacity() * 255 / 100 : 255;
+    return m_bComposited ? m_pHost->TraceOpacity() * 255 / 100 : 255;
 }
 
 void CTraceDlg::paintEvent(QPaintEvent* event)
@@ -258,7 +259,7 @@ void CTraceDlg::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
     case QSystemTrayIcon::Trigger:
         // Leaving destroys this overlay once the tray's handler has returned.
         if (m_nMenuLock == 0)
-            m_pLayoutDlg->SetTraceMode(false);
+            m_pHost->SetTraceMode(false);
         break;
     case QSystemTrayIcon::Context:
         // The tray waits for this handler (over D-Bus, its host does), so the
@@ -289,7 +290,7 @@ void CTraceDlg::RequestTraceMenu()
 void CTraceDlg::RunTraceMenu()
 {
     // A menu asked for before the session ended opens no more.
-    if (m_nMenuLock != 0 || !m_pLayoutDlg->IsTracing())
+    if (m_nMenuLock != 0 || !m_pHost->IsTracing())
         return;
     // The menu needs the mouse and the keyboard the mode holds.
     EndAdjust(true);
@@ -297,11 +298,11 @@ void CTraceDlg::RunTraceMenu()
     int command = 0;
     {
         QMenu menu(this);
-        BuildTraceMenu(menu, m_pLayoutDlg->TraceOpacity(), !IsOverlayShown(), !m_pOverlaySurface);
+        BuildTraceMenu(menu, m_pHost->TraceOpacity(), !IsOverlayShown(), !m_pOverlaySurface);
         m_pOpenMenu = &menu;
         const std::optional<Point> pointer = m_desktop.pointer ? m_desktop.pointer() : std::nullopt;
         const QPoint at = TraceMenuPlace(pointer ? std::optional<QPoint>(QPoint(pointer->X, pointer->Y)) : std::nullopt,
-                                         ToLogicalRect(m_pLayoutDlg->WorkArea()), menu.sizeHint());
+                                         ToLogicalRect(m_pHost->WorkArea()), menu.sizeHint());
         const auto timeout = [self = QPointer<CTraceDlg>(this), serial = ++m_nMenuSerial] {
             if (self && self->m_nMenuSerial == serial)
                 self->CloseTraceMenu();
@@ -344,12 +345,12 @@ void CTraceDlg::OnCommand(int command)
 
 void CTraceDlg::OnEditLayout()
 {
-    m_pLayoutDlg->SetTraceMode(false);
+    m_pHost->SetTraceMode(false);
 }
 
 void CTraceDlg::OnTraceOpacity(int command)
 {
-    m_pLayoutDlg->SetTraceOpacity(TraceOpacityOf(command));
+    m_pHost->SetTraceOpacity(TraceOpacityOf(command));
     RefreshTrayMenu();
 }
 
@@ -361,7 +362,7 @@ void CTraceDlg::OnDisable()
 
 void CTraceDlg::OnExitApp()
 {
-    m_pLayoutDlg->EndDialog(IDOK);
+    m_pHost->EndDialog(IDOK);
 }
 
 void CTraceDlg::OnAdjust()
@@ -369,7 +370,8 @@ void CTraceDlg::OnAdjust()
     if (m_adjust || m_pOverlaySurface || m_image.IsNull())
         return;
     ShowOverlay(true);
-    m_adjust.emplace(m_pLayoutDlg->Project(), m_image.GetWidth(), m_image.GetHeight());
+    const CProject& project = m_pHost->Project();
+    m_adjust.emplace(project.m_ptOffset, project.m_nZoom, m_image.GetWidth(), m_image.GetHeight());
     m_nWheelRemainder = 0;
     TakeInput(true);
     RenderTrace();
@@ -379,13 +381,21 @@ void CTraceDlg::EndAdjust(bool keep)
 {
     if (!m_adjust)
         return;
-    if (!keep)
-        m_adjust->Cancel();
+    const CTraceAdjust adjust = *m_adjust;
     m_adjust.reset();
     m_ptAdjustDrag.reset();
     TakeInput(false);
-    // The editor draws and saves the view, and its toolbar shows the zoom.
-    m_pLayoutDlg->SetZoom(m_pLayoutDlg->Project().m_nZoom);
+    // The editor draws the view and saves it.
+    if (keep)
+        m_pHost->SetView(adjust.Offset(), adjust.Zoom());
+    else
+        m_pHost->SetView(adjust.StartOffset(), adjust.StartZoom());
+    RenderTrace();
+}
+
+void CTraceDlg::ShowAdjustedView()
+{
+    m_pHost->SetView(m_adjust->Offset(), m_adjust->Zoom());
     RenderTrace();
 }
 
@@ -426,7 +436,7 @@ void CTraceDlg::mouseMoveEvent(QMouseEvent* event)
     const PointF at = SurfacePoint(event->position());
     m_adjust->Move(at.X - m_ptAdjustDrag->X, at.Y - m_ptAdjustDrag->Y);
     m_ptAdjustDrag = at;
-    RenderTrace();
+    ShowAdjustedView();
 }
 
 void CTraceDlg::mouseReleaseEvent(QMouseEvent* event)
@@ -444,8 +454,8 @@ void CTraceDlg::wheelEvent(QWheelEvent* event)
     m_nWheelRemainder -= notches * QWheelEvent::DefaultDeltasPerStep;
     if (notches == 0)
         return;
-    m_adjust->Zoom(notches, SurfacePoint(event->position()));
-    RenderTrace();
+    m_adjust->ZoomAbout(notches, SurfacePoint(event->position()));
+    ShowAdjustedView();
 }
 
 void CTraceDlg::keyPressEvent(QKeyEvent* event)
@@ -458,30 +468,29 @@ void CTraceDlg::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter: EndAdjust(true); break;
     default:
         if (m_adjust->MoveByKey(event->key(), event->modifiers().testFlag(Qt::ShiftModifier)))
-            RenderTrace();
+            ShowAdjustedView();
         break;
     }
 }
 
-void AddTraceParts(CLayoutDlg::Parts& parts, const CTraceDlg::Desktop& desktop,
-                   std::shared_ptr<CTraceImageCache> images)
+void AddTraceParts(CLayoutParts& parts, const CTraceDlg::Desktop& desktop, std::shared_ptr<CTraceImageCache> images)
 {
-    parts.makeTrace = [desktop, images](CLayoutDlg& layout) -> std::unique_ptr<ITraceWindow> {
-        return std::make_unique<CTraceDlg>(layout, desktop, images);
+    parts.makeTrace = [desktop, images](ITraceHost& host) -> std::unique_ptr<ITraceWindow> {
+        return std::make_unique<CTraceDlg>(host, desktop, images);
     };
-    parts.rest = [images](CLayoutDlg& layout) {
+    parts.rest = [images](ITraceHost& host) {
         CMatrix view;
-        layout.ApplyViewTransform(view);
-        const Rect area = layout.WorkArea();
+        host.ApplyViewTransform(view);
+        const Rect area = host.WorkArea();
         // An eighth of the screen keeps each part short even with slow
         // translucent pictures on two cores.
         const int64_t part = static_cast<int64_t>(area.Width()) * area.Height() / 8;
-        return !images->Update(layout.Project(), view, area.Width(), area.Height(), layout.Surface(),
-                               layout.ShownSheet(), part);
+        return !images->Update(host.Project(), view, area.Width(), area.Height(), host.Surface(), host.ShownSheet(),
+                               part);
     };
 }
 
-void AddTraceParts(CLayoutDlg::Parts& parts)
+void AddTraceParts(CLayoutParts& parts)
 {
     AddTraceParts(parts,
                   CTraceDlg::Desktop{

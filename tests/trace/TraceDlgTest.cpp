@@ -789,14 +789,11 @@ TEST_F(TraceDlgTest, ANativeOverlaySurfaceShowsThePicturesInsteadOfTheWindow)
 
 // The adjust mode's arithmetic: moves, zooms about a point, arrow keys,
 // and the view it started from.
-TEST(TraceAdjustTest, MovesZoomsAndPutsTheViewBack)
+TEST(TraceAdjustTest, MovesZoomsAndKeepsTheViewItStartedFrom)
 {
-    CProject project;
-    project.m_ptOffset = {5.0f, -3.0f};
-    project.m_nZoom = 100;
-    CTraceAdjust adjust(project, 800, 600);
+    CTraceAdjust adjust({5.0f, -3.0f}, 100, 800, 600);
     adjust.Move(12.0f, -7.5f);
-    EXPECT_EQ(project.m_ptOffset, (PointF{17.0f, -10.5f}));
+    EXPECT_EQ(adjust.Offset(), (PointF{17.0f, -10.5f}));
     const struct {
         int key;
         bool shift;
@@ -806,29 +803,29 @@ TEST(TraceAdjustTest, MovesZoomsAndPutsTheViewBack)
                 {Qt::Key_Up, false, {0, -1}},
                 {Qt::Key_Down, true, {0, 10}}};
     for (const auto& k : keys) {
-        const PointF was = project.m_ptOffset;
+        const PointF was = adjust.Offset();
         EXPECT_TRUE(adjust.MoveByKey(k.key, k.shift));
-        EXPECT_EQ(project.m_ptOffset, (PointF{was.X + k.moved.X, was.Y + k.moved.Y})) << k.key;
+        EXPECT_EQ(adjust.Offset(), (PointF{was.X + k.moved.X, was.Y + k.moved.Y})) << k.key;
     }
     EXPECT_FALSE(adjust.MoveByKey(Qt::Key_A, false));
 
     // The layout point under the window point stays there.
     const PointF at{600.0f, 100.0f};
     const auto layoutPoint = [&] {
-        const float scale = project.m_nZoom / 100.0f;
-        return PointF{(at.X - 400.0f - project.m_ptOffset.X) / scale, (at.Y - 300.0f - project.m_ptOffset.Y) / scale};
+        const float scale = adjust.Zoom() / 100.0f;
+        return PointF{(at.X - 400.0f - adjust.Offset().X) / scale, (at.Y - 300.0f - adjust.Offset().Y) / scale};
     };
     const PointF before = layoutPoint();
-    adjust.Zoom(2, at);
-    EXPECT_GT(project.m_nZoom, 100);
+    adjust.ZoomAbout(2, at);
+    EXPECT_GT(adjust.Zoom(), 100);
     EXPECT_NEAR(layoutPoint().X, before.X, 0.01);
     EXPECT_NEAR(layoutPoint().Y, before.Y, 0.01);
-    adjust.Zoom(-3, at);
-    EXPECT_LT(project.m_nZoom, 100);
+    adjust.ZoomAbout(-3, at);
+    EXPECT_LT(adjust.Zoom(), 100);
+    EXPECT_NEAR(layoutPoint().X, before.X, 0.01);
 
-    adjust.Cancel();
-    EXPECT_EQ(project.m_ptOffset, (PointF{5.0f, -3.0f}));
-    EXPECT_EQ(project.m_nZoom, 100);
+    EXPECT_EQ(adjust.StartOffset(), (PointF{5.0f, -3.0f}));
+    EXPECT_EQ(adjust.StartZoom(), 100);
 }
 
 // "位置合わせ" on the overlay window: it takes the mouse and shows a frame;
