@@ -304,8 +304,9 @@ void CTraceDlg::RunTraceMenu()
         const QPoint at = TraceMenuPlace(pointer ? std::optional<QPoint>(QPoint(pointer->X, pointer->Y)) : std::nullopt,
                                          ToLogicalRect(m_pHost->WorkArea()), menu.sizeHint());
         const auto timeout = [self = QPointer<CTraceDlg>(this), serial = ++m_nMenuSerial] {
-            if (self && self->m_nMenuSerial == serial)
-                self->CloseTraceMenu();
+            // Only this menu: a request waiting meanwhile stays.
+            if (self && self->m_nMenuSerial == serial && self->m_pOpenMenu)
+                self->m_pOpenMenu->close();
         };
         if (m_desktop.after)
             m_desktop.after(kMenuTimeoutMs, timeout);
