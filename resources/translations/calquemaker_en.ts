@@ -123,6 +123,34 @@ may be only partly written. Restore the content it had before that save?</transl
         <source>Wayland のネイティブ ウィンドウ上では、calquemaker --trace-menu をデスクトップのショートカットに登録してください。</source>
         <translation>Over native Wayland windows, make calquemaker --trace-menu a keyboard shortcut of the desktop.</translation>
     </message>
+    <message>
+        <source>GNOME のショートカットに設定(&amp;G)</source>
+        <translation>Set as &amp;GNOME shortcut</translation>
+    </message>
+    <message>
+        <source>ホットキーは GNOME のカスタム ショートカットで登録されています。</source>
+        <translation>The hotkey is bound as a GNOME custom shortcut.</translation>
+    </message>
+    <message>
+        <source>ホットキーはデスクトップ ポータルで登録されています。</source>
+        <translation>The hotkey is bound through the desktop portal.</translation>
+    </message>
+    <message>
+        <source>ホットキーは KDE のグローバル ショートカット (kglobalaccel) で登録されています。</source>
+        <translation>The hotkey is bound as a KDE global shortcut (kglobalaccel).</translation>
+    </message>
+    <message>
+        <source>ホットキーは sway のキー バインドで登録されています。</source>
+        <translation>The hotkey is bound as a sway key binding.</translation>
+    </message>
+    <message>
+        <source>ホットキーは X11 のキー グラブで、このプログラムのウィンドウ上でだけ効きます。ほかでは calquemaker --trace-menu をデスクトップのショートカットに登録してください。</source>
+        <translation>The hotkey is an X11 key grab and works only over this program&apos;s windows. Elsewhere, make calquemaker --trace-menu a keyboard shortcut of the desktop.</translation>
+    </message>
+    <message>
+        <source>GNOME のショートカットを設定できませんでした。</source>
+        <translation>The GNOME shortcut could not be set.</translation>
+    </message>
 </context>
 <context>
     <name>CControllerDlg</name>
@@ -384,13 +412,6 @@ Start a compositing manager such as picom, then start the program again.</transl
     </message>
 </context>
 <context>
-    <name>CPortalHotKeyService</name>
-    <message>
-        <source>メニューホットキー</source>
-        <translation>Menu hotkey</translation>
-    </message>
-</context>
-<context>
     <name>CProject</name>
     <message>
         <source>無題</source>
@@ -456,6 +477,13 @@ Opacity %d%%</translation>
     <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>IHotKeyService</name>
+    <message>
+        <source>メニューホットキー</source>
+        <translation>Menu hotkey</translation>
     </message>
 </context>
 </TS>

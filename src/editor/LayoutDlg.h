@@ -9,6 +9,7 @@
 #include "editor/LayoutRenderCache.h"
 #include "editor/SaveFailureNotice.h"
 #include "editor/TraceWindow.h"
+#include "platform/HotKeyService.h"
 #include "platform/PointsAndRects.h"
 #include "platform/RequestQueue.h"
 #include "platform/Surface.h"
@@ -36,9 +37,6 @@ class QMenu;
 
 // The file-dialog filter of layout files.
 CString GetLayoutFileFilter();
-
-// The id under which the layout window registers the menu hotkey.
-inline constexpr int kMenuHotKeyId = 1;
 
 // Kinds of the drag in progress; DRAG_PAN moves the view.
 enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRAG_RESIZE = 4, DRAG_PAN = 5 };

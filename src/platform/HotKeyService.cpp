@@ -1,5 +1,7 @@
 #include "platform/HotKeyService.h"
 
+#include "platform/Translation.h"
+
 namespace {
 
 CNoHotKeyService g_none;
@@ -17,4 +19,9 @@ IHotKeyService* SetHotKeyService(IHotKeyService* service)
     IHotKeyService* previous = g_service;
     g_service = service ? service : &g_none;
     return previous;
+}
+
+CString HotKeyDescription(int)
+{
+    return TrText("IHotKeyService", "メニューホットキー");
 }

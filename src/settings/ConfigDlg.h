@@ -7,12 +7,14 @@
 class CMonitors;
 class QComboBox;
 class QLabel;
+class QPushButton;
 
 // "環境設定": the monitor the layout is shown on and the global menu hotkey.
 // It works on copies and writes the chosen monitor index and the hotkey
-// back to the given settings on OK only. In a Wayland session where the
-// hotkey cannot reach native windows it adds one line under the hotkey: how
-// to reach the trace menu from the desktop's own shortcuts.
+// back to the given settings on OK only. In a Wayland session it adds one
+// line under the hotkey: how the desktop gives it to the program now, or how
+// to reach the trace menu from the desktop's own shortcuts; on GNOME a button
+// under it writes GNOME's own custom shortcut for the hotkey.
 class CConfigDlg : public QDialog {
 public:
     // The settings belong to the layout window that opens the dialog.
@@ -27,6 +29,9 @@ public:
     void OnRegisterHotKey();
     // "クリア": no hotkey.
     void OnClearHotKey();
+    // The GNOME button: GNOME's custom shortcut gets the working copy (none:
+    // the shortcut goes).
+    void OnGnomeShortcut();
     void OnOK();
 
     uint16_t m_wHotKey;     // working copy
@@ -34,9 +39,14 @@ public:
 
 private:
     void OnInitDialog();
+    void UpdateHotKeyNote();
+    // The dialog grows to hold the control with the margin of the template.
+    void GrowToHold(const QWidget& control);
 
     const CMonitors& m_monitors;
     int& m_nCurMonitor;
     uint16_t& m_wMenuHotKey;
     QLabel* m_pHotKeyText;
+    QLabel* m_pHotKeyNote = nullptr;       // Wayland sessions only
+    QPushButton* m_pGnomeButton = nullptr; // GNOME sessions only
 };
