@@ -151,6 +151,10 @@ may be only partly written. Restore the content it had before that save?</transl
         <source>GNOME のショートカットを設定できませんでした。</source>
         <translation>The GNOME shortcut could not be set.</translation>
     </message>
+    <message>
+        <source>トレース ショートカット(&amp;S)...</source>
+        <translation>Trace &amp;shortcuts...</translation>
+    </message>
 </context>
 <context>
     <name>CControllerDlg</name>
@@ -473,6 +477,13 @@ Opacity %d%%</translation>
     </message>
 </context>
 <context>
+    <name>CTraceShortcutsDlg</name>
+    <message>
+        <source>トレース ショートカット</source>
+        <translation>Trace Shortcuts</translation>
+    </message>
+</context>
+<context>
     <name>CWidgetLongTask</name>
     <message>
         <source>キャンセル</source>
@@ -484,6 +495,22 @@ Opacity %d%%</translation>
     <message>
         <source>メニューホットキー</source>
         <translation>Menu hotkey</translation>
+    </message>
+    <message>
+        <source>画像の表示/非表示</source>
+        <translation>Show/hide the pictures</translation>
+    </message>
+    <message>
+        <source>トレースの不透明度 -10%</source>
+        <translation>Trace opacity -10%</translation>
+    </message>
+    <message>
+        <source>トレースの不透明度 +10%</source>
+        <translation>Trace opacity +10%</translation>
+    </message>
+    <message>
+        <source>レイアウト編集に戻る</source>
+        <translation>Back to the layout editor</translation>
     </message>
 </context>
 </TS>

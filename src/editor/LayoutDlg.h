@@ -13,6 +13,7 @@
 #include "platform/PointsAndRects.h"
 #include "platform/RequestQueue.h"
 #include "platform/Surface.h"
+#include "settings/ExchangeSettingsFile.h"
 #include "settings/Monitors.h"
 
 #include <QTimer>
@@ -175,6 +176,8 @@ public:
     void OnPreferences();
     // Opens the trace menu while tracing; does nothing while editing.
     void ShowTraceMenu();
+    // A direct trace shortcut was pressed (its hotkey id); only while tracing.
+    void OnTraceShortcut(int id);
 
     // What the toolbar, the overlay, the host and the tests see of the
     // window's state. New and Open replace the project and the history
@@ -196,6 +199,7 @@ public:
     const CString& SaveFailure() const;
     int EditOpacity() const { return m_nEditTrans; }
     int TraceOpacity() const { return m_nTraceTrans; }
+    const TraceShortcuts& GetTraceShortcuts() const { return m_traceShortcuts; }
 
     // Settings and view values; each takes effect at once. Values outside
     // the toolbar's and the menu's choices are kept as they are.
@@ -298,7 +302,8 @@ private:
     // True while a drag holds the mouse.
     bool HasCapture() const { return m_bCapture; }
 
-    // Unregisters the menu hotkey, then registers m_wMenuHotKey unless it is 0.
+    // Unregisters the menu hotkey and the trace shortcuts, then registers
+    // those that are set.
     void RegisterMenuHotKey();
 
     std::unique_ptr<CProject> m_pProject;
@@ -317,6 +322,7 @@ private:
     CMonitors m_monitors;
     int m_nCurMonitor = 0;
     uint16_t m_wMenuHotKey = 0x5406;
+    TraceShortcuts m_traceShortcuts{}; // none by default
     int m_nDragMode = DRAG_NONE;
     Point m_ptDragStart;
     Point m_ptDragCurrent;

@@ -2,6 +2,10 @@
 
 #include "platform/Translation.h"
 
+#include <QtGlobal>
+
+#include <iterator>
+
 namespace {
 
 CNoHotKeyService g_none;
@@ -21,7 +25,15 @@ IHotKeyService* SetHotKeyService(IHotKeyService* service)
     return previous;
 }
 
-CString HotKeyDescription(int)
+CString HotKeyDescription(int id)
 {
-    return TrText("IHotKeyService", "メニューホットキー");
+    static const char* const names[] = {
+        QT_TRANSLATE_NOOP("IHotKeyService", "メニューホットキー"),
+        QT_TRANSLATE_NOOP("IHotKeyService", "画像の表示/非表示"),
+        QT_TRANSLATE_NOOP("IHotKeyService", "トレースの不透明度 -10%"),
+        QT_TRANSLATE_NOOP("IHotKeyService", "トレースの不透明度 +10%"),
+        QT_TRANSLATE_NOOP("IHotKeyService", "レイアウト編集に戻る"),
+    };
+    const int index = id - kMenuHotKeyId;
+    return TrText("IHotKeyService", index >= 0 && index < int(std::size(names)) ? names[index] : names[0]);
 }

@@ -123,6 +123,9 @@ QString CSwayHotKeyService::BindCommand(const QString& keys, const QString& prog
 bool CSwayHotKeyService::RegisterHotKey(int id, unsigned modifiers, unsigned vk)
 {
     UnregisterHotKey(id);
+    // Only the menu has a command line of its own to run.
+    if (id != kMenuHotKeyId)
+        return false;
     const QString keys = SwayKeys(modifiers, vk);
     for (const auto& [other, held] : m_bound)
         if (held == keys)

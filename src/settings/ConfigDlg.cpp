@@ -11,6 +11,7 @@
 #include "settings/HotKeyName.h"
 #include "settings/KeyInputDlg.h"
 #include "settings/Monitors.h"
+#include "settings/TraceShortcutsDlg.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,10 +20,12 @@
 
 #include <algorithm>
 
-CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMonitor, uint16_t& wMenuHotKey)
+CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMonitor, uint16_t& wMenuHotKey,
+                       TraceShortcuts* traceShortcuts)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_wHotKey(wMenuHotKey), m_monitors(monitors), m_nCurMonitor(nCurMonitor), m_wMenuHotKey(wMenuHotKey)
+      m_wHotKey(wMenuHotKey), m_monitors(monitors), m_nCurMonitor(nCurMonitor), m_wMenuHotKey(wMenuHotKey),
+      m_pTraceShortcuts(traceShortcuts)
 {
     setWindowTitle(ToQString(TrText("CConfigDlg", "環境設定")));
     const CDialogUnits units(font());
@@ -57,23 +60,8 @@ CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMoni
     clearKey->setGeometry(units.MapDialogRect(180, 57, 44, 14));
     // The label's mnemonic goes to the next control that takes the focus.
     hotKeyLabel->setBuddy(registerKey);
-    // Under Wayland one line says how the hotkey reaches the program: an
-    // X11 grab only while one of its (XWayland) windows has the focus.
-    if (IsWaylandSession()) {
-        m_pHotKeyNote = new QLabel(this);
-        m_pHotKeyNote->setObjectName(QStringLiteral("waylandHotKeyNote"));
-        m_pHotKeyNote->setGeometry(units.MapDialogRect(7, 76, 287, 8));
-    }
-    // GNOME binds no program's hotkey itself: the program offers to write
-    // GNOME's own custom shortcut for it.
-    if (m_pHotKeyNote && CGnomeCustomShortcut::IsGnomeSession()) {
-        m_pGnomeButton = new QPushButton(ToQString(TrText("CConfigDlg", "GNOME のショートカットに設定(&G)")), this);
-        m_pGnomeButton->setGeometry(units.MapDialogRect(7, 88, 126, 14));
-        m_pGnomeButton->resize(std::max(m_pGnomeButton->width(), m_pGnomeButton->sizeHint().width()),
-                               m_pGnomeButton->height());
-        connect(m_pGnomeButton, &QPushButton::clicked, this, &CConfigDlg::OnGnomeShortcut);
-        GrowToHold(*m_pGnomeButton);
-    }
+    AddHotKeyNote(units);
+    QPushButton* shortcuts = m_pTraceShortcuts ? AddTraceShortcutsButton(units) : nullptr;
 
     setTabOrder(ok, cancel);
     setTabOrder(cancel, m_cbMonitor);
@@ -81,6 +69,8 @@ CConfigDlg::CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMoni
     setTabOrder(registerKey, clearKey);
     if (m_pGnomeButton)
         setTabOrder(clearKey, m_pGnomeButton);
+    if (shortcuts)
+        setTabOrder(m_pGnomeButton ? static_cast<QWidget*>(m_pGnomeButton) : clearKey, shortcuts);
 
     connect(ok, &QPushButton::clicked, this, &CConfigDlg::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -116,6 +106,42 @@ const char* HotKeyNote(EHotKeyPath path, bool gnomeShortcut)
 }
 
 } // namespace
+
+void CConfigDlg::AddHotKeyNote(const CDialogUnits& units)
+{
+    // Under Wayland one line says how the hotkey reaches the program: an
+    // X11 grab only while one of its (XWayland) windows has the focus.
+    if (IsWaylandSession()) {
+        m_pHotKeyNote = new QLabel(this);
+        m_pHotKeyNote->setObjectName(QStringLiteral("waylandHotKeyNote"));
+        m_pHotKeyNote->setGeometry(units.MapDialogRect(7, 76, 287, 8));
+    }
+    // GNOME binds no program's hotkey itself: the program offers to write
+    // GNOME's own custom shortcut for it.
+    if (m_pHotKeyNote && CGnomeCustomShortcut::IsGnomeSession()) {
+        m_pGnomeButton = new QPushButton(ToQString(TrText("CConfigDlg", "GNOME のショートカットに設定(&G)")), this);
+        m_pGnomeButton->setGeometry(units.MapDialogRect(7, 88, 126, 14));
+        m_pGnomeButton->resize(std::max(m_pGnomeButton->width(), m_pGnomeButton->sizeHint().width()),
+                               m_pGnomeButton->height());
+        connect(m_pGnomeButton, &QPushButton::clicked, this, &CConfigDlg::OnGnomeShortcut);
+        GrowToHold(*m_pGnomeButton);
+    }
+}
+
+QPushButton* CConfigDlg::AddTraceShortcutsButton(const CDialogUnits& units)
+{
+    m_traceShortcuts = *m_pTraceShortcuts;
+    auto* shortcuts = new QPushButton(ToQString(TrText("CConfigDlg", "トレース ショートカット(&S)...")), this);
+    // Below the last control, never above the template's bottom row.
+    const QRect below = units.MapDialogRect(7, 84, 126, 14);
+    const QWidget* above = m_pGnomeButton ? static_cast<QWidget*>(m_pGnomeButton) : m_pHotKeyNote;
+    const int y =
+        above ? std::max(below.y(), above->geometry().bottom() + 1 + units.MapDialogSize(0, 4).height()) : below.y();
+    shortcuts->setGeometry(below.x(), y, std::max(below.width(), shortcuts->sizeHint().width()), below.height());
+    connect(shortcuts, &QPushButton::clicked, this, &CConfigDlg::OnTraceShortcuts);
+    GrowToHold(*shortcuts);
+    return shortcuts;
+}
 
 int CConfigDlg::DoModal()
 {
@@ -172,6 +198,12 @@ void CConfigDlg::OnGnomeShortcut()
     UpdateHotKeyNote();
 }
 
+void CConfigDlg::OnTraceShortcuts()
+{
+    CTraceShortcutsDlg dialog(this, m_traceShortcuts);
+    dialog.DoModal();
+}
+
 void CConfigDlg::OnRegisterHotKey()
 {
     CKeyInputDlg dialog(this);
@@ -192,5 +224,7 @@ void CConfigDlg::OnOK()
     if (m_cbMonitor->currentIndex() != -1)
         m_nCurMonitor = m_cbMonitor->currentIndex();
     m_wMenuHotKey = m_wHotKey;
+    if (m_pTraceShortcuts)
+        *m_pTraceShortcuts = m_traceShortcuts;
     accept();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "settings/ExchangeSettingsFile.h"
+
 #include <QDialog>
 
 #include <cstdint>
 
+class CDialogUnits;
 class CMonitors;
 class QComboBox;
 class QLabel;
@@ -18,7 +21,10 @@ class QPushButton;
 class CConfigDlg : public QDialog {
 public:
     // The settings belong to the layout window that opens the dialog.
-    CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMonitor, uint16_t& wMenuHotKey);
+    // With trace shortcuts, a button after the dialog's own controls opens
+    // their dialog; they are written back on OK too.
+    CConfigDlg(QWidget* parent, const CMonitors& monitors, int& nCurMonitor, uint16_t& wMenuHotKey,
+               TraceShortcuts* traceShortcuts = nullptr);
 
     // IDOK or IDCANCEL.
     int DoModal();
@@ -32,13 +38,19 @@ public:
     // The GNOME button: GNOME's custom shortcut gets the working copy (none:
     // the shortcut goes).
     void OnGnomeShortcut();
+    // "トレース ショートカット...": the trace shortcuts' dialog on the copy.
+    void OnTraceShortcuts();
     void OnOK();
 
-    uint16_t m_wHotKey;     // working copy
-    QComboBox* m_cbMonitor; // the monitor list
+    uint16_t m_wHotKey;                // working copy
+    TraceShortcuts m_traceShortcuts{}; // working copy
+    QComboBox* m_cbMonitor;            // the monitor list
 
 private:
     void OnInitDialog();
+    // The Wayland line under the hotkey, and on GNOME its button.
+    void AddHotKeyNote(const CDialogUnits& units);
+    QPushButton* AddTraceShortcutsButton(const CDialogUnits& units);
     void UpdateHotKeyNote();
     // The dialog grows to hold the control with the margin of the template.
     void GrowToHold(const QWidget& control);
@@ -46,6 +58,7 @@ private:
     const CMonitors& m_monitors;
     int& m_nCurMonitor;
     uint16_t& m_wMenuHotKey;
+    TraceShortcuts* m_pTraceShortcuts;
     QLabel* m_pHotKeyText;
     QLabel* m_pHotKeyNote = nullptr;       // Wayland sessions only
     QPushButton* m_pGnomeButton = nullptr; // GNOME sessions only

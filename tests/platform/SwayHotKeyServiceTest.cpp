@@ -48,7 +48,11 @@ public:
         return m_commands;
     }
 
-    std::string refused = "\x01"; // a prefix no command has
+    void Refuse(std::string prefix)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_refused = std::move(prefix);
+    }
 
 private:
     void Serve()
@@ -75,9 +79,10 @@ private:
         std::string command(length, '\0');
         if (recv(client, command.data(), length, MSG_WAITALL) != ssize_t(length) || type != 0)
             return;
-        const bool ok = command.rfind(refused, 0) != 0;
+        bool ok = true;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
+            ok = command.rfind(m_refused, 0) != 0;
             m_commands.push_back(command);
         }
         const std::string answer = ok ? R"([ { "success": true } ])" : R"([ { "success": false, "error": "no" } ])";
@@ -92,6 +97,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::mutex m_mutex;
     std::vector<std::string> m_commands;
+    std::string m_refused = "\x01"; // a prefix no command has
     std::thread m_thread;
 };
 
@@ -115,16 +121,27 @@ TEST(SwayHotKeyServiceTest, TheBindingLastsWhileTheProgramRuns)
         EXPECT_TRUE(service.RegisterHotKey(1, MOD_ALT, VK_F1 + 4));
         EXPECT_EQ(sway.Commands().at(1), "unbindsym Ctrl+Shift+t");
         EXPECT_EQ(sway.Commands().at(2), "bindsym Mod1+F5 \"exec '/opt/calque maker/calquemaker' --trace-menu\"");
-        // A key without a sway name, or one that sway refuses, is not bound.
-        EXPECT_FALSE(service.RegisterHotKey(2, MOD_ALT, 0xFF));
-        sway.refused = "bindsym Ctrl+k";
+        // The trace shortcuts have no command line to run: not bound.
         EXPECT_FALSE(service.RegisterHotKey(2, MOD_CONTROL, 'K'));
         EXPECT_EQ(service.Path(2), EHotKeyPath::none);
-        EXPECT_EQ(sway.Commands().size(), 4u);
+        EXPECT_EQ(sway.Commands().size(), 3u);
+    }
+    {
+        // A key without a sway name, or one that sway refuses, is not bound.
+        CSwayHotKeyService service(path, QStringLiteral("/usr/bin/calquemaker"));
+        EXPECT_FALSE(service.RegisterHotKey(1, MOD_ALT, 0xFF));
+        sway.Refuse("bindsym Ctrl+k");
+        EXPECT_FALSE(service.RegisterHotKey(1, MOD_CONTROL, 'K'));
+        EXPECT_EQ(service.Path(1), EHotKeyPath::none);
+        EXPECT_EQ(sway.Commands().size(), 5u);
+        sway.Refuse("\x01");
+        EXPECT_TRUE(service.RegisterHotKey(1, MOD_ALT, VK_F1 + 4));
     }
     // The end of the program takes its bindings back.
-    EXPECT_EQ(sway.Commands().size(), 5u);
-    EXPECT_EQ(sway.Commands().back(), "unbindsym Mod1+F5");
+    const std::vector<std::string> commands = sway.Commands();
+    ASSERT_EQ(commands.size(), 7u);
+    EXPECT_EQ(commands[3], "unbindsym Mod1+F5");
+    EXPECT_EQ(commands[6], "unbindsym Mod1+F5");
 }
 
 TEST(SwayHotKeyServiceTest, NoSwayOrAnUnsafePathBindsNothing)

@@ -6,6 +6,7 @@
 #include "platform/VirtualKeys.h"
 #include "settings/KeyInputDlg.h"
 #include "settings/Monitors.h"
+#include "settings/TraceShortcutsDlg.h"
 #include "support/FakeHotKeyService.h"
 #include "support/TemporaryGnomeSettings.h"
 #include "support/WidgetApplication.h"
@@ -311,4 +312,39 @@ TEST_F(ConfigDlgTest, OnGnomeTheButtonWritesGnomesShortcutForTheChosenKey)
     gnome->click();
     EXPECT_EQ(CGnomeCustomShortcut(QString()).Binding(), QString());
     EXPECT_EQ(line->text(), unbound);
+}
+
+TEST_F(ConfigDlgTest, TheTraceShortcutsButtonOpensTheirDialogAndOkWritesThem)
+{
+    CConfigDlg plain(nullptr, monitors, nCurMonitor, wMenuHotKey);
+    TraceShortcuts shortcuts{0, 0, 0, 0x4502};
+    CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey, &shortcuts);
+    QPushButton* open = Button(dialog, u"トレース ショートカット(&S)...");
+    ASSERT_NE(open, nullptr);
+    // After the dialog's own controls, which stay where they were.
+    EXPECT_GT(open->y(), Button(dialog, u"登録...")->geometry().bottom());
+    EXPECT_TRUE(QRect(QPoint(0, 0), dialog.size()).contains(open->geometry()));
+    EXPECT_EQ(Button(dialog, u"登録...")->geometry(), Button(plain, u"登録...")->geometry());
+
+    // Ctrl+D for the first row, the last one cleared, then OK in both.
+    QTimer::singleShot(0, [] {
+        auto* traceDialog = dynamic_cast<CTraceShortcutsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(traceDialog, nullptr);
+        const QList<QPushButton*> buttons = traceDialog->findChildren<QPushButton*>();
+        EXPECT_EQ(buttons.size(), 2 * kTraceShortcutCount + 2);
+        for (QPushButton* button : buttons)
+            EXPECT_TRUE(QRect(QPoint(0, 0), traceDialog->size()).contains(button->geometry()));
+        AnswerKeyInput([](CKeyInputDlg& keyInput) {
+            keyInput.m_wHotKey = 0x4402;
+            keyInput.accept();
+        });
+        traceDialog->OnRegister(0);
+        traceDialog->OnClear(3);
+        EXPECT_EQ(traceDialog->m_working, (TraceShortcuts{0x4402, 0, 0, 0}));
+        traceDialog->findChildren<QPushButton*>().at(2 * kTraceShortcutCount)->click(); // OK
+    });
+    open->click();
+    EXPECT_EQ(shortcuts, (TraceShortcuts{0, 0, 0, 0x4502})); // until OK here
+    dialog.OnOK();
+    EXPECT_EQ(shortcuts, (TraceShortcuts{0x4402, 0, 0, 0}));
 }
