@@ -3,6 +3,7 @@
 // component, a key another program holds, presses, and the action's end.
 #include "platform/KGlobalAccelHotKeyService.h"
 #include "platform/VirtualKeys.h"
+#include "support/GuiApplication.h"
 #include "support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +62,7 @@ class KGlobalAccelHotKeyServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "platform_keys_tests";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
+        EnsureGuiApplication();
         if (bus.Address().isEmpty())
             GTEST_SKIP() << "dbus-daemon could not start";
         QDBusConnection side = Side();

@@ -6,6 +6,7 @@
 #include "platform/CombinedHotKeyService.h"
 #include "platform/HotKeyService.h"
 #include "platform/VirtualKeys.h"
+#include "support/GuiApplication.h"
 #include "support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
@@ -149,12 +150,7 @@ class PortalHotKeyServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "platform_keys_tests";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);
-        }
+        EnsureGuiApplication();
         if (bus.Address().isEmpty())
             GTEST_SKIP() << "dbus-daemon could not start";
     }
