@@ -275,8 +275,7 @@ void CTraceDlg::OnTraceShortcut(int id)
     case kOpacityDownHotKeyId:
     case kOpacityUpHotKeyId:
         m_pHost->SetTraceOpacity(std::clamp(opacity + (id == kOpacityUpHotKeyId ? kStep : -kStep),
-                                                 TraceOpacityOf(ID_TRACE_OPACITY10),
-                                                 TraceOpacityOf(ID_TRACE_OPACITY100)));
+                                            TraceOpacityOf(ID_TRACE_OPACITY10), TraceOpacityOf(ID_TRACE_OPACITY100)));
         RefreshTrayMenu();
         break;
     default: break;
