@@ -29,6 +29,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 // The overlay shows and never takes input: no frame, no focus, no taskbar
@@ -142,7 +144,8 @@ void CTraceDlg::RefreshTrayMenu()
     if (!m_pTrayMenu)
         return;
     m_pTrayMenu->clear();
-    BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown(), !m_pOverlaySurface);
+    BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts(),
+                   !m_pOverlaySurface);
     QList<QAction*> actions = m_pTrayMenu->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QAction* action = actions[i];
@@ -298,7 +301,8 @@ void CTraceDlg::RunTraceMenu()
     int command = 0;
     {
         QMenu menu(this);
-        BuildTraceMenu(menu, m_pHost->TraceOpacity(), !IsOverlayShown(), !m_pOverlaySurface);
+        BuildTraceMenu(menu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts(),
+                       !m_pOverlaySurface);
         m_pOpenMenu = &menu;
         const std::optional<Point> pointer = m_desktop.pointer ? m_desktop.pointer() : std::nullopt;
         const QPoint at = TraceMenuPlace(pointer ? std::optional<QPoint>(QPoint(pointer->X, pointer->Y)) : std::nullopt,
@@ -341,6 +345,23 @@ void CTraceDlg::OnCommand(int command)
     case ID_TRACE_EXIT: OnExitApp(); break;
     case ID_TRACE_ADJUST: OnAdjust(); break;
     default: break; // cancel, or the menu was dismissed
+    }
+}
+
+void CTraceDlg::OnTraceShortcut(int id)
+{
+    constexpr int kStep = 10;
+    const int opacity = m_pHost->TraceOpacity();
+    switch (id) {
+    case kToggleOverlayHotKeyId: OnDisable(); break;
+    case kEditLayoutHotKeyId: OnEditLayout(); break;
+    case kOpacityDownHotKeyId:
+    case kOpacityUpHotKeyId:
+        m_pHost->SetTraceOpacity(std::clamp(opacity + (id == kOpacityUpHotKeyId ? kStep : -kStep),
+                                            TraceOpacityOf(ID_TRACE_OPACITY10), TraceOpacityOf(ID_TRACE_OPACITY100)));
+        RefreshTrayMenu();
+        break;
+    default: break;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ExchangeSettingsFile.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -21,9 +23,12 @@ enum : int {
 // Fills the menu with the trace menu: edit layout, the opacity submenu,
 // disable, cancel, exit, and adjust position. The opacity item equal to
 // traceTrans carries the check mark (none carries one for a value between
-// the items); disable carries one while the overlay is hidden. Adjust
-// position is greyed where the overlay cannot take the mouse.
-void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, bool adjustable = true);
+// the items); disable carries one while the overlay is hidden. The trace
+// shortcuts that are set are shown beside their items (the opacity steps
+// beside the submenu). Adjust position is greyed where the overlay cannot
+// take the mouse.
+void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const TraceShortcuts& shortcuts = {},
+                    bool adjustable = true);
 
 // The percentage an opacity command stands for.
 constexpr int TraceOpacityOf(int command)
