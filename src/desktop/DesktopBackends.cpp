@@ -1,11 +1,14 @@
 #include "desktop/CombinedHotKeyService.h"
 #include "desktop/Compositor.h"
 #include "desktop/HotKeyService.h"
+#include "desktop/KGlobalAccelHotKeyService.h"
 #include "desktop/KeyboardFocus.h"
 #include "desktop/MonitorSource.h"
+#include "desktop/PointerPosition.h"
 #include "desktop/PortalHotKeyService.h"
 #include "desktop/QtMonitorSource.h"
 #include "desktop/QtPlatformChoice.h"
+#include "desktop/SwayHotKeyService.h"
 #include "desktop/WaylandSession.h"
 #include "desktop/WindowStacking.h"
 #include "desktop/X11Compositor.h"
@@ -13,13 +16,19 @@
 #include "desktop/X11MonitorSource.h"
 #include "desktop/X11WindowStacking.h"
 
+#include <QCursor>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 // The one place that picks each desktop service's implementation: the X
-// server's own services when Qt runs on xcb, the desktop portal beside them
-// in a Wayland session, the portable ones on any other Qt platform
-// (offscreen in tests).
+// server's own services when Qt runs on xcb, the desktop's own shortcut
+// services and portal beside them in a Wayland session, the portable ones
+// on any other Qt platform (offscreen in tests).
 
 namespace {
 
@@ -37,6 +46,30 @@ xcb_connection_t* Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// KDE's global shortcuts service, where the session has one.
+std::unique_ptr<IHotKeyService> KdeShortcuts(const QDBusConnection& bus)
+{
+    const QString name = QStringLiteral("org.kde.kglobalaccel");
+    const bool kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive);
+    if (!kde && !bus.interface()->isServiceRegistered(name).value())
+        return {};
+    return std::make_unique<CKGlobalAccelHotKeyService>(bus);
+}
+
+// The hotkeys that reach the program while a native Wayland window has the
+// focus: sway's own bindings on sway, else the portal, with KDE's service
+// for what the portal does not bind.
+std::unique_ptr<IHotKeyService> WaylandHotKeyService()
+{
+    const QString sway = qEnvironmentVariable("SWAYSOCK");
+    if (!sway.isEmpty())
+        return std::make_unique<CSwayHotKeyService>(sway, QCoreApplication::applicationFilePath());
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return {};
+    return std::make_unique<CPortalHotKeyService>(bus, KdeShortcuts(bus));
+}
+
 } // namespace
 
 void ChooseQtPlatform()
@@ -45,6 +78,26 @@ void ChooseQtPlatform()
     // unless the user chose a Qt platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+std::optional<Point> KnownPointerPosition()
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection)
+        return std::nullopt;
+    if (IsWaylandSession()) {
+        // Over a native Wayland window XWayland puts its pointer on the root
+        // window, where no X11 window lies under it.
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
+        const bool overX11 = reply && reply->same_screen && reply->child != XCB_WINDOW_NONE;
+        free(reply);
+        if (!overX11)
+            return std::nullopt;
+    }
+    const QPoint pos = QCursor::pos();
+    return Point{pos.x(), pos.y()};
 }
 
 bool KeyboardLeavePending()
@@ -63,11 +116,11 @@ std::unique_ptr<IHotKeyService> CreateHotKeyService()
     else
         own = std::make_unique<CNoHotKeyService>();
     // Under Wayland an X11 grab hears keys only while an X11 window has the
-    // focus; the portal, where the desktop offers it, hears the rest.
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!IsWaylandSession() || !bus.isConnected())
+    // focus; the desktop's own service, where it offers one, hears the rest.
+    std::unique_ptr<IHotKeyService> native = IsWaylandSession() ? WaylandHotKeyService() : nullptr;
+    if (!native)
         return own;
-    return std::make_unique<CCombinedHotKeyService>(std::move(own), std::make_unique<CPortalHotKeyService>(bus));
+    return std::make_unique<CCombinedHotKeyService>(std::move(own), std::move(native));
 }
 
 std::unique_ptr<IMonitorSource> CreateDesktopMonitorSource()

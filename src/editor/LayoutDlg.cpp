@@ -52,6 +52,14 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
     setAcceptDrops(true);
     m_spareMemoryTimer.setSingleShot(true);
     connect(&m_spareMemoryTimer, &QTimer::timeout, this, [this] { m_renderCache.ReleaseSpareMemory(); });
+    // A child, so that tests find it by its name.
+    m_traceReleaseTimer.setParent(this);
+    m_traceReleaseTimer.setObjectName(QStringLiteral("traceRelease"));
+    m_traceReleaseTimer.setSingleShot(true);
+    connect(&m_traceReleaseTimer, &QTimer::timeout, this, [this] {
+        if (!m_bTracing)
+            m_pTraceDlg.reset();
+    });
     m_restTimer.setSingleShot(true);
     connect(&m_restTimer, &QTimer::timeout, this, [this] {
         if (m_rest && !m_bTracing && !HasCapture() && isVisible() && m_rest(*this))
@@ -173,6 +181,12 @@ void CLayoutDlg::RegisterMenuHotKey()
     hotkeys.UnregisterHotKey(kMenuHotKeyId);
     if (m_wMenuHotKey != 0)
         hotkeys.RegisterHotKey(kMenuHotKeyId, m_wMenuHotKey & 0xFF, m_wMenuHotKey >> 8);
+    for (int i = 0; i < kTraceShortcutCount; ++i) {
+        const int id = kFirstTraceShortcutId + i;
+        hotkeys.UnregisterHotKey(id);
+        if (const uint16_t shortcut = m_traceShortcuts[size_t(i)])
+            hotkeys.RegisterHotKey(id, shortcut & 0xFF, shortcut >> 8);
+    }
 }
 
 void CLayoutDlg::BringToFront()
@@ -215,6 +229,7 @@ CAutosave::State CLayoutDlg::TakeState() const
 void CLayoutDlg::LoadSaveSettings(bool bSave)
 {
     ExchangeSettingsFile(bSave, m_nEditTrans, m_nTraceTrans, m_nCurMonitor, m_wMenuHotKey);
+    ExchangeTraceShortcuts(bSave, m_traceShortcuts);
 }
 
 void CLayoutDlg::closeEvent(QCloseEvent* event)

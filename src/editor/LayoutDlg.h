@@ -3,6 +3,7 @@
 #include "base/PointsAndRects.h"
 #include "commands/CommandManager.h"
 #include "commands/CommandObjectAids.h"
+#include "desktop/HotKeyService.h"
 #include "desktop/RequestQueue.h"
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
@@ -15,6 +16,7 @@
 #include "editor/TraceHost.h"
 #include "editor/TraceWindow.h"
 #include "platform/Surface.h"
+#include "settings/ExchangeSettingsFile.h"
 #include "settings/Monitors.h"
 
 #include <QTimer>
@@ -39,9 +41,6 @@ class QMenu;
 
 // The file-dialog filter of layout files.
 CString GetLayoutFileFilter();
-
-// The id under which the layout window registers the menu hotkey.
-inline constexpr int kMenuHotKeyId = 1;
 
 // Kinds of the drag in progress; DRAG_PAN moves the view.
 enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRAG_RESIZE = 4, DRAG_PAN = 5 };
@@ -169,6 +168,8 @@ public:
     void OnPreferences() override;
     // Opens the trace menu while tracing; does nothing while editing.
     void ShowTraceMenu();
+    // A direct trace shortcut was pressed (its hotkey id); only while tracing.
+    void OnTraceShortcut(int id);
 
     // The toolbar and the overlay reach the window only as their hosts
     // (ControllerHost.h, TraceHost.h); the members below serve them. The
@@ -183,17 +184,18 @@ public:
     const CCommandManager& History() const override { return *m_pCommandManager; }
     IControllerWindow* ControllerWindow() const { return m_pControllerDlg.get(); }
     // The overlay while tracing, else null.
-    ITraceWindow* TraceWindow() const { return m_pTraceDlg.get(); }
+    ITraceWindow* TraceWindow() const { return m_bTracing ? m_pTraceDlg.get() : nullptr; }
     const CSurface& Surface() const override { return m_image; }
     // What the surface shows, while it shows what the window last drew;
     // null otherwise.
     const CSheetState* ShownSheet() const override { return m_renderCache.Shown(m_image); }
-    bool IsTracing() const { return m_bTracing; }
+    bool IsTracing() const override { return m_bTracing; }
     // The message of the autosave's failure while the autosave fails, which
     // the toolbar's title and the tray icon's tip mark; empty otherwise.
     const CString& SaveFailure() const override;
     int EditOpacity() const override { return m_nEditTrans; }
     int TraceOpacity() const override { return m_nTraceTrans; }
+    const TraceShortcuts& GetTraceShortcuts() const override { return m_traceShortcuts; }
 
     // Settings and view values; each takes effect at once. Values outside
     // the toolbar's and the menu's choices are kept as they are.
@@ -201,6 +203,7 @@ public:
     void SetEditOpacity(int percent) override;
     // Sets the project's zoom, redraws and refreshes the toolbar's choice.
     void SetZoom(int percent) override;
+    void SetView(PointF offset, int zoom) override;
     // Shows the overlay, if any, at the opacity.
     void SetTraceOpacity(int percent) override;
     // Registers the packed hotkey word in place of the current one (0: none).
@@ -296,14 +299,18 @@ private:
     // True while a drag holds the mouse.
     bool HasCapture() const { return m_bCapture; }
 
-    // Unregisters the menu hotkey, then registers m_wMenuHotKey unless it is 0.
+    // Unregisters the menu hotkey and the trace shortcuts, then registers
+    // those that are set.
     void RegisterMenuHotKey();
 
     std::unique_ptr<CProject> m_pProject;
     std::unique_ptr<IControllerWindow> m_pControllerDlg;
     // The toolbar raised and restored with this window.
     std::unique_ptr<CWindowPair> m_pWindowPair;
+    // Kept hidden between trace sessions, so that the next one shows at once,
+    // until the editor has been back for a while (m_traceReleaseTimer).
     std::unique_ptr<ITraceWindow> m_pTraceDlg;
+    QTimer m_traceReleaseTimer;
     CSurface m_image;
     std::unique_ptr<CCommandManager> m_pCommandManager;
     // Where the add dialog's files were chosen last in this run; empty
@@ -315,6 +322,7 @@ private:
     CMonitors m_monitors;
     int m_nCurMonitor = 0;
     uint16_t m_wMenuHotKey = 0x5406;
+    TraceShortcuts m_traceShortcuts{}; // none by default
     int m_nDragMode = DRAG_NONE;
     Point m_ptDragStart;
     Point m_ptDragCurrent;

@@ -3,9 +3,13 @@
 #include "base/Translation.h"
 #include "base/UserInterface.h"
 #include "platform/QtBridge.h"
+#include "settings/HotKeyName.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QStringList>
+
+#include <initializer_list>
 
 namespace {
 
@@ -14,6 +18,23 @@ QAction* AddCommand(QMenu& menu, const QString& text, int command)
     QAction* action = menu.addAction(text);
     action->setData(command);
     return action;
+}
+
+// The item's text with the names of its trace shortcuts in the menu's
+// shortcut column, those that are set.
+QString WithShortcuts(const char* text, std::initializer_list<uint16_t> keys)
+{
+    QStringList names;
+    for (const uint16_t key : keys)
+        if (key != 0)
+            names.push_back(ToQString(GetHotKeyName(key)));
+    const QString item = ToQString(TrText("CTraceDlg", text));
+    return names.isEmpty() ? item : item + QLatin1Char('\t') + names.join(QLatin1String(" / "));
+}
+
+uint16_t Key(const TraceShortcuts& shortcuts, int id)
+{
+    return shortcuts[size_t(id - kFirstTraceShortcutId)];
 }
 
 // Only a checked item is checkable, so the others show no empty box.
@@ -25,11 +46,16 @@ void Check(QAction* action)
 
 } // namespace
 
-void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden)
+void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const TraceShortcuts& shortcuts, bool adjustable)
 {
-    AddCommand(menu, ToQString(TrText("CTraceDlg", "レイアウト編集(&L)")), ID_TRACE_EDITLAYOUT);
+    AddCommand(
+        menu,
+        WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "レイアウト編集(&L)"), {Key(shortcuts, kEditLayoutHotKeyId)}),
+        ID_TRACE_EDITLAYOUT);
     menu.addSeparator();
-    QMenu* opacity = menu.addMenu(ToQString(TrText("CTraceDlg", "不透明度(&T)")));
+    QMenu* opacity =
+        menu.addMenu(WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "不透明度(&T)"),
+                                   {Key(shortcuts, kOpacityDownHotKeyId), Key(shortcuts, kOpacityUpHotKeyId)}));
     for (int command = ID_TRACE_OPACITY10; command <= ID_TRACE_OPACITY100; ++command) {
         const int percent = TraceOpacityOf(command);
         QAction* item = AddCommand(*opacity, QStringLiteral("%1%").arg(percent), command);
@@ -37,11 +63,22 @@ void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden)
             Check(item);
     }
     menu.addSeparator();
-    QAction* disable = AddCommand(menu, ToQString(TrText("CTraceDlg", "無効(&D)")), ID_TRACE_DISABLE);
+    QAction* disable = AddCommand(
+        menu, WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "無効(&D)"), {Key(shortcuts, kToggleOverlayHotKeyId)}),
+        ID_TRACE_DISABLE);
     if (overlayHidden)
         Check(disable);
     menu.addSeparator();
     AddCommand(menu, ToQString(TrText("CTraceDlg", "キャンセル(&C)")), IDCANCEL);
     menu.addSeparator();
     AddCommand(menu, ToQString(TrText("CTraceDlg", "終了(&X)")), ID_TRACE_EXIT);
+    menu.addSeparator();
+    AddCommand(menu, ToQString(TrText("CTraceDlg", "位置合わせ")), ID_TRACE_ADJUST)->setEnabled(adjustable);
+}
+
+QPoint TraceMenuPlace(const std::optional<QPoint>& pointer, const QRect& workArea, const QSize& menu)
+{
+    if (pointer)
+        return *pointer;
+    return workArea.topLeft() + QPoint((workArea.width() - menu.width()) / 2, (workArea.height() - menu.height()) / 2);
 }

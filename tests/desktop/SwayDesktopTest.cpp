@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <csignal>
+#include <fstream>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -259,18 +261,34 @@ TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
     EnterTrace();
     ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
     ASSERT_TRUE(WaitFor([&] { return bar.Items().size() == 1; })) << "no tray icon";
-    const QString item = bar.Items()[0];
+    QString item = bar.Items()[0];
     ASSERT_NE(CStandInTrayHost::MenuPath(item), QStringLiteral("/NO_DBUSMENU"));
 
     // The bar's menu: the trace menu; its opacity entry changes the overlay
     // and its first entry returns to the editor.
     ASSERT_TRUE(CStandInTrayHost::Click(item, QStringLiteral("60%")));
     EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(60); }));
-    ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"レイアウト編集(")));
-    EXPECT_TRUE(WaitFor([] {
-        const QImage shot = Screenshot();
-        return !shot.isNull() && Near(shot.pixel(kEmpty), 204, 204, 204, 0);
-    })) << "the editor did not come back";
+    const auto backToTheEditor = [&] {
+        ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"レイアウト編集(")));
+        EXPECT_TRUE(WaitFor([] {
+            const QImage shot = Screenshot();
+            return !shot.isNull() && Near(shot.pixel(kEmpty), 204, 204, 204, 0);
+        })) << "the editor did not come back";
+    };
+    backToTheEditor();
+    // The kept layer surface shows again at the next session, and its
+    // "無効(" hides and shows it. The icon comes again as a new item.
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(60); })) << "the overlay did not show again";
+    ASSERT_TRUE(WaitFor([&] {
+        const QStringList items = bar.Items();
+        return !items.isEmpty() && !CStandInTrayHost::MenuPath(item = items.last()).isEmpty();
+    })) << "no tray icon again";
+    ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"無効(")));
+    EXPECT_TRUE(WaitFor([] { return !ShowsTraceAt(60); }));
+    ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"無効(")));
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(60); }));
+    backToTheEditor();
     EXPECT_EQ(app->Terminate(), 0);
 }
 
@@ -327,4 +345,36 @@ TEST_F(SwayDesktopTest, WithAPanelTheOverlayShowsThePicturesWhereTheEditorDoes)
     EXPECT_EQ(app->Terminate(), 0);
     panel.kill();
     panel.waitForFinished();
+}
+
+TEST_F(SwayDesktopTest, TheMenuHotKeyIsASwayBindingWhileTheProgramRuns)
+{
+    // F9 alone: the session's virtual keyboard presses plain keys.
+    fs::create_directories(home.IniPath().parent_path());
+    std::ofstream(home.IniPath()) << "[General]\nMenuHotKey=" << (0x78 << 8) << "\n";
+    int unbound = 0;
+    RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("unbindsym F9")}, &unbound);
+    ASSERT_NE(unbound, 0) << "F9 is bound before the program runs";
+
+    Start();
+    // sway tells a subscriber which binding a key press ran; the key is
+    // pressed until the subscription is there to hear it.
+    QProcess events;
+    events.start(QStringLiteral("swaymsg"),
+                 {QStringLiteral("-t"), QStringLiteral("subscribe"), QStringLiteral("[\"binding\"]")});
+    ASSERT_TRUE(events.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] {
+        Input({QStringLiteral("key F9")});
+        return events.waitForFinished(200);
+    }));
+    const QByteArray said = events.readAllStandardOutput();
+    const QJsonObject binding = QJsonDocument::fromJson(said).object().value("binding").toObject();
+    EXPECT_EQ(binding.value("command").toString(),
+              QStringLiteral("exec '%1' --trace-menu").arg(QFileInfo(CalqueMakerPath()).absoluteFilePath()))
+        << said.toStdString();
+
+    // Gone with the program.
+    EXPECT_EQ(app->Terminate(), 0);
+    RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("unbindsym F9")}, &unbound);
+    EXPECT_NE(unbound, 0) << "F9 is still bound after the program's end";
 }
