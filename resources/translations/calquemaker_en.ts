@@ -375,6 +375,10 @@ Start a compositing manager such as picom, then start the program again.</transl
         <source>前回のレイアウト ファイルを別の名前で残せないため、そのままにしておきます。</source>
         <translation>The previous layout file cannot be kept under another name, so it is left as it is.</translation>
     </message>
+    <message>
+        <source>対応するすべての画像ファイル</source>
+        <translation>All supported pictures</translation>
+    </message>
 </context>
 <context>
     <name>CMonitors</name>

@@ -19,11 +19,10 @@
 #include "trace/TraceDBusService.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QScopeGuard>
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -51,29 +50,34 @@ int Finish(const CCommandLine& line)
     return line.exitCode.value_or(0);
 }
 
-// `calquemaker --trace-menu`: a desktop shortcut's way to the running
-// program's trace menu, needing no display of its own. The copy of the same
-// settings location is asked first; where none runs, whichever copy holds
-// the program's well-known name. Where nobody answers it says so in one
-// sentence and ends with 1.
-int RequestTraceMenu()
+// Whether the running program was asked for its trace menu; where nobody
+// answers it says so in one sentence.
+bool AskForTraceMenu()
 {
-    // Closed before the process ends: the bus's thread otherwise still reads
-    // the bus's greeting while the program's types are torn down, and Qt
-    // prints warnings about them after the answer.
-    const auto disconnect =
-        qScopeGuard([] { QDBusConnection::disconnectFromBus(QDBusConnection::sessionBus().name()); });
     if (CSingleInstance::RequestTraceMenu(SettingsLocation(), GetInstanceLockPath()))
-        return 0;
+        return true;
     const CTraceDBusService::Request request = CTraceDBusService::RequestTraceMenu();
     if (request == CTraceDBusService::Request::Asked)
-        return 0;
+        return true;
     const CString why =
         request == CTraceDBusService::Request::NotRunning
             ? TrText("CCommandLine", "CalqueMaker が実行されていないため、トレースメニューを開けません。")
             : TrText("CCommandLine", "実行中の CalqueMaker が応答しません。");
     std::fprintf(stderr, "calquemaker: %s\n", ToQString(why).toLocal8Bit().constData());
-    return 1;
+    return false;
+}
+
+// `calquemaker --trace-menu`: a desktop shortcut's way to the running
+// program's trace menu, needing no display of its own. The copy of the same
+// settings location is asked first; where none runs, whichever copy holds
+// the program's well-known name. Ends with 0 when asked, else 1, at once:
+// the bus's thread otherwise still works while Qt's types are torn down, and
+// Qt prints warnings about them after the answer.
+[[noreturn]] void RequestTraceMenu()
+{
+    const int status = AskForTraceMenu() ? 0 : 1;
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 // The start is told and waits while a process that is not this program
@@ -136,7 +140,9 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         const CTranslators translators;
         // Read again, with the help translated.
         const CCommandLine line = ParseCommandLine(rawArguments);
-        return line.traceMenu ? RequestTraceMenu() : Finish(line);
+        if (line.traceMenu)
+            RequestTraceMenu();
+        return Finish(line);
     }
 
     ChooseQtPlatform();
@@ -154,7 +160,7 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     if (line.exitCode)
         return Finish(line);
     if (line.traceMenu)
-        return RequestTraceMenu();
+        RequestTraceMenu();
     std::setlocale(LC_CTYPE, "");
 
     CWidgetUserInterface ui;

@@ -1,7 +1,9 @@
 #include "controller/ControllerDlg.h"
 
+#include "commands/CommandManager.h"
 #include "controller/ControllerTemplate.h"
 #include "document/PlacementGeometry.h"
+#include "document/Project.h"
 #include "platform/DialogUnits.h"
 #include "platform/QtBridge.h"
 #include "platform/ScreenPixels.h"
@@ -121,15 +123,15 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent)
 
 } // namespace
 
-CControllerDlg::CControllerDlg(CLayoutDlg& layout, CString caption)
-    : m_pLayoutDlg(&layout), m_strCaption(std::move(caption))
+CControllerDlg::CControllerDlg(IControllerHost& host, CString caption)
+    : m_pHost(&host), m_strCaption(std::move(caption))
 {}
 
 void CControllerDlg::Create()
 {
     // A tool window with a caption and no close box, kept above the layout
     // window that owns it.
-    setParent(m_pLayoutDlg, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setParent(m_pHost->Window(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_AlwaysShowToolTips);
 
     for (const ControlTemplate& control : ControllerTemplate()) {
@@ -151,22 +153,22 @@ void CControllerDlg::Create()
     connect(m_cbEditTrans, &QComboBox::activated, this, [this] { OnEditTransChanged(); });
     connect(m_cbZoom, &QComboBox::activated, this, [this] { OnZoomChanged(); });
 
-    CLayoutDlg* layout = m_pLayoutDlg;
+    IControllerHost* host = m_pHost;
     auto onClick = [this](int id, auto action) {
         connect(static_cast<QPushButton*>(GetDlgItem(id)), &QPushButton::clicked, this, action);
     };
-    onClick(IDC_TRACE, [layout] { layout->SetTraceMode(true); });
-    onClick(IDC_ADD_IMAGE, [layout] { layout->AddImage(); });
-    onClick(IDC_UNDO, [layout] { layout->UndoCommand(); });
-    onClick(IDC_REDO, [layout] { layout->RedoCommand(); });
-    onClick(IDC_SAVE, [layout] { layout->SaveLayout(); });
-    onClick(IDC_SAVE_AS, [layout] { layout->SaveLayoutAs(); });
-    onClick(IDC_LOAD, [layout] { layout->OpenLayout(); });
-    onClick(IDC_NEW, [layout] { layout->NewLayout(); });
-    onClick(IDC_PREFERENCES, [layout] { layout->OnPreferences(); });
+    onClick(IDC_TRACE, [host] { host->SetTraceMode(true); });
+    onClick(IDC_ADD_IMAGE, [host] { host->AddImage(); });
+    onClick(IDC_UNDO, [host] { host->UndoCommand(); });
+    onClick(IDC_REDO, [host] { host->RedoCommand(); });
+    onClick(IDC_SAVE, [host] { host->SaveLayout(); });
+    onClick(IDC_SAVE_AS, [host] { host->SaveLayoutAs(); });
+    onClick(IDC_LOAD, [host] { host->OpenLayout(); });
+    onClick(IDC_NEW, [host] { host->NewLayout(); });
+    onClick(IDC_PREFERENCES, [host] { host->OnPreferences(); });
     // Ends the program without asking; the layout survives in the Default
     // layout file.
-    onClick(IDC_EXIT, [layout] { layout->EndDialog(IDOK); });
+    onClick(IDC_EXIT, [host] { host->EndDialog(IDOK); });
 
     UpdateControls();
     UpdateTitle();
@@ -220,21 +222,21 @@ void CControllerDlg::UpdateControls()
     // Before Create there are no controls to refresh.
     if (!m_cbZoom)
         return;
-    const CCommandManager& history = m_pLayoutDlg->History();
+    const CCommandManager& history = m_pHost->History();
     GetDlgItem(IDC_UNDO)->setEnabled(history.CanUndo());
     GetDlgItem(IDC_REDO)->setEnabled(history.CanRedo());
-    SelectZoom(*m_cbZoom, m_pLayoutDlg->Project().m_nZoom);
-    SelectByValue(*m_cbEditTrans, m_pLayoutDlg->EditOpacity());
+    SelectZoom(*m_cbZoom, m_pHost->Project().m_nZoom);
+    SelectByValue(*m_cbEditTrans, m_pHost->EditOpacity());
 }
 
 void CControllerDlg::UpdateTitle()
 {
-    const CString modified = m_pLayoutDlg->History().IsModified() ? u"*" : u"";
+    const CString modified = m_pHost->History().IsModified() ? u"*" : u"";
     // While the autosave fails the title says so.
     const CString failing =
-        m_pLayoutDlg->SaveFailure().IsEmpty() ? CString() : TrText("CControllerDlg", " [自動保存できません]");
-    setWindowTitle(ToQString(
-        CString::Format(u"%s%s%s - %s", m_pLayoutDlg->Project().GetTitle(), modified, failing, m_strCaption)));
+        m_pHost->SaveFailure().IsEmpty() ? CString() : TrText("CControllerDlg", " [自動保存できません]");
+    setWindowTitle(
+        ToQString(CString::Format(u"%s%s%s - %s", m_pHost->Project().GetTitle(), modified, failing, m_strCaption)));
 }
 
 QWidget* CControllerDlg::GetDlgItem(int id) const
@@ -251,17 +253,17 @@ void CControllerDlg::closeEvent(QCloseEvent* event)
 
 void CControllerDlg::OnEditTransChanged()
 {
-    m_pLayoutDlg->SetEditOpacity(m_cbEditTrans->currentData().toInt());
+    m_pHost->SetEditOpacity(m_cbEditTrans->currentData().toInt());
 }
 
 void CControllerDlg::OnZoomChanged()
 {
-    m_pLayoutDlg->SetZoom(m_cbZoom->currentData().toInt());
+    m_pHost->SetZoom(m_cbZoom->currentData().toInt());
 }
 
-CLayoutDlg::ControllerFactory MakeControllerFactory(CString caption)
+CLayoutParts::ControllerFactory MakeControllerFactory(CString caption)
 {
-    return [caption = std::move(caption)](CLayoutDlg& layout) {
-        return std::make_unique<CControllerDlg>(layout, caption);
+    return [caption = std::move(caption)](IControllerHost& host) {
+        return std::make_unique<CControllerDlg>(host, caption);
     };
 }

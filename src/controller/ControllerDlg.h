@@ -1,7 +1,8 @@
 #pragma once
 
+#include "editor/ControllerHost.h"
 #include "editor/ControllerWindow.h"
-#include "editor/LayoutDlg.h"
+#include "editor/LayoutParts.h"
 #include "platform/String.h"
 
 #include <QWidget>
@@ -30,11 +31,12 @@ enum : int {
 
 // The small tool window that carries the editor's buttons, the edit-opacity
 // and zoom choices and the layout's title. It keeps no document state: every
-// control calls the layout window, which tells the toolbar when to refresh.
+// control calls the layout window, its host, which tells the toolbar when to
+// refresh.
 class CControllerDlg : public QWidget, public IControllerWindow {
 public:
     // The caption is the fixed tail of the title.
-    CControllerDlg(CLayoutDlg& layout, CString caption);
+    CControllerDlg(IControllerHost& host, CString caption);
 
     // Makes the controls, fills the combo boxes, sets the title; the window
     // stays hidden until the layout window places it.
@@ -59,7 +61,7 @@ private:
     void OnEditTransChanged();
     void OnZoomChanged();
 
-    CLayoutDlg* m_pLayoutDlg;
+    IControllerHost* m_pHost;
     CString m_strCaption;
     QComboBox* m_cbEditTrans = nullptr;
     QComboBox* m_cbZoom = nullptr;
@@ -69,4 +71,4 @@ private:
 
 // The factory the program hands to the layout window: toolbars with the
 // caption.
-CLayoutDlg::ControllerFactory MakeControllerFactory(CString caption);
+CLayoutParts::ControllerFactory MakeControllerFactory(CString caption);

@@ -36,7 +36,7 @@ public:
     // The nine handle points (0 to 7 clockwise from the top-left corner, 8
     // the rotate handle) in window space for the given view; the rotate
     // handle stands off the top edge by the decoration scale (see
-    // EditGeometry.h) times 24 window pixels.
+    // EditGeometry.h) times FrameStyle::kRotateStem window pixels.
     void GetHandlePoints(const CMatrix& view, PointF points[9], float decorationScale = 1.0f) const;
     // Draws the picture, or its grey placeholder with the path, through the
     // view, with its aids (mirrored, at its opacity, in its view, under its

@@ -1,14 +1,7 @@
 #include "document/EditGeometry.h"
+#include "document/FrameStyle.h"
 #include "document/ImageObject.h"
 #include "platform/Matrix.h"
-
-namespace {
-
-// How far the rotate handle sits beyond the top edge, in window pixels at
-// every zoom, on an unscaled screen.
-constexpr float kRotateHandleDistance = 24.0f;
-
-} // namespace
 
 void CImageObject::ApplyTransform(CMatrix& matrix) const
 {
@@ -31,6 +24,6 @@ void CImageObject::GetHandlePoints(const CMatrix& view, PointF points[9], float 
     // The turn alone, so that the distance is not scaled by the zoom.
     CMatrix turn;
     turn.Rotate(-m_fAngle);
-    const PointF outwards = turn.Map(PointF{0.0f, -kRotateHandleDistance * decorationScale});
+    const PointF outwards = turn.Map(PointF{0.0f, -FrameStyle::kRotateStem * decorationScale});
     points[kHandleRotate] = {points[kHandleTop].X + outwards.X, points[kHandleTop].Y + outwards.Y};
 }

@@ -5,9 +5,12 @@
 #include "document/ObjectPositions.h"
 #include "document/Project.h"
 #include "editor/Autosave.h"
+#include "editor/ControllerHost.h"
 #include "editor/ControllerWindow.h"
+#include "editor/LayoutParts.h"
 #include "editor/LayoutRenderCache.h"
 #include "editor/SaveFailureNotice.h"
+#include "editor/TraceHost.h"
 #include "editor/TraceWindow.h"
 #include "platform/PointsAndRects.h"
 #include "platform/RequestQueue.h"
@@ -54,23 +57,11 @@ enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRA
 // LayoutDlg_Trace.cpp (trace mode and preferences), LayoutDlg_View.cpp
 // (panning and zooming the view), LayoutDlg_Default.cpp (the Default
 // layout at the start and the end, and failures to save it).
-class CLayoutDlg : public QWidget {
+class CLayoutDlg : public QWidget, public IControllerHost, public ITraceHost {
 public:
-    using ControllerFactory = std::function<std::unique_ptr<IControllerWindow>(CLayoutDlg&)>;
-    using TraceFactory = std::function<std::unique_ptr<ITraceWindow>(CLayoutDlg&)>;
-    // The windows the layout window owns but that live in other libraries.
-    struct Parts {
-        ControllerFactory makeController;
-        TraceFactory makeTrace;
-        // Whether the desktop shows translucent windows; unset, the desktop
-        // is asked (see Compositor.h).
-        std::function<bool()> hasCompositor;
-        // Work that can wait until the editor has drawn and then rested a
-        // while, outside trace mode and drags (the overlay's image is made
-        // ready), done a part at a time: true while some is left, which
-        // comes after the events waiting by then.
-        std::function<bool(CLayoutDlg&)> rest;
-    };
+    using ControllerFactory = CLayoutParts::ControllerFactory;
+    using TraceFactory = CLayoutParts::TraceFactory;
+    using Parts = CLayoutParts;
 
     // Creates the project, the history and the toolbar object, then reads
     // the settings.
@@ -79,7 +70,7 @@ public:
 
     // Runs the window until EndDialog: Create, the event loop, Destroy.
     int DoModal();
-    void EndDialog(int result);
+    void EndDialog(int result) override;
     // Monitor list, Default layout, toolbar, placement. Without a compositing
     // manager the user is told once per run why the sheet is not
     // see-through.
@@ -93,7 +84,7 @@ public:
     void ApplySettings();
     // The work area of the chosen monitor entry, which the window and the
     // trace overlay cover.
-    Rect WorkArea() const;
+    Rect WorkArea() const override;
     // Redraws the whole sheet and shows it at the edit opacity.
     void RenderLayout();
     // Raises and activates the editor and its toolbar; while tracing nothing
@@ -102,7 +93,7 @@ public:
     // Writes the Default layout and the settings at once, without asking
     // or reporting anything (the display is gone).
     void WriteStateQuietly();
-    void ApplyViewTransform(CMatrix& matrix) const;
+    void ApplyViewTransform(CMatrix& matrix) const override;
     void LoadSaveSettings(bool bSave);
     // The object under the window point, or -1; handle receives the handle
     // index (-1 for the body).
@@ -110,13 +101,13 @@ public:
 
     // Edit operations.
     void ExecuteCommand(CCommand* command);
-    void UndoCommand();
-    void RedoCommand();
+    void UndoCommand() override;
+    void RedoCommand() override;
     void OnSelectAll();
     void OnDeleteObjects();
     void OnBringToFront();
     void OnSendToBack();
-    void AddImage();
+    void AddImage() override;
     // "画面に合わせる" and "元のサイズに戻す" of the context menu, on the
     // selected pictures, as one position command each.
     void OnFitToWindow();
@@ -153,8 +144,8 @@ public:
     void NudgeSelection(float dx, float dy, std::chrono::steady_clock::time_point when);
 
     // File operations.
-    void NewLayout();
-    void OpenLayout();
+    void NewLayout() override;
+    void OpenLayout() override;
     bool OpenLayoutFile(const CString& path);
     // A layout given from outside (the command line, a later start, the
     // session bus, a drop or paste). It waits its turn among the outside
@@ -162,51 +153,55 @@ public:
     // read alone and changes nothing; a readable one leaves trace mode,
     // comes to the front and replaces the layout once the save question
     // allows.
-    void OpenHandedLayout(const CString& path);
+    void OpenHandedLayout(const CString& path) override;
     // The trace menu asked for from outside (the session bus), in its turn.
-    void QueueTraceMenu();
+    void QueueTraceMenu() override;
     // Whether outside requests wait or run.
     bool HasOutsideRequests() const { return !m_outsideRequests.IsIdle(); }
-    bool SaveLayout();
-    bool SaveLayoutAs();
+    bool SaveLayout() override;
+    bool SaveLayoutAs() override;
     bool QuerySaveChanges();
     void SetProject(CProject* project);
 
     // Trace mode and preferences.
-    void SetTraceMode(bool bTrace);
-    void OnPreferences();
+    void SetTraceMode(bool bTrace) override;
+    void OnPreferences() override;
     // Opens the trace menu while tracing; does nothing while editing.
     void ShowTraceMenu();
 
+    // The toolbar and the overlay reach the window only as their hosts
+    // (ControllerHost.h, TraceHost.h); the members below serve them. The
+    // window itself is the toolbar's owner.
+    QWidget* Window() override { return this; }
     // What the toolbar, the overlay, the host and the tests see of the
     // window's state. New and Open replace the project and the history
     // together: hold neither across them.
     CProject& Project() { return *m_pProject; }
-    const CProject& Project() const { return *m_pProject; }
+    const CProject& Project() const override { return *m_pProject; }
     CCommandManager& History() { return *m_pCommandManager; }
-    const CCommandManager& History() const { return *m_pCommandManager; }
+    const CCommandManager& History() const override { return *m_pCommandManager; }
     IControllerWindow* ControllerWindow() const { return m_pControllerDlg.get(); }
     // The overlay while tracing, else null.
     ITraceWindow* TraceWindow() const { return m_pTraceDlg.get(); }
-    const CSurface& Surface() const { return m_image; }
+    const CSurface& Surface() const override { return m_image; }
     // What the surface shows, while it shows what the window last drew;
     // null otherwise.
-    const CSheetState* ShownSheet() const { return m_renderCache.Shown(m_image); }
+    const CSheetState* ShownSheet() const override { return m_renderCache.Shown(m_image); }
     bool IsTracing() const { return m_bTracing; }
     // The message of the autosave's failure while the autosave fails, which
     // the toolbar's title and the tray icon's tip mark; empty otherwise.
-    const CString& SaveFailure() const;
-    int EditOpacity() const { return m_nEditTrans; }
-    int TraceOpacity() const { return m_nTraceTrans; }
+    const CString& SaveFailure() const override;
+    int EditOpacity() const override { return m_nEditTrans; }
+    int TraceOpacity() const override { return m_nTraceTrans; }
 
     // Settings and view values; each takes effect at once. Values outside
     // the toolbar's and the menu's choices are kept as they are.
     // Redraws at the opacity and refreshes the toolbar's choice.
-    void SetEditOpacity(int percent);
+    void SetEditOpacity(int percent) override;
     // Sets the project's zoom, redraws and refreshes the toolbar's choice.
-    void SetZoom(int percent);
+    void SetZoom(int percent) override;
     // Shows the overlay, if any, at the opacity.
-    void SetTraceOpacity(int percent);
+    void SetTraceOpacity(int percent) override;
     // Registers the packed hotkey word in place of the current one (0: none).
     void SetMenuHotKey(uint16_t wHotKey);
 
@@ -344,7 +339,7 @@ private:
     CAutosave::State TakeState() const;
 
     TraceFactory m_makeTrace;
-    std::function<bool(CLayoutDlg&)> m_rest;
+    std::function<bool(ITraceHost&)> m_rest;
     QTimer m_restTimer;
     // Where this run's layout is saved: the Default layout file, or a
     // recovered file where that must stay untouched.

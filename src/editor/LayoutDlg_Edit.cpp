@@ -8,6 +8,7 @@
 #include "document/PlacementGeometry.h"
 #include "platform/FileDialog.h"
 #include "platform/PictureDecoding.h"
+#include "platform/PictureFormats.h"
 #include "platform/QtBridge.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
@@ -29,6 +30,18 @@ CString PicturesLocation()
 {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     return FromQString(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
+}
+
+// The usual picture files and all files first, then every picture format
+// that the installed decoders read.
+CString PictureFilter()
+{
+    QString filter = ToQString(
+        TrText("CLayoutDlg", "画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*||"));
+    filter.chop(1);
+    filter += ToQString(TrText("CLayoutDlg", "対応するすべての画像ファイル")) + QLatin1Char('|') +
+              ToQString(PicturePatterns()) + QStringLiteral("||");
+    return FromQString(filter);
 }
 
 bool IsArrowKey(unsigned key)
@@ -108,9 +121,7 @@ void CLayoutDlg::OnSendToBack()
 void CLayoutDlg::AddImage()
 {
     const ToolbarDisabled disabled(*this);
-    CFileDialog dialog(
-        true, {}, {}, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT,
-        TrText("CLayoutDlg", "画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*||"));
+    CFileDialog dialog(true, {}, {}, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT, PictureFilter());
     dialog.SetFolder(m_strImageFolder.IsEmpty() ? PicturesLocation() : m_strImageFolder);
     if (dialog.DoModal() != IDOK)
         return;

@@ -16,6 +16,8 @@ class CMatrix;
 class CProject;
 class CRegionBuilder;
 class CSurface;
+struct CBareSheet;
+struct CDragLayers;
 
 // Draws the editor's sheet exactly as RenderLayout does, but quickly enough
 // for every mouse move on a large screen:
@@ -66,27 +68,19 @@ public:
     bool HoldsDragLayers() const { return m_layers != nullptr; }
 
 private:
-    struct CDragLayers;
-    struct CBareSheet;
-
-    // Draws the area of the sheet anew, from the layers where they fit;
-    // shown is what the target shows now (null when its pixels cannot be
-    // trusted).
-    void Compose(QImage& target, const QRegion& area, const CProject& project, const CMatrix& view,
-                 const CSheetState& state, const CSheetState* shown);
     // Only the decoration changed: the bare sheet is copied back under the
     // decoration shown so far and the decoration drawn over it, where the
     // change reaches (everywhere when null); returns where the sheet may
     // have changed.
     QRegion Decorate(QImage& target, const CRegionBuilder* change, const CProject& project, const CMatrix& view,
                      const CSheetState& state, const std::vector<Rect>& shownDecoration);
-    bool LayersFit(const CSheetState& state) const;
+    // Lets go of the layers that no longer fit the state, and makes them
+    // when the same pictures moved twice (or a drag starts).
+    void KeepLayers(const CSheetState& state, bool shown, const std::vector<int>& moving, bool reordered);
+    // Keeps the bare sheet while only the decoration changes.
+    void KeepBareSheet(const CSheetState& state, bool decorationOnly);
     // Keeps the layers' memory for the next drag.
     void Recycle(CDragLayers& layers);
-    // For the sheet as shown: the layers take the pixels of the surface
-    // (and of the bare sheet) as they first need them, wherever they show
-    // what a layer holds.
-    void MakeLayers(const std::vector<int>& moving, const CSheetState& shown);
 
     // What the surface showed after the last call, and how to know it is
     // still the same surface with the same pixels.

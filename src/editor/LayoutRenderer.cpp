@@ -1,6 +1,7 @@
 #include "editor/LayoutRenderer.h"
 
 #include "document/EditGeometry.h"
+#include "document/FrameStyle.h"
 #include "document/Project.h"
 #include "document/ViewLevels.h"
 #include "platform/Graphics.h"
@@ -20,37 +21,16 @@
 #include <mutex>
 #include <tuple>
 
+using namespace FrameStyle;
+
 namespace {
 
 constexpr uint32_t kBackgroundColor = 0xFFFFFFFF;
 constexpr uint32_t kCrossColor = 0xFFFF0000;
-constexpr uint32_t kFrameColor = 0xFF4D7399;
-constexpr uint32_t kHandleOutlineColor = 0xFF000000;
-constexpr uint32_t kResizeHandleColor = 0xFF00FFFF;
-constexpr uint32_t kRotateHandleColor = 0xFF00FF00;
 constexpr uint32_t kRubberBandOutlineColor = 0xFF1E28FF;
 constexpr uint32_t kRubberBandFillColor = 0x641E28FF;
-constexpr uint32_t kLockBadgeColor = 0xFFFFFFFF;
-constexpr uint32_t kLockColor = 0xFF000000;
-
-// The lock mark's badge, this far inside the picture's corner along both of
-// its edges; and its padlock, all times the decoration scale.
-constexpr float kLockInset = 3.0f;
-constexpr float kLockWidth = 14.0f;
-constexpr float kLockHeight = 16.0f;
-constexpr RectF kLockShackle{4.0f, 3.0f, 6.0f, 8.0f};
-constexpr RectF kLockBody{3.0f, 7.0f, 8.0f, 6.0f};
-constexpr float kLockShackleWidth = 1.5f;
-// Beyond the badge: its outline and the anti-aliasing.
-constexpr int kLockMargin = 2;
 constexpr double kFarthestLock = 1 << 22;
 
-// Circles in the box (p.x - 5, p.y - 5, 11, 11); squares (-4, -4, 9, 9)
-// about the point, turned with the object; both times the decoration scale.
-constexpr float kCircleOffset = 5.0f;
-constexpr float kCircleSize = 11.0f;
-constexpr float kSquareOffset = 4.0f;
-constexpr float kSquareSize = 9.0f;
 // Circles farther out than this are not stamped: the stamp's corner would
 // not be a whole pixel.
 constexpr float kFarthestStamp = 1 << 22;
@@ -74,7 +54,7 @@ public:
         }
         // The circle, its outline half outside it and its anti-aliasing.
         const float size = kCircleSize * scale;
-        const int side = static_cast<int>(std::ceil(size + scale)) + 2 * kMargin + 2;
+        const int side = static_cast<int>(std::ceil(size + kLineWidth * scale)) + 2 * kMargin + 2;
         auto stamp = std::make_shared<QImage>(side, side, QImage::Format_ARGB32);
         stamp->fill(0u);
         {
@@ -83,7 +63,7 @@ public:
             const auto fx = static_cast<float>(x);
             const auto fy = static_cast<float>(y);
             graphics.FillEllipse(CSolidBrush(fill), fx, fy, size, size);
-            graphics.DrawEllipse(CPen(outline, scale), fx, fy, size, size);
+            graphics.DrawEllipse(CPen(outline, kLineWidth * scale), fx, fy, size, size);
         }
         std::lock_guard lock(m_lock);
         // Positions of pictures long gone are let go now and then.
@@ -112,7 +92,7 @@ void DrawCircleHandle(CGraphics& graphics, uint32_t fill, uint32_t outline, Poin
     const float y = p.Y - kCircleOffset * scale;
     if (!(std::abs(x) < kFarthestStamp && std::abs(y) < kFarthestStamp)) {
         graphics.FillEllipse(CSolidBrush(fill), x, y, size, size);
-        graphics.DrawEllipse(CPen(outline, scale), x, y, size, size);
+        graphics.DrawEllipse(CPen(outline, kLineWidth * scale), x, y, size, size);
         return;
     }
     // The stamp is the circle moved by whole pixels, which Qt draws the
@@ -177,8 +157,8 @@ void DrawVisibleParts(CGraphics& graphics, const QRegion& clip, const CProject& 
 void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const CMatrix& view, bool single,
                         float decorationScale)
 {
-    const CPen framePen(kFrameColor, decorationScale);
-    const CPen outlinePen(kHandleOutlineColor, decorationScale);
+    const CPen framePen(kFrameColor, kLineWidth * decorationScale);
+    const CPen outlinePen(kHandleOutlineColor, kLineWidth * decorationScale);
     const CSolidBrush resizeBrush(kResizeHandleColor);
     PointF p[kHandleCount];
     object.GetHandlePoints(view, p, decorationScale);
@@ -252,7 +232,7 @@ void DrawLockMark(CGraphics& graphics, const std::array<PointF, 4>& corners, flo
     const auto x = static_cast<float>(corner->X);
     const auto y = static_cast<float>(corner->Y);
     graphics.FillRectangle(CSolidBrush(kLockBadgeColor), x, y, kLockWidth * s, kLockHeight * s);
-    graphics.DrawRectangle(CPen(kFrameColor, s), x, y, kLockWidth * s, kLockHeight * s);
+    graphics.DrawRectangle(CPen(kFrameColor, kLineWidth * s), x, y, kLockWidth * s, kLockHeight * s);
     graphics.DrawEllipse(CPen(kLockColor, kLockShackleWidth * s), x + kLockShackle.X * s, y + kLockShackle.Y * s,
                          kLockShackle.Width * s, kLockShackle.Height * s);
     graphics.FillRectangle(CSolidBrush(kLockColor), x + kLockBody.X * s, y + kLockBody.Y * s, kLockBody.Width * s,

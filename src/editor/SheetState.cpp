@@ -1,6 +1,7 @@
 #include "editor/SheetState.h"
 
 #include "document/EditGeometry.h"
+#include "document/FrameStyle.h"
 #include "document/Project.h"
 #include "editor/RegionBuilder.h"
 #include "platform/Matrix.h"
@@ -19,13 +20,6 @@
 
 namespace {
 
-// Anti-aliasing reaches one pixel beyond a shape's edge; one more for the
-// rounding of the corners' floats.
-constexpr double kPictureMargin = 2.0;
-// Handle circles reach 6 pixels from their point, turned squares 7.1; the
-// same two pixels more. Both margins grow with the decoration scale for the
-// frames.
-constexpr double kFrameMargin = 10.0;
 // Frame lines are cut into pieces this long, each covered by its own box.
 constexpr double kLinePiece = 32.0;
 // An opaque interior keeps this far from the picture's edges, which are
@@ -120,8 +114,10 @@ Rect ExtentOf(const PointF* p)
         bottom = std::max(bottom, static_cast<double>(p[i].Y));
     }
     auto clamp = [](double value) { return static_cast<int32_t>(std::clamp(value, -kFar, kFar)); };
-    return Rect{clamp(std::floor(left - kPictureMargin)), clamp(std::floor(top - kPictureMargin)),
-                clamp(std::ceil(right + kPictureMargin)), clamp(std::ceil(bottom + kPictureMargin))};
+    return Rect{clamp(std::floor(left - FrameStyle::kAntiAliasMargin)),
+                clamp(std::floor(top - FrameStyle::kAntiAliasMargin)),
+                clamp(std::ceil(right + FrameStyle::kAntiAliasMargin)),
+                clamp(std::ceil(bottom + FrameStyle::kAntiAliasMargin))};
 }
 
 Rect InteriorOf(const CImageObject& object, const PointF* p, int width, int height)
@@ -153,13 +149,13 @@ Rect InteriorOf(const CImageObject& object, const PointF* p, int width, int heig
 
 Rect PictureBoundsOf(const PointF* p, int width, int height)
 {
-    return BoundsOf(p, {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft}, kPictureMargin, width,
-                    height);
+    return BoundsOf(p, {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft},
+                    FrameStyle::kAntiAliasMargin, width, height);
 }
 
 Rect FrameBoundsOf(const PointF* p, int width, int height, float decorationScale)
 {
-    return BoundsOf(p, {0, 1, 2, 3, 4, 5, 6, 7, 8}, kFrameMargin * decorationScale, width, height);
+    return BoundsOf(p, {0, 1, 2, 3, 4, 5, 6, 7, 8}, FrameStyle::kHandleMargin * decorationScale, width, height);
 }
 
 std::vector<Rect> FramePartsOf(const PointF* p, int width, int height, bool single, float decorationScale)
@@ -193,12 +189,12 @@ std::vector<Rect> FramePartsOf(const PointF* p, int width, int height, bool sing
             const PointF ends[2] = {
                 {static_cast<float>(a.X + (b.X - a.X) * t0), static_cast<float>(a.Y + (b.Y - a.Y) * t0)},
                 {static_cast<float>(a.X + (b.X - a.X) * t1), static_cast<float>(a.Y + (b.Y - a.Y) * t1)}};
-            add(BoundsOf(ends, {0, 1}, kPictureMargin * decorationScale, width, height));
+            add(BoundsOf(ends, {0, 1}, FrameStyle::kAntiAliasMargin * decorationScale, width, height));
         }
     }
     for (int handle = 0; handle < kHandleCount; ++handle) {
         if (single || handle == kHandleRotate)
-            add(BoundsOf(p, {handle}, kFrameMargin * decorationScale, width, height));
+            add(BoundsOf(p, {handle}, FrameStyle::kHandleMargin * decorationScale, width, height));
     }
     return parts;
 }
@@ -273,8 +269,8 @@ std::vector<Rect> CPictureState::CoveredRows() const
         // The sides' extent across the band, the band widened by the
         // margin of the anti-aliased edges; the sides cross every row that
         // the picture reaches.
-        const double from = top - kPictureMargin;
-        const double to = bottom + kPictureMargin;
+        const double from = top - FrameStyle::kAntiAliasMargin;
+        const double to = bottom + FrameStyle::kAntiAliasMargin;
         double left = INFINITY;
         double right = -INFINITY;
         for (size_t i = 0; i < corners.size(); ++i) {
@@ -298,8 +294,8 @@ std::vector<Rect> CPictureState::CoveredRows() const
         if (!(left <= right))
             continue;
         auto clamp = [](double value) { return static_cast<int32_t>(std::clamp(value, -kFar, kFar)); };
-        const Rect row{std::max(bounds.left, clamp(std::floor(left - kPictureMargin))), top,
-                       std::min(bounds.right, clamp(std::ceil(right + kPictureMargin))), bottom};
+        const Rect row{std::max(bounds.left, clamp(std::floor(left - FrameStyle::kAntiAliasMargin))), top,
+                       std::min(bounds.right, clamp(std::ceil(right + FrameStyle::kAntiAliasMargin))), bottom};
         if (row.right > row.left)
             rows.push_back(row);
     }

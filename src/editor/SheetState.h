@@ -128,3 +128,14 @@ struct CSheetState {
     struct CLazyFrames;
     std::shared_ptr<CLazyFrames> lazyFrames;
 };
+
+// Whether the index names one of the state's pictures, and that picture.
+inline bool ValidIndex(const CSheetState& state, int index)
+{
+    return index >= 0 && index < static_cast<int>(state.pictures.size());
+}
+
+inline const CPictureState& PictureOf(const CSheetState& state, int index)
+{
+    return state.pictures[static_cast<size_t>(index)];
+}

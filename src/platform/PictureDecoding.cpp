@@ -4,6 +4,7 @@
 #include "platform/PictureBudget.h"
 #include "platform/PictureCache.h"
 #include "platform/PictureFile.h"
+#include "platform/PictureReading.h"
 #include "platform/WorkerThreads.h"
 
 #include <QBuffer>
@@ -29,10 +30,13 @@ struct COutcome {
 };
 
 // What the pixels of a picture of this size take with their levels: four
-// bytes a pixel, a third more for the levels. Corrected once they are made.
-size_t ExpectedBytes(int64_t width, int64_t height)
+// bytes a pixel, a third more for the levels, and where it is turned
+// upright, a second copy of the pixels while it turns. Corrected once they
+// are made.
+size_t ExpectedBytes(int64_t width, int64_t height, bool turned = false)
 {
-    return static_cast<size_t>(std::max<int64_t>(width, 1) * std::max<int64_t>(height, 1)) * 16 / 3;
+    const auto pixels = static_cast<size_t>(std::max<int64_t>(width, 1) * std::max<int64_t>(height, 1));
+    return pixels * 16 / 3 + (turned ? pixels * 4 : 0);
 }
 
 // The file's own bytes pass through memory while they decode: they count
@@ -55,7 +59,7 @@ CPicture::FullDecoder FullDecoderOf(const CString& path, const CPictureFile::CId
             return {};
         const QSize size = file.GetSize();
         std::optional<CPictureBudget::CShare> share =
-            CPictureBudget::Reserve(ExpectedBytes(size.width(), size.height()));
+            CPictureBudget::Reserve(ExpectedBytes(size.width(), size.height(), file.IsTurned()));
         if (!share)
             return {};
         return {file.Read(0), std::move(*share)};
@@ -87,7 +91,7 @@ COutcome Decode(const CString& path, const std::function<int(unsigned, unsigned)
     // time cannot together overrun the budget.
     std::optional<CPictureBudget::CShare> share;
     if (size.isValid()) {
-        share = CPictureBudget::Reserve(ExpectedBytes(size.width() >> level, size.height() >> level));
+        share = CPictureBudget::Reserve(ExpectedBytes(size.width() >> level, size.height() >> level, file.IsTurned()));
         if (!share)
             return {nullptr, true};
     }
@@ -247,13 +251,14 @@ QImage DecodePictureData(const QByteArray& bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QSize size = reader.size();
+    PrepareUpright(reader);
+    const QSize size = UprightSize(reader);
     // Held while it decodes; the picture added from it takes its own share.
     std::optional<CPictureBudget::CShare> share;
     if (size.isValid()) {
-        share = CPictureBudget::Reserve(ExpectedBytes(size.width(), size.height()));
+        share = CPictureBudget::Reserve(ExpectedBytes(size.width(), size.height(), IsTurned(reader)));
         if (!share)
             return {};
     }
-    return reader.read();
+    return ReadUpright(reader);
 }

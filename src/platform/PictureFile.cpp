@@ -1,5 +1,6 @@
 #include "platform/PictureFile.h"
 
+#include "platform/PictureReading.h"
 #include "platform/QtBridge.h"
 
 #include <QFileInfo>
@@ -58,13 +59,21 @@ void CPictureFile::Prepare()
     if (m_bPrepared)
         return;
     m_bPrepared = true;
-    // The content tells the format; the extension only where it cannot, as
-    // for a reader given the file's name.
-    m_format = QImageReader::imageFormat(&m_file);
+    // As for a reader given the file's name: the extension's format where
+    // its decoder takes the content, else the format the content tells
+    // (which alone takes a TGA for a cursor), else the extension's.
+    const QByteArray suffix = QFileInfo(ToQString(m_strPath)).suffix().toLower().toLatin1();
+    QImageReader byName(&m_file, suffix);
+    byName.setAutoDetectImageFormat(false);
+    const bool named = !suffix.isEmpty() && byName.canRead();
+    // Some decoders leave the file elsewhere when they refuse it.
+    m_file.seek(0);
+    m_format = named ? suffix : QImageReader::imageFormat(&m_file);
     if (m_format.isEmpty())
-        m_format = QFileInfo(ToQString(m_strPath)).suffix().toLower().toLatin1();
+        m_format = suffix;
     m_reader.setDevice(&m_file);
     m_reader.setFormat(m_format);
+    PrepareUpright(m_reader);
 }
 
 QSize CPictureFile::GetSize()
@@ -72,7 +81,15 @@ QSize CPictureFile::GetSize()
     if (!m_bOpen)
         return {};
     Prepare();
-    return m_reader.size();
+    return UprightSize(m_reader);
+}
+
+bool CPictureFile::IsTurned()
+{
+    if (!m_bOpen)
+        return false;
+    Prepare();
+    return ::IsTurned(m_reader);
 }
 
 bool CPictureFile::CanScale()
@@ -89,7 +106,8 @@ QImage CPictureFile::Read(int level)
         return {};
     Prepare();
     if (level > 0 && CanScale()) {
-        const QSize size = GetSize();
+        // In the stored orientation, as the decoder scales before the turn.
+        const QSize size = m_reader.size();
         const int divisor = 1 << std::min(level, kMaxScaledLevel);
         // The decoder's own scaling gives a size rounded up; asked for one
         // that it does not give, it decodes larger and scales down after.
@@ -101,5 +119,5 @@ QImage CPictureFile::Read(int level)
         if (size.isValid())
             m_reader.setScaledSize(scaled);
     }
-    return m_reader.read();
+    return ReadUpright(m_reader);
 }

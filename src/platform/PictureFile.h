@@ -45,15 +45,18 @@ public:
     bool IsOpen() const { return m_bOpen; }
     // Taken from the open file, so it describes the bytes that are read.
     const CIdentity& GetIdentity() const { return m_identity; }
-    // The picture's size from its header; invalid when the format tells it
-    // only by decoding.
+    // The picture's upright size (see PictureReading.h) from its header;
+    // invalid when the format tells it only by decoding.
     QSize GetSize();
+    // Whether it is stored turned or flipped (see PictureReading.h).
+    bool IsTurned();
     // Whether the decoder can decode at 2^-level of the size by itself, for
     // level up to kMaxScaledLevel, doing less work than decoding all (JPEG).
     bool CanScale();
-    // The whole picture, or for level > 0 (where CanScale) the picture scaled
-    // by the decoder to 2^-level of its size, rounded up where that comes
-    // out even and down otherwise. A null image when it does not decode.
+    // The whole picture, upright and in sRGB, or for level > 0 (where
+    // CanScale) the picture scaled by the decoder to 2^-level of its size,
+    // rounded up where that comes out even and down otherwise. A null image
+    // when it does not decode.
     QImage Read(int level);
 
 private:

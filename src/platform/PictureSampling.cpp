@@ -123,19 +123,12 @@ uint32_t Interpolate(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, uint32_
                                  ((ga >> 8) & 0xFF000000u));
 }
 
-// A premultiplied pixel, neither opaque nor empty, over a straight one
-// that is not opaque.
-uint32_t OverStraight(uint32_t source, uint32_t destination)
-{
-    const uint32_t a = source >> 24;
-    const uint32_t b = destination >> 24;
-    // Premultiply the destination, blend, divide out the new alpha.
-    const uint32_t below = Div255(b * (255 - a));
-    const uint32_t alpha = a + below;
 #if defined(__SSE2__)
-    // All channels at once. What is divided stays below 2^17, so the
-    // correctly rounded quotient of floats truncates to the whole one: it
-    // falls short of the next whole number by at least 1 / 255.
+// OverStraight's division, all channels at once. What is divided stays
+// below 2^17, so the correctly rounded quotient of floats truncates to the
+// whole one: it falls short of the next whole number by at least 1 / 255.
+uint32_t DivideOut(uint32_t source, uint32_t destination, uint32_t below, uint32_t alpha)
+{
     const __m128i zero = _mm_setzero_si128();
     const __m128i s = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(source)), zero);
     const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(destination)), zero);
@@ -147,7 +140,11 @@ uint32_t OverStraight(uint32_t source, uint32_t destination)
     // At most 255 a channel, as the packing saturates.
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(quotient, zero), zero);
     return (static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu) | alpha << 24;
+}
 #else
+// OverStraight's division, a channel at a time.
+uint32_t DivideOut(uint32_t source, uint32_t destination, uint32_t below, uint32_t alpha)
+{
     uint32_t result = alpha << 24;
     for (int shift = 0; shift < 24; shift += 8) {
         const uint32_t s = (source >> shift) & 0xFF;
@@ -155,7 +152,18 @@ uint32_t OverStraight(uint32_t source, uint32_t destination)
         result |= std::min(255u, ((s * 255 + d * below) + alpha / 2) / alpha) << shift;
     }
     return result;
+}
 #endif
+
+// A premultiplied pixel, neither opaque nor empty, over a straight one
+// that is not opaque.
+uint32_t OverStraight(uint32_t source, uint32_t destination)
+{
+    const uint32_t a = source >> 24;
+    const uint32_t b = destination >> 24;
+    // Premultiply the destination, blend, divide out the new alpha.
+    const uint32_t below = Div255(b * (255 - a));
+    return DivideOut(source, destination, below, a + below);
 }
 
 #if defined(__SSE2__)
@@ -386,7 +394,7 @@ struct CSampler {
     // Draws pixels [from, to) of row y, each weighted by weight(x) out of
     // 256.
     template <class Weight>
-    void EdgeRow(uint32_t* row, int y, int from, int to, Weight weight) const
+    void EdgeRow(uint32_t* row, int y, int from, int to, Weight& weight) const
     {
         CStep s = Start(from, y);
         for (int x = from; x < to; ++x, s.fx += s.dx, s.fy += s.dy) {
@@ -396,59 +404,54 @@ struct CSampler {
     }
 
 #if defined(__SSE2__)
-    // Draws pixels [x, to), four channels mixed at once, two pixels at a
-    // time where both neighbours of every sample lie inside the level; the
-    // others the general way. Returns to; the step advances with it.
-    template <bool Fading>
-    int MixRun(uint32_t* row, CStep& s, int x, int to, uint32_t alpha) const
+    // The sample at (atX, atY): its two columns, mixed down and weighted
+    // across. The level is passed in: the stores into the row may alias
+    // anything, which would have it read from memory again every pixel.
+    static __m128i Weighted(const uchar* level, qsizetype pitch, const CWeightTables& tables, int64_t atX, int64_t atY)
     {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i fade = _mm_set1_epi16(Scaled(static_cast<int>(alpha)));
+        const uchar* upper = level + (atY >> 16) * pitch + (atX >> 16) * 4;
+        const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
+        const __m128i bottom =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + pitch)), zero);
+        const __m128i* down = tables.down[(atY >> 8) & 0xFF];
+        // Down first: both columns at 8 fractional bits, at most 65280.
+        const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(top, down[0]), _mm_mullo_epi16(bottom, down[1]));
+        return _mm_mulhi_epu16(mixed, tables.across[(atX >> 8) & 0xFF]);
+    }
+
+    // Draws the pixel at to from the sample at (fx, fy), inside the level or
+    // at its edges.
+    template <bool Fading>
+    void MixOne(uint32_t* to, int64_t fx, int64_t fy, uint32_t alpha, __m128i fade) const
+    {
+        if (static_cast<uint64_t>(fx >> 16) < static_cast<uint64_t>(width - 1) &&
+            static_cast<uint64_t>(fy >> 16) < static_cast<uint64_t>(height - 1)) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i one =
+                FinishPair(Weighted(bits, stride, WeightTables(), fx, fy), zero, OpaqueLanes(), Fading, fade);
+            PutSample(to, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(one, zero))));
+        } else {
+            Put(to, Sample(fx, fy), alpha);
+        }
+    }
+
+    // Draws pixels [x, to) two at a time, every sample's neighbours inside
+    // the level; the step advances with them.
+    template <bool Fading>
+    void MixPairs(uint32_t* row, CStep& s, int x, int to, __m128i fade) const
+    {
+        const __m128i zero = _mm_setzero_si128();
         const __m128i full = OpaqueLanes();
         const bool stored = opaque && !Fading;
         const CWeightTables& tables = WeightTables();
-        // Held here: the stores into the row may alias anything, which would
-        // have the level and the step read from memory again every pixel.
+        // Held here, as in Weighted.
         const uchar* const level = bits;
         const qsizetype pitch = stride;
         int64_t fx = s.fx;
         int64_t fy = s.fy;
         const int64_t dx = s.dx;
         const int64_t dy = s.dy;
-        // The sample's two columns, mixed down and weighted across.
-        auto weighted = [&](int64_t atX, int64_t atY) {
-            const uchar* upper = level + (atY >> 16) * pitch + (atX >> 16) * 4;
-            const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
-            const __m128i bottom =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + pitch)), zero);
-            const __m128i* down = tables.down[(atY >> 8) & 0xFF];
-            // Down first: both columns at 8 fractional bits, at most 65280.
-            const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(top, down[0]), _mm_mullo_epi16(bottom, down[1]));
-            return _mm_mulhi_epu16(mixed, tables.across[(atX >> 8) & 0xFF]);
-        };
-        // One pixel, inside the level or at its edges.
-        auto single = [&] {
-            if (static_cast<uint64_t>(fx >> 16) < static_cast<uint64_t>(width - 1) &&
-                static_cast<uint64_t>(fy >> 16) < static_cast<uint64_t>(height - 1)) {
-                const __m128i one = FinishPair(weighted(fx, fy), zero, full, Fading, fade);
-                PutSample(row + x, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(one, zero))));
-            } else {
-                Put(row + x, Sample(fx, fy), alpha);
-            }
-            ++x;
-            fx += dx;
-            fy += dy;
-        };
-        // The samples move along a line: those inside make one run.
-        int64_t first = 0;
-        int64_t end = to - x;
-        InsideRun(fx, dx, width - 1, first, end);
-        InsideRun(fy, dy, height - 1, first, end);
-        first = std::min<int64_t>(first, to - x);
-        const int runFrom = x + static_cast<int>(first);
-        const int runTo = x + static_cast<int>(std::max(first, end));
-        while (x < runFrom)
-            single();
         // A turned picture's samples cross the level's rows: every few
         // pixels they need a cache line that the processor cannot see
         // coming. The next target row needs the lines of this one again
@@ -459,18 +462,41 @@ struct CSampler {
         const auto base = reinterpret_cast<uintptr_t>(level);
         const int64_t downX = RoundFixed(inverse.m21() * kFixedOne);
         const int64_t downY = RoundFixed(inverse.m22() * kFixedOne) + (int64_t{1} << 16);
-        for (; x + 1 < runTo; x += 2) {
+        for (; x + 1 < to; x += 2) {
             const int64_t below = ((fy + downY) >> 16) * pitch + ((fx + downX) >> 16) * 4;
             _mm_prefetch(reinterpret_cast<const char*>(base + static_cast<uintptr_t>(below)), _MM_HINT_T0);
-            const __m128i pair = FinishPair(weighted(fx, fy), weighted(fx + dx, fy + dy), full, Fading, fade);
+            const __m128i pair = FinishPair(Weighted(level, pitch, tables, fx, fy),
+                                            Weighted(level, pitch, tables, fx + dx, fy + dy), full, Fading, fade);
             PutSamples(row + x, _mm_packus_epi16(pair, zero), 2, stored);
             fx += 2 * dx;
             fy += 2 * dy;
         }
-        while (x < to)
-            single();
         s.fx = fx;
         s.fy = fy;
+    }
+
+    // Draws pixels [x, to), four channels mixed at once, two pixels at a
+    // time where both neighbours of every sample lie inside the level; the
+    // others the general way. Returns to; the step advances with it.
+    template <bool Fading>
+    int MixRun(uint32_t* row, CStep& s, int x, int to, uint32_t alpha) const
+    {
+        const __m128i fade = _mm_set1_epi16(Scaled(static_cast<int>(alpha)));
+        // The samples move along a line: those inside make one run.
+        int64_t first = 0;
+        int64_t end = to - x;
+        InsideRun(s.fx, s.dx, width - 1, first, end);
+        InsideRun(s.fy, s.dy, height - 1, first, end);
+        first = std::min<int64_t>(first, to - x);
+        const int runFrom = x + static_cast<int>(first);
+        const int runTo = x + static_cast<int>(std::max(first, end));
+        for (; x < runFrom; ++x, s.fx += s.dx, s.fy += s.dy)
+            MixOne<Fading>(row + x, s.fx, s.fy, alpha, fade);
+        // An odd pixel of the run is left to the last loop.
+        const int pairsTo = runFrom + (runTo - runFrom) / 2 * 2;
+        MixPairs<Fading>(row, s, x, pairsTo, fade);
+        for (x = pairsTo; x < to; ++x, s.fx += s.dx, s.fy += s.dy)
+            MixOne<Fading>(row + x, s.fx, s.fy, alpha, fade);
         return x;
     }
 
@@ -494,20 +520,25 @@ struct CSampler {
             end = std::min(end, floorDiv(start, -step) + 1);
         }
     }
+
+    // The inner pixels from x on that the processor's vectors draw; returns
+    // where they stop.
+    int FastRun(uint32_t* row, CStep& s, int x, int to, uint32_t alpha) const
+    {
+        return alpha == 256 ? MixRun<false>(row, s, x, to, alpha) : MixRun<true>(row, s, x, to, alpha);
+    }
+#else
+    int FastRun(uint32_t*, CStep&, int x, int, uint32_t) const
+    {
+        return x;
+    }
 #endif
 
     // Draws pixels [from, to) of row y, all weighted by alpha out of 256.
     void InnerRow(uint32_t* row, int y, int from, int to, uint32_t alpha) const
     {
         CStep s = Start(from, y);
-        int x = from;
-#if defined(__SSE2__)
-        if (alpha == 256)
-            x = MixRun<false>(row, s, x, to, alpha);
-        else
-            x = MixRun<true>(row, s, x, to, alpha);
-#endif
-        for (; x < to; ++x, s.fx += s.dx, s.fy += s.dy)
+        for (int x = FastRun(row, s, from, to, alpha); x < to; ++x, s.fx += s.dx, s.fy += s.dy)
             Put(row + x, Sample(s.fx, s.fy), alpha);
     }
 };
@@ -537,6 +568,17 @@ struct CSampler {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(down + k + 4), _mm256_permute2x128_si256(low, high, 0x31));
     }
     return k;
+}
+
+int MixDownWideWhereAble(const uint32_t* top, const uint32_t* bottom, const uint32_t* next, uint64_t* down, int wy,
+                         int from, int to, int width)
+{
+    return HasAvx2() ? MixDownWide(top, bottom, next, down, wy, from, to, width) : from;
+}
+#elif defined(__SSE2__)
+int MixDownWideWhereAble(const uint32_t*, const uint32_t*, const uint32_t*, uint64_t*, int, int from, int, int)
+{
+    return from;
 }
 #endif
 
@@ -632,10 +674,7 @@ private:
         int k = from;
         for (; k <= to && k < 1; ++k)
             one(k);
-#if defined(__GNUC__)
-        if (HasAvx2())
-            k = MixDownWide(top, bottom, next, m_down.data(), wy, k, to, width);
-#endif
+        k = MixDownWideWhereAble(top, bottom, next, m_down.data(), wy, k, to, width);
         // Four inner columns at a time.
         for (; k + 3 <= to && k + 3 <= width; k += 4) {
             _mm_prefetch(reinterpret_cast<const char*>(next + k - 1), _MM_HINT_T0);
@@ -660,173 +699,282 @@ private:
 };
 #endif
 
+// Where a picture lands on the target: its quadrilateral, the box around
+// it and the weight of its samples out of 256.
+struct CPlacement {
+    CPolygon quad;
+    double left = kFarthest;
+    double right = -kFarthest;
+    double top = kFarthest;
+    double bottom = -kFarthest;
+    // Upright (or mirrored): its rows need no cutting.
+    bool square = false;
+    uint32_t alpha = 0;
+};
+
+// The placement of the part (0, 0, extent), unless a corner lands out of
+// range.
+std::optional<CPlacement> Place(QSizeF extent, const QTransform& toTarget, double opacity)
+{
+    CPlacement placed;
+    placed.quad.n = 4;
+    const QPointF corners[] = {
+        {0.0, 0.0}, {extent.width(), 0.0}, {extent.width(), extent.height()}, {0.0, extent.height()}};
+    for (int i = 0; i < 4; ++i) {
+        const QPointF p = toTarget.map(corners[i]);
+        if (!(std::abs(p.x()) < kFarthest && std::abs(p.y()) < kFarthest))
+            return std::nullopt;
+        placed.quad.v[static_cast<size_t>(i)] = {p.x(), p.y()};
+        placed.left = std::min(placed.left, p.x());
+        placed.right = std::max(placed.right, p.x());
+        placed.top = std::min(placed.top, p.y());
+        placed.bottom = std::max(placed.bottom, p.y());
+    }
+    placed.square = toTarget.m12() == 0.0 && toTarget.m21() == 0.0;
+    placed.alpha = static_cast<uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256.0));
+    return placed;
+}
+
+// The pixels of the target the placement reaches.
+QRect Reach(const CPlacement& placed, const QImage& target)
+{
+    return QRect(QPoint(static_cast<int>(std::floor(placed.left)), static_cast<int>(std::floor(placed.top))),
+                 QPoint(static_cast<int>(std::ceil(placed.right)), static_cast<int>(std::ceil(placed.bottom)))) &
+           target.rect();
+}
+
+// An unscaled picture: Qt puts it at whole pixels, rounded, and copies its
+// pixels.
+void CopyUnscaled(QImage& target, const QRegion& clip, const CSampler& sampler, QSizeF extent,
+                  const QTransform& toTarget, uint32_t alpha)
+{
+    const QRect placed = QRectF(toTarget.dx(), toTarget.dy(), extent.width(), extent.height()).toRect();
+    const QRect copied = QRect(placed.topLeft(), placed.size().boundedTo(QSize(sampler.width, sampler.height)));
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    for (const QRect& rect : clip& copied& target.rect()) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                CSampler::Put(row + x, sampler.Pixel(x - placed.left(), y - placed.top()), alpha);
+        }
+    }
+}
+
+// The part of one target row the picture reaches: [least, most) in x, of
+// which [inside, outside) wholly; a turned picture's part of the row as a
+// polygon, an upright one's share of the row's height.
+struct CRowSpan {
+    double least = 0.0;
+    double most = 0.0;
+    int inside = 0;
+    int outside = 0;
+    double rowShare = 1.0;
+    CPolygon strip;
+};
+
+bool UprightSpan(const CPlacement& placed, int y, CRowSpan& span)
+{
+    span.least = placed.left;
+    span.most = placed.right;
+    span.rowShare = std::min(placed.bottom, y + 1.0) - std::max(placed.top, static_cast<double>(y));
+    if (!(span.rowShare > 0.0))
+        return false;
+    if (span.rowShare >= 1.0) {
+        span.inside = static_cast<int>(std::ceil(placed.left));
+        span.outside = static_cast<int>(std::floor(placed.right));
+    }
+    return true;
+}
+
+bool TurnedSpan(const CPlacement& placed, int y, CRowSpan& span)
+{
+    CPolygon half;
+    Cut(placed.quad, false, y, true, half);
+    Cut(half, false, y + 1, false, span.strip);
+    if (span.strip.n < 3)
+        return false;
+    span.least = kFarthest;
+    span.most = -kFarthest;
+    for (int i = 0; i < span.strip.n; ++i) {
+        span.least = std::min(span.least, span.strip.v[static_cast<size_t>(i)].x);
+        span.most = std::max(span.most, span.strip.v[static_cast<size_t>(i)].x);
+    }
+    // Where the row's top and bottom lines both cross the picture (its
+    // sides are straight).
+    double l0, r0, l1, r1;
+    if (placed.top <= y && y + 1 <= placed.bottom && SpanAt(placed.quad, y, l0, r0) &&
+        SpanAt(placed.quad, y + 1, l1, r1)) {
+        span.inside = static_cast<int>(std::ceil(std::max(l0, l1)));
+        span.outside = static_cast<int>(std::floor(std::min(r0, r1)));
+    }
+    return true;
+}
+
+// How much of each edge pixel of a row the picture covers, times its
+// alpha. A turned picture's share of a pixel is the row's part left of the
+// pixel's right side less the part left of its left side; edge pixels come
+// left to right, each pixel's left part the right part of the one before.
+class CEdgeCover {
+public:
+    CEdgeCover(const CPlacement& placed, const CRowSpan& span) : m_placed(placed), m_span(span) {}
+
+    uint32_t operator()(int x)
+    {
+        const double share = m_placed.square ? m_span.rowShare * (std::min(m_placed.right, x + 1.0) -
+                                                                  std::max(m_placed.left, static_cast<double>(x)))
+                                             : TurnedShare(x);
+        return static_cast<uint32_t>(std::clamp(share, 0.0, 1.0) * m_placed.alpha + 0.5);
+    }
+
+private:
+    double TurnedShare(int x)
+    {
+        const double before = x == m_knownAt ? m_knownLeft : LeftOf(x);
+        m_knownLeft = LeftOf(x + 1);
+        m_knownAt = x + 1;
+        return m_knownLeft - before;
+    }
+
+    // The area of the row's part left of x.
+    double LeftOf(int x)
+    {
+        Cut(m_span.strip, true, x, false, m_part);
+        return Area(m_part);
+    }
+
+    const CPlacement& m_placed;
+    const CRowSpan& m_span;
+    int m_knownAt = INT_MIN;
+    double m_knownLeft = 0.0;
+    CPolygon m_part;
+};
+
+// The pixels wholly inside an upright picture, drawn from the rows mixed
+// down once for the clip's columns where the processor's vectors allow;
+// the others as CSampler draws them.
+class CInnerDrawer {
+public:
+#if defined(__SSE2__)
+    CInnerDrawer(const CSampler& sampler, const CPlacement& placed, const QRect& columns) : m_sampler(sampler)
+    {
+        // Only the columns the clip reaches: a picture drawn in many bands
+        // is set up in each.
+        if (placed.square && !columns.isEmpty())
+            m_upright.emplace(sampler, columns.left(), columns.right() + 1);
+    }
+
+    void BeginRow(int y, int from, int to)
+    {
+        if (m_upright)
+            m_upright->MixRow(y, from, to);
+    }
+
+    void Draw(uint32_t* row, int y, int from, int to, uint32_t alpha) const
+    {
+        if (m_upright)
+            m_upright->Draw(row, from, to, alpha);
+        else
+            m_sampler.InnerRow(row, y, from, to, alpha);
+    }
+
+private:
+    const CSampler& m_sampler;
+    std::optional<CUprightSampler> m_upright;
+#else
+    CInnerDrawer(const CSampler& sampler, const CPlacement&, const QRect&) : m_sampler(sampler) {}
+
+    void BeginRow(int, int, int) {}
+
+    void Draw(uint32_t* row, int y, int from, int to, uint32_t alpha) const
+    {
+        m_sampler.InnerRow(row, y, from, to, alpha);
+    }
+
+private:
+    const CSampler& m_sampler;
+#endif
+};
+
+// A band of a clip: rectangles [begin, end) of the same rows.
+struct CBand {
+    QRegion::const_iterator begin;
+    QRegion::const_iterator end;
+};
+
+// Draws row y of the band: in each rectangle, the edge pixels, weighted by
+// their cover, around the inner ones.
+void DrawRow(uint32_t* row, int y, const CBand& band, const CPlacement& placed, const CRowSpan& span,
+             const CSampler& sampler, CInnerDrawer& inner)
+{
+    const int rowFrom = std::max(band.begin->left(), static_cast<int>(std::floor(span.least)));
+    const int rowTo = std::min((band.end - 1)->right() + 1, static_cast<int>(std::ceil(span.most)));
+    if (rowFrom >= rowTo)
+        return;
+    inner.BeginRow(y, std::clamp(span.inside, rowFrom, rowTo), std::clamp(span.outside, rowFrom, rowTo));
+    CEdgeCover cover(placed, span);
+    for (auto rect = band.begin; rect != band.end; ++rect) {
+        const int from = std::max(rect->left(), rowFrom);
+        const int to = std::min(rect->right() + 1, rowTo);
+        if (from >= to)
+            continue;
+        const int fullFrom = std::clamp(span.inside, from, to);
+        const int fullTo = std::clamp(span.outside, fullFrom, to);
+        sampler.EdgeRow(row, y, from, fullFrom, cover);
+        inner.Draw(row, y, fullFrom, fullTo, placed.alpha);
+        sampler.EdgeRow(row, y, fullTo, to, cover);
+    }
+}
+
+// Draws the placed picture in the area, band by band: each row's part of
+// the picture is found once for all rectangles of its band.
+void DrawPlaced(QImage& target, const QRegion& area, const CPlacement& placed, const CSampler& sampler)
+{
+    CInnerDrawer inner(sampler, placed, area.boundingRect());
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    for (auto begin = area.begin(); begin != area.end();) {
+        CBand band{begin, begin};
+        while (band.end != area.end() && band.end->top() == begin->top() && band.end->bottom() == begin->bottom())
+            ++band.end;
+        for (int y = begin->top(); y <= begin->bottom(); ++y) {
+            CRowSpan span;
+            if (placed.square ? UprightSpan(placed, y, span) : TurnedSpan(placed, y, span))
+                DrawRow(reinterpret_cast<uint32_t*>(bits + y * stride), y, band, placed, span, sampler, inner);
+        }
+        begin = band.end;
+    }
+}
+
+bool Applies(const QImage& target, const QImage& level, QSizeF extent, const QTransform& toTarget)
+{
+    return target.format() == QImage::Format_ARGB32 &&
+           (level.format() == QImage::Format_RGB32 || level.format() == QImage::Format_ARGB32_Premultiplied) &&
+           toTarget.isAffine() && toTarget.isInvertible() && !extent.isEmpty();
+}
+
 } // namespace
 
 bool DrawSampledPicture(QImage& target, const QRegion& clip, const QImage& level, QSizeF extent,
                         const QTransform& toTarget, double opacity)
 {
-    if (target.format() != QImage::Format_ARGB32 ||
-        (level.format() != QImage::Format_RGB32 && level.format() != QImage::Format_ARGB32_Premultiplied) ||
-        !toTarget.isAffine() || !toTarget.isInvertible() || extent.isEmpty())
+    if (!Applies(target, level, extent, toTarget))
         return false;
     const int width = std::min(level.width(), static_cast<int>(std::ceil(extent.width())));
     const int height = std::min(level.height(), static_cast<int>(std::ceil(extent.height())));
     if (width <= 0 || height <= 0)
         return false;
-    CPolygon quad;
-    quad.n = 4;
-    const QPointF corners[] = {
-        {0.0, 0.0}, {extent.width(), 0.0}, {extent.width(), extent.height()}, {0.0, extent.height()}};
-    double top = kFarthest;
-    double bottom = -kFarthest;
-    for (int i = 0; i < 4; ++i) {
-        const QPointF p = toTarget.map(corners[i]);
-        if (!(std::abs(p.x()) < kFarthest && std::abs(p.y()) < kFarthest))
-            return false;
-        quad.v[static_cast<size_t>(i)] = {p.x(), p.y()};
-        top = std::min(top, p.y());
-        bottom = std::max(bottom, p.y());
-    }
-    const uint32_t alpha = static_cast<uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256.0));
-    if (alpha == 0)
+    const std::optional<CPlacement> placed = Place(extent, toTarget, opacity);
+    if (!placed)
+        return false;
+    if (placed->alpha == 0)
         return true;
     const CSampler sampler{
         level.constBits(),  level.bytesPerLine(), width, height, level.format() == QImage::Format_RGB32,
         toTarget.inverted()};
-    const double left = std::min({quad.v[0].x, quad.v[1].x, quad.v[2].x, quad.v[3].x});
-    const double right = std::max({quad.v[0].x, quad.v[1].x, quad.v[2].x, quad.v[3].x});
-    // Upright (or mirrored): its rows need no cutting.
-    const bool square = toTarget.m12() == 0.0 && toTarget.m21() == 0.0;
-    const QRect reach = QRect(QPoint(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top))),
-                              QPoint(static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom)))) &
-                        target.rect();
-    uchar* const bits = target.bits();
-    const qsizetype stride = target.bytesPerLine();
-    if (toTarget.type() <= QTransform::TxTranslate) {
-        // Qt puts an unscaled picture at whole pixels, rounded, and copies
-        // its pixels.
-        const QRect placed = QRectF(toTarget.dx(), toTarget.dy(), extent.width(), extent.height()).toRect();
-        const QRect copied = QRect(placed.topLeft(), placed.size().boundedTo(QSize(width, height)));
-        for (const QRect& rect : clip& copied& target.rect()) {
-            for (int y = rect.top(); y <= rect.bottom(); ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
-                for (int x = rect.left(); x <= rect.right(); ++x) {
-                    uint32_t pixel = sampler.Pixel(x - placed.left(), y - placed.top());
-                    if (alpha < 256)
-                        pixel = ByteMul(pixel, (alpha * 255 + 128) >> 8);
-                    PutSample(row + x, pixel);
-                }
-            }
-        }
-        return true;
-    }
-    // A clip's rectangles come in bands of the same rows: each row's part
-    // of the picture is found once for all rectangles of its band.
-    const QRegion area = clip & reach;
-#if defined(__SSE2__)
-    // Only the columns the clip reaches: a picture drawn in many bands is
-    // set up in each.
-    const QRect columns = area.boundingRect();
-    std::optional<CUprightSampler> upright;
-    if (square && !columns.isEmpty())
-        upright.emplace(sampler, columns.left(), columns.right() + 1);
-#endif
-    for (auto band = area.begin(); band != area.end();) {
-        auto end = band;
-        while (end != area.end() && end->top() == band->top() && end->bottom() == band->bottom())
-            ++end;
-        const int bandLeft = band->left();
-        const int bandRight = (end - 1)->right() + 1;
-        for (int y = band->top(); y <= band->bottom(); ++y) {
-            CPolygon half;
-            CPolygon strip;
-            double least = left;
-            double most = right;
-            // The share of the row's height an upright picture covers.
-            double rowShare = 1.0;
-            // Pixels wholly inside.
-            int inside = 0;
-            int outside = 0;
-            if (square) {
-                rowShare = std::min(bottom, y + 1.0) - std::max(top, static_cast<double>(y));
-                if (!(rowShare > 0.0))
-                    continue;
-                if (rowShare >= 1.0) {
-                    inside = static_cast<int>(std::ceil(left));
-                    outside = static_cast<int>(std::floor(right));
-                }
-            } else {
-                Cut(quad, false, y, true, half);
-                Cut(half, false, y + 1, false, strip);
-                if (strip.n < 3)
-                    continue;
-                least = kFarthest;
-                most = -kFarthest;
-                for (int i = 0; i < strip.n; ++i) {
-                    least = std::min(least, strip.v[static_cast<size_t>(i)].x);
-                    most = std::max(most, strip.v[static_cast<size_t>(i)].x);
-                }
-                // Where the row's top and bottom lines both cross the
-                // picture (its sides are straight).
-                double l0, r0, l1, r1;
-                if (top <= y && y + 1 <= bottom && SpanAt(quad, y, l0, r0) && SpanAt(quad, y + 1, l1, r1)) {
-                    inside = static_cast<int>(std::ceil(std::max(l0, l1)));
-                    outside = static_cast<int>(std::floor(std::min(r0, r1)));
-                }
-            }
-            const int rowFrom = std::max(bandLeft, static_cast<int>(std::floor(least)));
-            const int rowTo = std::min(bandRight, static_cast<int>(std::ceil(most)));
-            if (rowFrom >= rowTo)
-                continue;
-#if defined(__SSE2__)
-            if (upright)
-                upright->MixRow(y, std::clamp(inside, rowFrom, rowTo), std::clamp(outside, rowFrom, rowTo));
-#endif
-            auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
-            // A turned picture's share of a pixel is the row's part left of
-            // the pixel's right side less the part left of its left side;
-            // edge pixels come left to right, each pixel's left part the
-            // right part of the one before.
-            int knownAt = INT_MIN;
-            double knownLeft = 0.0;
-            CPolygon part;
-            auto leftOf = [&](int x) {
-                if (x == knownAt)
-                    return knownLeft;
-                Cut(strip, true, x, false, part);
-                return Area(part);
-            };
-            auto covered = [&](int x) {
-                double share = 0.0;
-                if (square) {
-                    share = rowShare * (std::min(right, x + 1.0) - std::max(left, static_cast<double>(x)));
-                } else {
-                    const double before = leftOf(x);
-                    Cut(strip, true, x + 1, false, part);
-                    knownLeft = Area(part);
-                    knownAt = x + 1;
-                    share = knownLeft - before;
-                }
-                return static_cast<uint32_t>(std::clamp(share, 0.0, 1.0) * alpha + 0.5);
-            };
-            for (auto rect = band; rect != end; ++rect) {
-                const int from = std::max(rect->left(), rowFrom);
-                const int to = std::min(rect->right() + 1, rowTo);
-                if (from >= to)
-                    continue;
-                const int fullFrom = std::clamp(inside, from, to);
-                const int fullTo = std::clamp(outside, fullFrom, to);
-                sampler.EdgeRow(row, y, from, fullFrom, covered);
-#if defined(__SSE2__)
-                if (upright)
-                    upright->Draw(row, fullFrom, fullTo, alpha);
-                else
-#endif
-                    sampler.InnerRow(row, y, fullFrom, fullTo, alpha);
-                sampler.EdgeRow(row, y, fullTo, to, covered);
-            }
-        }
-        band = end;
-    }
+    if (toTarget.type() <= QTransform::TxTranslate)
+        CopyUnscaled(target, clip, sampler, extent, toTarget, placed->alpha);
+    else
+        DrawPlaced(target, clip & Reach(*placed, target), *placed, sampler);
     return true;
 }

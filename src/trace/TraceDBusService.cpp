@@ -1,13 +1,13 @@
 #include "trace/TraceDBusService.h"
 
-#include "editor/LayoutDlg.h"
+#include "editor/TraceHost.h"
 #include "platform/QtBridge.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 
-CTraceDBusService::CTraceDBusService(CLayoutDlg& layout) : m_layout(layout)
+CTraceDBusService::CTraceDBusService(ITraceHost& host) : m_host(host)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.registerService(QString::fromLatin1(kServiceName)))
@@ -32,12 +32,12 @@ void CTraceDBusService::OnShowMenuMessage()
 {
     // The menu runs a loop of its own: it waits its turn among the outside
     // requests, after the caller has had its answer.
-    m_layout.QueueTraceMenu();
+    m_host.QueueTraceMenu();
 }
 
 void CTraceDBusService::OnOpenLayoutMessage(const QString& path)
 {
-    m_layout.OpenHandedLayout(FromQString(path));
+    m_host.OpenHandedLayout(FromQString(path));
 }
 
 QString CTraceDBusService::introspect(const QString&) const

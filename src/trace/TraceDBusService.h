@@ -2,7 +2,7 @@
 
 #include <QDBusVirtualObject>
 
-class CLayoutDlg;
+class ITraceHost;
 
 // The trace overlay's message interface on the session bus, for desktops
 // without a tray or where the hotkey cannot be grabbed: a desktop shortcut
@@ -22,7 +22,7 @@ public:
     static constexpr const char* kObjectPath = "/CalqueMaker";
     static constexpr const char* kInterface = "org.calquemaker.CalqueMaker";
 
-    explicit CTraceDBusService(CLayoutDlg& layout);
+    explicit CTraceDBusService(ITraceHost& host);
     ~CTraceDBusService() override;
 
     bool IsRegistered() const { return m_bRegistered; }
@@ -41,6 +41,6 @@ public:
     static Request RequestTraceMenu();
 
 private:
-    CLayoutDlg& m_layout;
+    ITraceHost& m_host;
     bool m_bRegistered = false;
 };

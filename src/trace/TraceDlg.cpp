@@ -1,7 +1,8 @@
 #include "trace/TraceDlg.h"
 
+#include "commands/CommandManager.h"
+#include "document/Project.h"
 #include "document/ViewLevels.h"
-#include "editor/LayoutDlg.h"
 #include "platform/AppName.h"
 #include "platform/Compositor.h"
 #include "platform/KeyboardFocus.h"
@@ -53,8 +54,8 @@ constexpr int kKeyboardLeaveWaitMs = 1000;
 
 } // namespace
 
-CTraceDlg::CTraceDlg(CLayoutDlg& layout, Desktop desktop, std::shared_ptr<CTraceImageCache> images)
-    : QWidget(nullptr, kOverlayFlags), m_pLayoutDlg(&layout), m_desktop(std::move(desktop)),
+CTraceDlg::CTraceDlg(ITraceHost& host, Desktop desktop, std::shared_ptr<CTraceImageCache> images)
+    : QWidget(nullptr, kOverlayFlags), m_pHost(&host), m_desktop(std::move(desktop)),
       m_pImages(images ? std::move(images) : std::make_shared<CTraceImageCache>())
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -76,7 +77,7 @@ CTraceDlg::~CTraceDlg() = default;
 
 void CTraceDlg::Create()
 {
-    const Rect rc = m_pLayoutDlg->WorkArea();
+    const Rect rc = m_pHost->WorkArea();
     setGeometry(ToLogicalRect(rc));
     m_image.Create(rc.Width(), rc.Height());
     if (m_desktop.makeOverlaySurface)
@@ -106,7 +107,7 @@ void CTraceDlg::RefreshTrayMenu()
     if (!m_pTrayMenu)
         return;
     m_pTrayMenu->clear();
-    BuildTraceMenu(*m_pTrayMenu, m_pLayoutDlg->TraceOpacity(), !IsOverlayShown());
+    BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown());
     QList<QAction*> actions = m_pTrayMenu->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QAction* action = actions[i];
@@ -135,11 +136,11 @@ void CTraceDlg::UpdateTrayIcon()
         m_pTrayIcon->setIcon(LoadIconResource(shown ? IDR_MAINFRAME : IDI_TRACE_HIDDEN));
         m_trayIconShown = shown;
     }
-    const CString modified = m_pLayoutDlg->History().IsModified() ? u"*" : u"";
+    const CString modified = m_pHost->History().IsModified() ? u"*" : u"";
     CString tip = CString::Format(TrText("CTraceDlg", "%s\n%s%s\n不透明度 %d%%").Str(), AfxGetAppName(),
-                                  m_pLayoutDlg->Project().GetTitle(), modified, m_pLayoutDlg->TraceOpacity());
+                                  m_pHost->Project().GetTitle(), modified, m_pHost->TraceOpacity());
     // While the autosave fails a line says so.
-    if (!m_pLayoutDlg->SaveFailure().IsEmpty())
+    if (!m_pHost->SaveFailure().IsEmpty())
         tip += u"\n" + TrText("CTraceDlg", "レイアウトを自動保存できません");
     m_pTrayIcon->setToolTip(ToQString(tip));
 }
@@ -163,13 +164,13 @@ void CTraceDlg::RenderTrace()
     if (m_image.IsNull())
         return;
     CMatrix view;
-    m_pLayoutDlg->ApplyViewTransform(view);
+    m_pHost->ApplyViewTransform(view);
     // The overlay shows every picture at its best at once; the rest, which
     // never waits for pictures, may have drawn some from stand-ins. The
     // editor's sheet, hidden just now, still shows most of it.
-    PrepareViewLevels(m_pLayoutDlg->Project(), view);
-    m_pImages->Update(m_pLayoutDlg->Project(), view, m_image.GetWidth(), m_image.GetHeight(), m_pLayoutDlg->Surface(),
-                      m_pLayoutDlg->ShownSheet());
+    PrepareViewLevels(m_pHost->Project(), view);
+    m_pImages->Update(m_pHost->Project(), view, m_image.GetWidth(), m_image.GetHeight(), m_pHost->Surface(),
+                      m_pHost->ShownSheet());
     // Copied into the surface's own pixels, which a native overlay surface
     // shows from where they were at its making.
     m_pImages->CopyTo(m_image);
@@ -190,7 +191,7 @@ void CTraceDlg::UpdateLayer()
 int CTraceDlg::ShownAlpha() const
 {
     // Without a compositor the pixels show as they are.
-    return m_bComposited ? m_pLayoutDlg->TraceOpacity() * 255 / 100 : 255;
+    return m_bComposited ? m_pHost->TraceOpacity() * 255 / 100 : 255;
 }
 
 void CTraceDlg::paintEvent(QPaintEvent* event)
@@ -209,7 +210,7 @@ void CTraceDlg::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
     case QSystemTrayIcon::Trigger:
         // Leaving destroys this overlay once the tray's handler has returned.
         if (m_nMenuLock == 0)
-            m_pLayoutDlg->SetTraceMode(false);
+            m_pHost->SetTraceMode(false);
         break;
     case QSystemTrayIcon::Context:
         // The tray waits for this handler (over D-Bus, its host does), so the
@@ -240,7 +241,7 @@ void CTraceDlg::RunTraceMenu()
     int command = 0;
     {
         QMenu menu(this);
-        BuildTraceMenu(menu, m_pLayoutDlg->TraceOpacity(), !IsOverlayShown());
+        BuildTraceMenu(menu, m_pHost->TraceOpacity(), !IsOverlayShown());
         if (const QAction* chosen = menu.exec(cursor))
             command = chosen->data().toInt();
     }
@@ -264,12 +265,12 @@ void CTraceDlg::OnCommand(int command)
 
 void CTraceDlg::OnEditLayout()
 {
-    m_pLayoutDlg->SetTraceMode(false);
+    m_pHost->SetTraceMode(false);
 }
 
 void CTraceDlg::OnTraceOpacity(int command)
 {
-    m_pLayoutDlg->SetTraceOpacity(TraceOpacityOf(command));
+    m_pHost->SetTraceOpacity(TraceOpacityOf(command));
     RefreshTrayMenu();
 }
 
@@ -281,28 +282,27 @@ void CTraceDlg::OnDisable()
 
 void CTraceDlg::OnExitApp()
 {
-    m_pLayoutDlg->EndDialog(IDOK);
+    m_pHost->EndDialog(IDOK);
 }
 
-void AddTraceParts(CLayoutDlg::Parts& parts, const CTraceDlg::Desktop& desktop,
-                   std::shared_ptr<CTraceImageCache> images)
+void AddTraceParts(CLayoutParts& parts, const CTraceDlg::Desktop& desktop, std::shared_ptr<CTraceImageCache> images)
 {
-    parts.makeTrace = [desktop, images](CLayoutDlg& layout) -> std::unique_ptr<ITraceWindow> {
-        return std::make_unique<CTraceDlg>(layout, desktop, images);
+    parts.makeTrace = [desktop, images](ITraceHost& host) -> std::unique_ptr<ITraceWindow> {
+        return std::make_unique<CTraceDlg>(host, desktop, images);
     };
-    parts.rest = [images](CLayoutDlg& layout) {
+    parts.rest = [images](ITraceHost& host) {
         CMatrix view;
-        layout.ApplyViewTransform(view);
-        const Rect area = layout.WorkArea();
+        host.ApplyViewTransform(view);
+        const Rect area = host.WorkArea();
         // An eighth of the screen keeps each part short even with slow
         // translucent pictures on two cores.
         const int64_t part = static_cast<int64_t>(area.Width()) * area.Height() / 8;
-        return !images->Update(layout.Project(), view, area.Width(), area.Height(), layout.Surface(),
-                               layout.ShownSheet(), part);
+        return !images->Update(host.Project(), view, area.Width(), area.Height(), host.Surface(), host.ShownSheet(),
+                               part);
     };
 }
 
-void AddTraceParts(CLayoutDlg::Parts& parts)
+void AddTraceParts(CLayoutParts& parts)
 {
     AddTraceParts(parts, CTraceDlg::Desktop{HasCompositingManager, HasStatusNotifierHost, CreateLayerShellOverlay},
                   std::make_shared<CTraceImageCache>());

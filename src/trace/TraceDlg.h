@@ -1,6 +1,7 @@
 #pragma once
 
-#include "editor/LayoutDlg.h"
+#include "editor/LayoutParts.h"
+#include "editor/TraceHost.h"
 #include "editor/TraceWindow.h"
 #include "platform/OverlaySurface.h"
 #include "platform/Surface.h"
@@ -39,7 +40,7 @@ public:
 
     // The image cache is shared with the editor, which keeps it ready; a
     // fresh one without.
-    CTraceDlg(CLayoutDlg& layout, Desktop desktop, std::shared_ptr<CTraceImageCache> images = {});
+    CTraceDlg(ITraceHost& host, Desktop desktop, std::shared_ptr<CTraceImageCache> images = {});
     ~CTraceDlg() override;
 
     // Places the window over the work area of the layout window's monitor
@@ -71,7 +72,7 @@ public:
     void OnExitApp();
 
     CSurface m_image;
-    CLayoutDlg* m_pLayoutDlg;
+    ITraceHost* m_pHost;
     std::unique_ptr<QSystemTrayIcon> m_pTrayIcon;
     // The trace menu as the tray icon's own, for hosts that show it
     // themselves; null for tray icons in an X11 panel.
@@ -106,7 +107,6 @@ private:
 
 // Gives the layout window its trace overlay on the desktop, and the work
 // that keeps the overlay's image (in images) ready while the editor rests.
-void AddTraceParts(CLayoutDlg::Parts& parts, const CTraceDlg::Desktop& desktop,
-                   std::shared_ptr<CTraceImageCache> images);
+void AddTraceParts(CLayoutParts& parts, const CTraceDlg::Desktop& desktop, std::shared_ptr<CTraceImageCache> images);
 // The same on this desktop.
-void AddTraceParts(CLayoutDlg::Parts& parts);
+void AddTraceParts(CLayoutParts& parts);

@@ -1,5 +1,6 @@
 #include "ControllerFixture.h"
 
+#include "platform/PictureFormats.h"
 #include "platform/UserInterface.h"
 
 #include <QTest>
@@ -40,7 +41,9 @@ TEST_F(ControllerButtonsTest, AddImageAsksForAPictureFile)
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_TRUE(ui.fileDialogs[0].bOpen);
     EXPECT_EQ(ui.fileDialogs[0].filter,
-              CString(u"画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*||"));
+              CString(u"画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*|"
+                      u"対応するすべての画像ファイル|") +
+                  PicturePatterns() + CString(u"||"));
     EXPECT_EQ(layout->Project().m_objects.GetSize(), 0);
     EXPECT_FALSE(Button(IDC_UNDO)->isEnabled());
     EXPECT_TRUE(toolbar->isEnabled()); // enabled again after the dialog

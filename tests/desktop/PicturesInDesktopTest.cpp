@@ -1,7 +1,8 @@
-// Pictures and layouts brought in from outside on a real desktop: two files
-// dragged from a drag source over XDND, a PNG pasted from the real clipboard,
-// a layout handed to the running copy by a second `calquemaker FILE`, and the
-// command-line options of both executables.
+// Pictures and layouts brought in from outside on a real desktop: files
+// dragged from a drag source over XDND (a WebP and a turned photo among
+// them), a PNG pasted from the real clipboard, a layout handed to the running
+// copy by a second `calquemaker FILE`, and the command-line options of both
+// executables.
 #include "DesktopSession.h"
 #include "support/TestFiles.h"
 
@@ -45,6 +46,21 @@ void WritePng(const fs::path& path, int w, int h, QRgb colour)
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(colour);
     ASSERT_TRUE(image.save(Str(path), "PNG"));
+}
+
+// A photo as a phone stores it when held upright: turned a quarter to the
+// left, with EXIF orientation 6 saying so. Upright it is w x h, its top half
+// red and its bottom half blue.
+void WriteTurnedPhoto(const fs::path& path, int w, int h)
+{
+    QImage stored(h, w, QImage::Format_RGB32);
+    stored.fill(0xFF0000FF);
+    for (int y = 0; y < w; ++y) {
+        for (int x = 0; x < h / 2; ++x)
+            stored.setPixel(x, y, 0xFFFF0000);
+    }
+    ASSERT_TRUE(stored.save(Str(path), "JPEG", 100));
+    WriteBytes(path, WithExifOrientation(ReadBytes(path), 6));
 }
 
 } // namespace
@@ -182,6 +198,33 @@ TEST_F(PicturesInDesktopTest, TwoFilesDraggedInLandCascadedAtTheDropPointAndOneU
         EXPECT_EQ(object.value(QStringLiteral("angle")).toInt(), 0);
         EXPECT_EQ(object.value(QStringLiteral("path")).toString(), Str(i == 0 ? red : green));
     }
+}
+
+// A browser's WebP and a phone's photo dragged in both show, the photo
+// upright and at its upright size.
+TEST_F(PicturesInDesktopTest, AWebpAndATurnedPhotoDraggedInShowThePhotoUpright)
+{
+    StartEditor();
+    const fs::path webp = home.Root() / "web.webp", photo = home.Root() / "phone.jpg";
+    QImage green(100, 60, QImage::Format_RGB32);
+    green.fill(0xFF00FF00);
+    ASSERT_TRUE(green.save(Str(webp), "WEBP", 100));
+    WriteTurnedPhoto(photo, 60, 100);
+    const int x1 = 800, y1 = 300;
+    DragIn({webp, photo}, x1, y1);
+
+    // The WebP centred at the drop point; the photo, 60 x 100, 24 pixels
+    // right and down, on top.
+    ASSERT_TRUE(WaitFor([] { return ShowsColour(x1 - 40, y1 - 20, 0, kShown, 0); })) << app->Errors().toStdString();
+    EXPECT_TRUE(ShowsColour(x1 + 24 + 10, y1 + 24 - 30, kShown, 0, 0));
+    EXPECT_TRUE(ShowsColour(x1 + 24 + 10, y1 + 24 + 30, 0, 0, kShown));
+    const QJsonArray objects = QJsonDocument::fromJson(QByteArray::fromStdString(DefaultLayoutAfterExit()))
+                                   .object()
+                                   .value(QStringLiteral("objects"))
+                                   .toArray();
+    ASSERT_EQ(objects.size(), 2);
+    EXPECT_EQ(objects[0].toObject().value(QStringLiteral("size")).toArray(), (QJsonArray{100, 60}));
+    EXPECT_EQ(objects[1].toObject().value(QStringLiteral("size")).toArray(), (QJsonArray{60, 100}));
 }
 
 TEST_F(PicturesInDesktopTest, PngFromTheClipboardIsPastedAtThePointerAndKeptInThePicturesFolder)

@@ -1,6 +1,7 @@
 #include "LayoutWindowFixture.h"
 
 #include "commands/CommandAddImage.h"
+#include "platform/PictureFormats.h"
 #include "platform/VirtualKeys.h"
 #include "support/FakeHotKeyService.h"
 
@@ -107,7 +108,10 @@ TEST_F(EditTest, AddImageUsesTheImageFilterAndDisablesTheToolbarMeanwhile)
     EXPECT_TRUE(r.bOpen);
     EXPECT_TRUE(r.defaultExt.IsEmpty());
     EXPECT_EQ(r.flags, 6u | OFN_ALLOWMULTISELECT);
-    EXPECT_EQ(r.filter, CString(u"画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*||"));
+    // The usual entries first, then every format the decoders read.
+    EXPECT_EQ(r.filter, CString(u"画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*|"
+                                u"対応するすべての画像ファイル|") +
+                            PicturePatterns() + CString(u"||"));
     EXPECT_FALSE(enabledDuring);
     EXPECT_TRUE(controller->window.isEnabled());
     ASSERT_EQ(Project().m_objects.GetSize(), 1);
@@ -121,6 +125,33 @@ TEST_F(EditTest, AddImageUsesTheImageFilterAndDisablesTheToolbarMeanwhile)
     EXPECT_EQ(watching.Texts(),
               (std::vector<std::string>{"ファイルの読み込みに失敗しました。\n\n" + (dir / "missing.png").string()}));
     EXPECT_TRUE(controller->window.isEnabled());
+}
+
+// A phone photo stored turned arrives upright, at its upright size, which
+// "元のサイズに戻す" gives back; a TIFF is added like any picture.
+TEST_F(EditTest, ATurnedPhotoArrivesUprightAndATiffLikeAnyPicture)
+{
+    WritePicture(dir / "turned.jpg", 64, 40);
+    WriteBytes(dir / "turned.jpg", WithExifOrientation(ReadBytes(dir / "turned.jpg"), 6));
+    WritePicture(dir / "scan.tif", 30, 20);
+    CRecordingUserInterface ui;
+    ui.fileAnswers = {PathString(dir / "turned.jpg"), PathString(dir / "scan.tif")};
+    layout->AddImage();
+    ASSERT_EQ(Project().m_objects.GetSize(), 1);
+    CImageObject& photo = *Project().m_objects[0];
+    EXPECT_EQ(photo.m_size.Width, 40.0f);
+    EXPECT_EQ(photo.m_size.Height, 64.0f);
+    photo.m_size = {10.0f, 10.0f};
+    photo.m_fAngle = 30.0f;
+    layout->OnResetSize();
+    EXPECT_EQ(photo.m_size.Width, 40.0f);
+    EXPECT_EQ(photo.m_size.Height, 64.0f);
+    EXPECT_EQ(photo.m_fAngle, 0.0f);
+    layout->AddImage();
+    ASSERT_EQ(Project().m_objects.GetSize(), 2);
+    ASSERT_NE(Project().m_objects[1]->m_pImage, nullptr);
+    EXPECT_EQ(Project().m_objects[1]->m_size.Width, 30.0f);
+    EXPECT_EQ(Project().m_objects[1]->m_size.Height, 20.0f);
 }
 
 // The add dialog starts in the home folder while the user has no pictures

@@ -18,7 +18,7 @@
 // Counts what the layout window asks of its toolbar.
 class FakeController : public IControllerWindow {
 public:
-    explicit FakeController(CLayoutDlg& layout) : m_layout(layout) {}
+    explicit FakeController(IControllerHost& layout) : m_layout(layout) {}
     void Create() override {}
     void UpdateControls() override { ++controls; }
     void UpdateTitle() override
@@ -35,7 +35,7 @@ public:
     QWidget window;
 
 private:
-    CLayoutDlg& m_layout;
+    IControllerHost& m_layout;
 };
 
 // A layout window on the offscreen screen (800 x 800, so the layout origin
@@ -50,7 +50,7 @@ protected:
         std::filesystem::remove(GetDefaultLayoutPath().ToUtf8());
         std::filesystem::remove(GetIniFilePath().ToUtf8());
         CLayoutDlg::Parts parts;
-        parts.makeController = [this](CLayoutDlg& layout) {
+        parts.makeController = [this](IControllerHost& layout) {
             auto fake = std::make_unique<FakeController>(layout);
             controller = fake.get();
             return fake;

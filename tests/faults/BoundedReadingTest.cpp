@@ -45,6 +45,12 @@ size_t PeakKilobytes(int who)
     return static_cast<size_t>(usage.ru_maxrss);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 } // namespace
 
 // Read whole, the 20 GB file took 21 GB of memory (and without that much,
@@ -80,10 +86,13 @@ TEST(BoundedReadingTest, APictureFileBeyondTheBudgetIsRefusedBeforeItIsRead)
     // The tool, held to 3 GB of address space so that reading the file
     // whole cannot hurt the machine, says the same.
     QProcess render;
-    render.setChildProcessModifier([] {
-        const rlimit limit{rlim_t{3} << 30, rlim_t{3} << 30};
-        setrlimit(RLIMIT_AS, &limit);
-    });
+    // AddressSanitizer reserves terabytes of address space for itself.
+    if (!kUnderAddressSanitizer) {
+        render.setChildProcessModifier([] {
+            const rlimit limit{rlim_t{3} << 30, rlim_t{3} << 30};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+    }
     render.start(ClqPath(), {QStringLiteral("render"), QString::fromStdString((dir / "layout.clq").string()),
                              QString::fromStdString((dir / "out.png").string()), QStringLiteral("--size"),
                              QStringLiteral("200x200")});

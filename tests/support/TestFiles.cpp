@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <fstream>
@@ -65,6 +66,23 @@ void WritePhoto(const fs::path& path, int width, int height, uint32_t seed)
     }
     if (!image.save(QString::fromStdString(path.string()), nullptr, 90))
         throw std::runtime_error("could not write picture " + path.string());
+}
+
+Bytes WithExifOrientation(const Bytes& jpeg, int orientation)
+{
+    const auto o = static_cast<unsigned char>(orientation);
+    const Bytes ifd = {'M',  'M',  0, 42, 0, 0, 0, 8,             // big-endian TIFF, its IFD at 8
+                       0,    1,                                   // one entry:
+                       0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, o, 0, 0, // orientation, one SHORT
+                       0,    0,    0, 0};                         // no next IFD
+    Bytes body = {'E', 'x', 'i', 'f', 0, 0};
+    body.insert(body.end(), ifd.begin(), ifd.end());
+    const size_t length = body.size() + 2;
+    Bytes segment = {0xFF, 0xE1, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length & 0xFF)};
+    segment.insert(segment.end(), body.begin(), body.end());
+    Bytes out = jpeg;
+    out.insert(out.begin() + std::min<size_t>(2, out.size()), segment.begin(), segment.end());
+    return out;
 }
 
 LayoutBytes& LayoutBytes::Tag(const std::u16string& tag)

@@ -32,6 +32,10 @@ void WritePicture(const std::filesystem::path& path, int width, int height, uint
 // different for every seed (JPEG at quality 90 by the extension).
 void WritePhoto(const std::filesystem::path& path, int width, int height, uint32_t seed);
 
+// A JPEG's bytes with an EXIF segment holding orientation o (1 to 8) only,
+// as phones write it: right after the start of the image.
+Bytes WithExifOrientation(const Bytes& jpeg, int orientation);
+
 // Builds layout-file bytes by hand, to craft valid and broken files.
 class LayoutBytes {
 public:

@@ -127,3 +127,14 @@ TEST_F(ClqToolTest, WrongUsageExitsTwo)
         EXPECT_NE(r.err.find("usage: calquemaker-clq"), std::string::npos);
     }
 }
+
+// The help names the picture files that layouts may show, the formats of
+// the image plugins among them.
+TEST_F(ClqToolTest, HelpListsThePictureFilesRead)
+{
+    const ToolResult r = RunTool({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("usage: calquemaker-clq", 0), 0u) << r.out;
+    for (const char* pattern : {"*.bmp", "*.jpg", "*.png", "*.webp", "*.tiff", "*.gif"})
+        EXPECT_NE(r.out.find(pattern), std::string::npos) << pattern;
+}

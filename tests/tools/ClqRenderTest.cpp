@@ -101,6 +101,41 @@ TEST_F(ClqRenderTest, PictureIsStretchedOverItsStoredSizeThroughTheZoom)
     }
 }
 
+// Pictures of the formats beyond BMP, JPEG and PNG are drawn as those are:
+// WebP and TIFF as Qt writes them, GIF (its first frame), TGA and MNG from
+// small files of their own.
+TEST_F(ClqRenderTest, PicturesOfEveryFormatAreDrawn)
+{
+    const struct {
+        std::string name;
+        uint32_t colour;
+    } pictures[] = {{"a.webp", 0xFF3366CC},
+                    {"a.tif", 0xFFCC6633},
+                    {"first-frame.gif", 0xFFFF0000},
+                    {"tiny.tga", 0xFF00FF00},
+                    {"tiny.mng", 0xFFFFFF00}};
+    std::vector<LayoutBytes> runs;
+    for (size_t i = 0; i < std::size(pictures); ++i) {
+        const fs::path path = dir / pictures[i].name;
+        if (pictures[i].name.starts_with("a."))
+            WritePicture(path, 20, 20, pictures[i].colour);
+        else
+            fs::copy_file(fs::path(PICTURE_FIXTURES) / pictures[i].name, path);
+        runs.push_back(
+            LayoutBytes::Picture(-80.0f + 40.0f * static_cast<float>(i), 0, 20, 20, 0, PathString(path).Str()));
+    }
+    WriteLayout(0, 0, 100, {runs[0], runs[1], runs[2], runs[3], runs[4]});
+    const QImage image = Render("200x100");
+    for (size_t i = 0; i < std::size(pictures); ++i) {
+        SCOPED_TRACE(pictures[i].name);
+        const QRgb pixel = image.pixel(20 + 40 * static_cast<int>(i), 50);
+        const QRgb expected = pictures[i].colour;
+        EXPECT_LE(std::abs(qRed(pixel) - qRed(expected)) + std::abs(qGreen(pixel) - qGreen(expected)) +
+                      std::abs(qBlue(pixel) - qBlue(expected)),
+                  12);
+    }
+}
+
 TEST_F(ClqRenderTest, MissingPictureIsAGreyBoxWithItsPath)
 {
     WriteLayout(0, 0, 100, {LayoutBytes::Picture(0, 0, 160, 60, 0, PathString(dir / "なし.png").Str())});

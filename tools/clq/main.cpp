@@ -7,6 +7,7 @@
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
 #include "platform/KeptCopies.h"
+#include "platform/PictureFormats.h"
 #include "platform/Translators.h"
 #include "platform/UserInterface.h"
 #include "settings/SettingsPaths.h"
@@ -40,9 +41,16 @@ public:
 const char* const kUsage =
     "usage: calquemaker-clq dump FILE | resave IN OUT | render FILE OUT.png --size WxH [--trace]\n";
 
+// The usage, and the picture files that layouts may show.
+void PrintUsage(std::FILE* out)
+{
+    std::fputs(kUsage, out);
+    std::fprintf(out, "pictures read: %s\n", PicturePatterns().ToUtf8().c_str());
+}
+
 int Usage()
 {
-    std::fputs(kUsage, stderr);
+    PrintUsage(stderr);
     return 2;
 }
 
@@ -100,7 +108,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
+        PrintUsage(stdout);
         return 0;
     }
     if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0)) {
