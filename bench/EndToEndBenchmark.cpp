@@ -77,6 +77,7 @@ struct CRun {
     int steps = 100;
     int homes = 0;
     double emptyBytes = 0.0;
+    double decodeFloor = 0.0;
     double xPath = 0.0;
     double mapFloor = 0.0;
     std::vector<CRow> rows;
@@ -152,7 +153,7 @@ void Floors(CRun& run, bool interactions)
 {
     const double decode = DecodeFloor(run);
     run.rows.push_back({"decode floor: djpeg, 30 photos", "30", 5, decode, decode, 0.0, 0});
-    run.figures.push_back({"(decode floor)", "30", decode * 1e3, 0.0, 0.0});
+    run.decodeFloor = decode;
     if (!interactions)
         return;
     int misses = 0;
@@ -177,6 +178,7 @@ double EmptyStart(CRun& run)
 
 // Starts the editor on the scene's layout trials times, timing each to its
 // first sheet shown (known from a first start), and keeps the last running.
+// No trials: started once, untimed.
 std::unique_ptr<CProgram> StartUps(CRun& run, const CSceneKind& kind, int trials)
 {
     const fs::path home = NewHome(run, &kind);
@@ -197,8 +199,8 @@ std::unique_ptr<CProgram> StartUps(CRun& run, const CSceneKind& kind, int trials
         else
             seconds.push_back(shown);
     }
-    const double decode = run.figures.front().floorMs / 1e3;
-    Times(run, "start-up to the first sheet shown", kind.name, decode, seconds, misses, 1.3, 0.0);
+    if (trials > 0)
+        Times(run, "start-up to the first sheet shown", kind.name, run.decodeFloor, seconds, misses, 1.3, 0.0);
     Settle(run.x);
     return editor;
 }
@@ -434,7 +436,8 @@ void PhotoScene(CRun& run, bool interactions)
 
 void PictureScene(CRun& run)
 {
-    auto editor = StartUps(run, kPictures, 1);
+    // Started once: the decode floor is the photos'.
+    auto editor = StartUps(run, kPictures, 0);
     Pause(3000);
     const double rest = editor->ResidentBytes();
     const CPoint middle = MiddleOf(kPictures, run.x.Width(), run.x.Height());
@@ -460,9 +463,8 @@ void Print(const CRun& run)
                     row.floor * unit, row.misses);
     }
     for (const CFigure& f : run.figures) {
-        if (f.target > 0.0)
-            std::printf("FIGURE\t%s\t%s\t%s\t%.3f\t%.4f\t%g\n", f.name.c_str(), run.Size().c_str(), f.scene.c_str(),
-                        f.floorMs, f.ratio, f.target);
+        std::printf("FIGURE\t%s\t%s\t%s\t%.3f\t%.4f\t%g\n", f.name.c_str(), run.Size().c_str(), f.scene.c_str(),
+                    f.floorMs, f.ratio, f.target);
     }
 }
 
