@@ -123,6 +123,38 @@ may be only partly written. Restore the content it had before that save?</transl
         <source>Wayland のネイティブ ウィンドウ上では、calquemaker --trace-menu をデスクトップのショートカットに登録してください。</source>
         <translation>Over native Wayland windows, make calquemaker --trace-menu a keyboard shortcut of the desktop.</translation>
     </message>
+    <message>
+        <source>GNOME のショートカットに設定(&amp;G)</source>
+        <translation>Set as &amp;GNOME shortcut</translation>
+    </message>
+    <message>
+        <source>ホットキーは GNOME のカスタム ショートカットで登録されています。</source>
+        <translation>The hotkey is bound as a GNOME custom shortcut.</translation>
+    </message>
+    <message>
+        <source>ホットキーはデスクトップ ポータルで登録されています。</source>
+        <translation>The hotkey is bound through the desktop portal.</translation>
+    </message>
+    <message>
+        <source>ホットキーは KDE のグローバル ショートカット (kglobalaccel) で登録されています。</source>
+        <translation>The hotkey is bound as a KDE global shortcut (kglobalaccel).</translation>
+    </message>
+    <message>
+        <source>ホットキーは sway のキー バインドで登録されています。</source>
+        <translation>The hotkey is bound as a sway key binding.</translation>
+    </message>
+    <message>
+        <source>ホットキーは X11 のキー グラブで、このプログラムのウィンドウ上でだけ効きます。ほかでは calquemaker --trace-menu をデスクトップのショートカットに登録してください。</source>
+        <translation>The hotkey is an X11 key grab and works only over this program&apos;s windows. Elsewhere, make calquemaker --trace-menu a keyboard shortcut of the desktop.</translation>
+    </message>
+    <message>
+        <source>GNOME のショートカットを設定できませんでした。</source>
+        <translation>The GNOME shortcut could not be set.</translation>
+    </message>
+    <message>
+        <source>トレース ショートカット(&amp;S)...</source>
+        <translation>Trace &amp;shortcuts...</translation>
+    </message>
 </context>
 <context>
     <name>CControllerDlg</name>
@@ -388,13 +420,6 @@ Start a compositing manager such as picom, then start the program again.</transl
     </message>
 </context>
 <context>
-    <name>CPortalHotKeyService</name>
-    <message>
-        <source>メニューホットキー</source>
-        <translation>Menu hotkey</translation>
-    </message>
-</context>
-<context>
     <name>CProject</name>
     <message>
         <source>無題</source>
@@ -456,10 +481,40 @@ Opacity %d%%</translation>
     </message>
 </context>
 <context>
+    <name>CTraceShortcutsDlg</name>
+    <message>
+        <source>トレース ショートカット</source>
+        <translation>Trace Shortcuts</translation>
+    </message>
+</context>
+<context>
     <name>CWidgetLongTask</name>
     <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>IHotKeyService</name>
+    <message>
+        <source>メニューホットキー</source>
+        <translation>Menu hotkey</translation>
+    </message>
+    <message>
+        <source>画像の表示/非表示</source>
+        <translation>Show/hide the pictures</translation>
+    </message>
+    <message>
+        <source>トレースの不透明度 -10%</source>
+        <translation>Trace opacity -10%</translation>
+    </message>
+    <message>
+        <source>トレースの不透明度 +10%</source>
+        <translation>Trace opacity +10%</translation>
+    </message>
+    <message>
+        <source>レイアウト編集に戻る</source>
+        <translation>Back to the layout editor</translation>
     </message>
 </context>
 </TS>

@@ -45,7 +45,7 @@ int CCalqueMakerDlg::DoModal()
     // end, only without asking or reporting.
     const CX11DisplayLossGuard displayLoss([&layout] { layout.WriteStateQuietly(); });
     m_pLayoutDlg = &layout;
-    GetHotKeyService().SetHandler([this](int) { OnHotKey(); });
+    GetHotKeyService().SetHandler([this](int id) { OnHotKey(id); });
     // Its turn comes once the Default layout is restored, so that this is
     // never lost: a readable file is asked about over it, as Open does.
     if (!m_strLayoutFile.IsEmpty())
@@ -56,12 +56,16 @@ int CCalqueMakerDlg::DoModal()
     return IDOK;
 }
 
-void CCalqueMakerDlg::OnHotKey()
+void CCalqueMakerDlg::OnHotKey(int id)
 {
-    // The hotkey only opens the trace menu, and only while tracing; it never
-    // reaches another program either way.
-    if (m_pLayoutDlg)
+    // The hotkey only opens the trace menu, and the trace shortcuts act, only
+    // while tracing; they never reach another program either way.
+    if (!m_pLayoutDlg)
+        return;
+    if (id == kMenuHotKeyId)
         m_pLayoutDlg->ShowTraceMenu();
+    else
+        m_pLayoutDlg->OnTraceShortcut(id);
 }
 
 void CCalqueMakerDlg::BringToFront()

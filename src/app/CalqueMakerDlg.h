@@ -21,8 +21,8 @@ public:
     void BringToFront();
     // A second start handed over the layout it was given.
     void OpenHandedLayout(const CString& path);
-    // The menu hotkey was pressed.
-    void OnHotKey();
+    // The menu hotkey or a trace shortcut (by its hotkey id) was pressed.
+    void OnHotKey(int id);
     // A later start of the same settings asked for the trace menu.
     void OnTraceMenuRequest();
 

@@ -61,6 +61,19 @@ void CAutosave::OnTimer()
     Write(m_take(), false);
 }
 
+void CAutosave::TellResults()
+{
+    std::deque<std::optional<CString>> results;
+    {
+        const std::lock_guard lock(m_resultsMutex);
+        results.swap(m_results);
+    }
+    for (const std::optional<CString>& failure : results) {
+        if (m_report && !m_bStopped)
+            m_report(failure);
+    }
+}
+
 void CAutosave::Write(const State& state, bool wait)
 {
     const bool layoutChanged = !state.layout.empty() && (!m_written || m_written->layout != state.layout);
@@ -72,15 +85,16 @@ void CAutosave::Write(const State& state, bool wait)
             CChunkFile::SaveBytes(state.layout, m_strLayoutPath);
         else
             m_writer.Post("layout", [this, path = m_strLayoutPath, bytes = state.layout] {
+                const std::optional<CString> failure = CChunkFile::SaveBytes(bytes, path);
+                {
+                    // Handed over under a lock of ours, not inside Qt's queued
+                    // call, so that the thread checks see the hand-over too.
+                    const std::lock_guard lock(m_resultsMutex);
+                    m_results.push_back(failure);
+                }
                 // Told on the timer's thread; a result still on its way when
                 // the autosave stops or goes is dropped.
-                QMetaObject::invokeMethod(
-                    &m_timer,
-                    [this, failure = CChunkFile::SaveBytes(bytes, path)] {
-                        if (m_report && !m_bStopped)
-                            m_report(failure);
-                    },
-                    Qt::QueuedConnection);
+                QMetaObject::invokeMethod(&m_timer, [this] { TellResults(); }, Qt::QueuedConnection);
             });
     }
     if (settingsChanged) {

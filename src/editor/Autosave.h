@@ -7,7 +7,9 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -58,6 +60,8 @@ public:
 private:
     void OnTimer();
     void Write(const State& state, bool wait);
+    // Tells the results the writer has handed over, on the timer's thread.
+    void TellResults();
 
     std::function<bool()> m_busy;
     std::function<State()> m_take;
@@ -66,6 +70,9 @@ private:
     QTimer m_timer;
     QElapsedTimer m_burst;
     std::optional<State> m_written;
+    // Before the writer, whose thread fills them until it ends.
+    std::mutex m_resultsMutex;
+    std::deque<std::optional<CString>> m_results;
     CBackgroundWriter m_writer;
     bool m_bStopped = false;
     int m_nWrites = 0;

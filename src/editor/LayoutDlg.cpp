@@ -173,6 +173,12 @@ void CLayoutDlg::RegisterMenuHotKey()
     hotkeys.UnregisterHotKey(kMenuHotKeyId);
     if (m_wMenuHotKey != 0)
         hotkeys.RegisterHotKey(kMenuHotKeyId, m_wMenuHotKey & 0xFF, m_wMenuHotKey >> 8);
+    for (int i = 0; i < kTraceShortcutCount; ++i) {
+        const int id = kFirstTraceShortcutId + i;
+        hotkeys.UnregisterHotKey(id);
+        if (const uint16_t shortcut = m_traceShortcuts[size_t(i)])
+            hotkeys.RegisterHotKey(id, shortcut & 0xFF, shortcut >> 8);
+    }
 }
 
 void CLayoutDlg::BringToFront()
@@ -215,6 +221,7 @@ CAutosave::State CLayoutDlg::TakeState() const
 void CLayoutDlg::LoadSaveSettings(bool bSave)
 {
     ExchangeSettingsFile(bSave, m_nEditTrans, m_nTraceTrans, m_nCurMonitor, m_wMenuHotKey);
+    ExchangeTraceShortcuts(bSave, m_traceShortcuts);
 }
 
 void CLayoutDlg::closeEvent(QCloseEvent* event)

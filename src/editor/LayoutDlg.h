@@ -12,9 +12,11 @@
 #include "editor/SaveFailureNotice.h"
 #include "editor/TraceHost.h"
 #include "editor/TraceWindow.h"
+#include "platform/HotKeyService.h"
 #include "platform/PointsAndRects.h"
 #include "platform/RequestQueue.h"
 #include "platform/Surface.h"
+#include "settings/ExchangeSettingsFile.h"
 #include "settings/Monitors.h"
 
 #include <QTimer>
@@ -39,9 +41,6 @@ class QMenu;
 
 // The file-dialog filter of layout files.
 CString GetLayoutFileFilter();
-
-// The id under which the layout window registers the menu hotkey.
-inline constexpr int kMenuHotKeyId = 1;
 
 // Kinds of the drag in progress; DRAG_PAN moves the view.
 enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRAG_RESIZE = 4, DRAG_PAN = 5 };
@@ -168,6 +167,8 @@ public:
     void OnPreferences() override;
     // Opens the trace menu while tracing; does nothing while editing.
     void ShowTraceMenu();
+    // A direct trace shortcut was pressed (its hotkey id); only while tracing.
+    void OnTraceShortcut(int id);
 
     // The toolbar and the overlay reach the window only as their hosts
     // (ControllerHost.h, TraceHost.h); the members below serve them. The
@@ -193,6 +194,7 @@ public:
     const CString& SaveFailure() const override;
     int EditOpacity() const override { return m_nEditTrans; }
     int TraceOpacity() const override { return m_nTraceTrans; }
+    const TraceShortcuts& GetTraceShortcuts() const override { return m_traceShortcuts; }
 
     // Settings and view values; each takes effect at once. Values outside
     // the toolbar's and the menu's choices are kept as they are.
@@ -295,7 +297,8 @@ private:
     // True while a drag holds the mouse.
     bool HasCapture() const { return m_bCapture; }
 
-    // Unregisters the menu hotkey, then registers m_wMenuHotKey unless it is 0.
+    // Unregisters the menu hotkey and the trace shortcuts, then registers
+    // those that are set.
     void RegisterMenuHotKey();
 
     std::unique_ptr<CProject> m_pProject;
@@ -314,6 +317,7 @@ private:
     CMonitors m_monitors;
     int m_nCurMonitor = 0;
     uint16_t m_wMenuHotKey = 0x5406;
+    TraceShortcuts m_traceShortcuts{}; // none by default
     int m_nDragMode = DRAG_NONE;
     Point m_ptDragStart;
     Point m_ptDragCurrent;

@@ -53,6 +53,12 @@ void CLayoutDlg::ShowTraceMenu()
         m_pTraceDlg->ShowTraceMenu();
 }
 
+void CLayoutDlg::OnTraceShortcut(int id)
+{
+    if (m_pTraceDlg)
+        m_pTraceDlg->OnTraceShortcut(id);
+}
+
 void CLayoutDlg::SetTraceOpacity(int percent)
 {
     m_nTraceTrans = percent;
@@ -66,8 +72,11 @@ void CLayoutDlg::OnPreferences()
     int result = 0;
     {
         const ToolbarDisabled disabled(*this);
-        CConfigDlg dialog(this, m_monitors, m_nCurMonitor, m_wMenuHotKey);
+        const TraceShortcuts before = m_traceShortcuts;
+        CConfigDlg dialog(this, m_monitors, m_nCurMonitor, m_wMenuHotKey, &m_traceShortcuts);
         result = dialog.DoModal();
+        if (m_traceShortcuts != before)
+            ExchangeTraceShortcuts(true, m_traceShortcuts);
     }
     // After OK and after Cancel alike: the windows go back to the chosen
     // monitor and the hotkey is registered again.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PointsAndRects.h"
+#include "settings/ExchangeSettingsFile.h"
 
 class CCommandManager;
 class CMatrix;
@@ -33,6 +34,8 @@ public:
     // marks; empty otherwise.
     virtual const CString& SaveFailure() const = 0;
     virtual int TraceOpacity() const = 0;
+    // The direct trace shortcuts, which the trace menu shows beside its items.
+    virtual const TraceShortcuts& GetTraceShortcuts() const = 0;
 
     // The trace menu's commands.
     virtual void SetTraceMode(bool bTrace) = 0;

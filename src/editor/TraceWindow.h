@@ -14,6 +14,8 @@ public:
     virtual void ShowTraceMenu() = 0;
     // Shows the overlay at the layout window's trace opacity again.
     virtual void UpdateLayer() = 0;
+    // Runs the direct trace shortcut with the hotkey id.
+    virtual void OnTraceShortcut(int) {}
     // Refreshes the tray icon's tip.
     virtual void UpdateTip() {}
     virtual QWidget* Window() = 0;

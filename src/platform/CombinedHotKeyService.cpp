@@ -26,6 +26,12 @@ bool CCombinedHotKeyService::ReachesNativeWaylandWindows() const
     return m_first->ReachesNativeWaylandWindows() || m_second->ReachesNativeWaylandWindows();
 }
 
+EHotKeyPath CCombinedHotKeyService::Path(int id) const
+{
+    const EHotKeyPath second = m_second->Path(id);
+    return second != EHotKeyPath::none ? second : m_first->Path(id);
+}
+
 void CCombinedHotKeyService::OnPressed(int id)
 {
     QElapsedTimer& last = m_lastPress[id];

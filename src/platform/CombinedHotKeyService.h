@@ -8,8 +8,8 @@
 #include <memory>
 
 // Two services for the same hotkeys: under XWayland the X11 grab (while one
-// of the program's windows has the focus) and the desktop portal (for
-// native windows). A press that both report is delivered once.
+// of the program's windows has the focus) and the desktop's own service
+// (for native windows). A press that both report is delivered once.
 class CCombinedHotKeyService : public IHotKeyService {
 public:
     CCombinedHotKeyService(std::unique_ptr<IHotKeyService> first, std::unique_ptr<IHotKeyService> second);
@@ -17,6 +17,8 @@ public:
     bool RegisterHotKey(int id, unsigned modifiers, unsigned vk) override;
     void UnregisterHotKey(int id) override;
     bool ReachesNativeWaylandWindows() const override;
+    // The second service's path where it has one: it reaches more windows.
+    EHotKeyPath Path(int id) const override;
 
 private:
     // Reports from both services closer together than this are one press.

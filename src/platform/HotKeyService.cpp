@@ -1,5 +1,11 @@
 #include "platform/HotKeyService.h"
 
+#include "platform/Translation.h"
+
+#include <QtGlobal>
+
+#include <iterator>
+
 namespace {
 
 CNoHotKeyService g_none;
@@ -17,4 +23,17 @@ IHotKeyService* SetHotKeyService(IHotKeyService* service)
     IHotKeyService* previous = g_service;
     g_service = service ? service : &g_none;
     return previous;
+}
+
+CString HotKeyDescription(int id)
+{
+    static const char* const names[] = {
+        QT_TRANSLATE_NOOP("IHotKeyService", "メニューホットキー"),
+        QT_TRANSLATE_NOOP("IHotKeyService", "画像の表示/非表示"),
+        QT_TRANSLATE_NOOP("IHotKeyService", "トレースの不透明度 -10%"),
+        QT_TRANSLATE_NOOP("IHotKeyService", "トレースの不透明度 +10%"),
+        QT_TRANSLATE_NOOP("IHotKeyService", "レイアウト編集に戻る"),
+    };
+    const int index = id - kMenuHotKeyId;
+    return TrText("IHotKeyService", index >= 0 && index < int(std::size(names)) ? names[index] : names[0]);
 }

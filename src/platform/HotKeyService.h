@@ -1,7 +1,30 @@
 #pragma once
 
+#include "platform/String.h"
+
 #include <functional>
 #include <memory>
+
+// The id under which the layout window registers the menu hotkey.
+inline constexpr int kMenuHotKeyId = 1;
+// The direct trace shortcuts' ids follow it, in the order of their settings.
+enum : int {
+    kToggleOverlayHotKeyId = 2, // show or hide the pictures
+    kOpacityDownHotKeyId = 3,   // trace opacity -10 %
+    kOpacityUpHotKeyId = 4,     // trace opacity +10 %
+    kEditLayoutHotKeyId = 5,    // back to the editor
+};
+inline constexpr int kFirstTraceShortcutId = kToggleOverlayHotKeyId;
+inline constexpr int kTraceShortcutCount = 4;
+
+// How the desktop gives a hotkey to the program.
+enum class EHotKeyPath {
+    none,         // not at all
+    x11Grab,      // an X11 key grab (under Wayland: only while an X11 window has the focus)
+    portal,       // the desktop portal's global shortcuts
+    kglobalaccel, // KDE's global shortcuts service
+    swayBinding,  // a sway key binding made over its IPC socket
+};
 
 // Global hotkeys: a key combination that reaches the program whatever window
 // has the keyboard focus, and that no other program then receives.
@@ -21,6 +44,9 @@ public:
     // Whether a hotkey reaches the program also while a native Wayland
     // window has the focus (an X11 grab under XWayland does not).
     virtual bool ReachesNativeWaylandWindows() const { return false; }
+    // How the hotkey under the id reaches the program now; none while the
+    // desktop has not answered yet.
+    virtual EHotKeyPath Path(int) const { return EHotKeyPath::none; }
 
     // The receiver of pressed hotkeys. It is called from the event loop,
     // never while the desktop's own event is being handled.
@@ -43,6 +69,10 @@ public:
     bool RegisterHotKey(int, unsigned, unsigned) override { return false; }
     void UnregisterHotKey(int) override {}
 };
+
+// The name a desktop shows for the hotkey under the id in its shortcut
+// settings ("メニューホットキー"), also the label of a trace shortcut.
+CString HotKeyDescription(int id);
 
 // The installed service (never null: until one is set, a service that
 // registers nothing). Returns the previous one.

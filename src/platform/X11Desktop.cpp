@@ -1,11 +1,13 @@
 #include "platform/CombinedHotKeyService.h"
 #include "platform/Compositor.h"
 #include "platform/HotKeyService.h"
+#include "platform/KGlobalAccelHotKeyService.h"
 #include "platform/KeyboardFocus.h"
 #include "platform/MonitorSource.h"
 #include "platform/PortalHotKeyService.h"
 #include "platform/QtMonitorSource.h"
 #include "platform/QtPlatformChoice.h"
+#include "platform/SwayHotKeyService.h"
 #include "platform/WaylandSession.h"
 #include "platform/WindowStacking.h"
 #include "platform/X11Compositor.h"
@@ -13,6 +15,7 @@
 #include "platform/X11MonitorSource.h"
 #include "platform/X11WindowStacking.h"
 
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -33,6 +36,30 @@ xcb_connection_t* Connection()
         return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
+}
+
+// KDE's global shortcuts service, where the session has one.
+std::unique_ptr<IHotKeyService> KdeShortcuts(const QDBusConnection& bus)
+{
+    const QString name = QStringLiteral("org.kde.kglobalaccel");
+    const bool kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive);
+    if (!kde && !bus.interface()->isServiceRegistered(name).value())
+        return {};
+    return std::make_unique<CKGlobalAccelHotKeyService>(bus);
+}
+
+// The hotkeys that reach the program while a native Wayland window has the
+// focus: sway's own bindings on sway, else the portal, with KDE's service
+// for what the portal does not bind.
+std::unique_ptr<IHotKeyService> WaylandHotKeyService()
+{
+    const QString sway = qEnvironmentVariable("SWAYSOCK");
+    if (!sway.isEmpty())
+        return std::make_unique<CSwayHotKeyService>(sway, QCoreApplication::applicationFilePath());
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return {};
+    return std::make_unique<CPortalHotKeyService>(bus, KdeShortcuts(bus));
 }
 
 } // namespace
@@ -61,11 +88,11 @@ std::unique_ptr<IHotKeyService> CreateHotKeyService()
     else
         own = std::make_unique<CNoHotKeyService>();
     // Under Wayland an X11 grab hears keys only while an X11 window has the
-    // focus; the portal, where the desktop offers it, hears the rest.
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!IsWaylandSession() || !bus.isConnected())
+    // focus; the desktop's own service, where it offers one, hears the rest.
+    std::unique_ptr<IHotKeyService> native = IsWaylandSession() ? WaylandHotKeyService() : nullptr;
+    if (!native)
         return own;
-    return std::make_unique<CCombinedHotKeyService>(std::move(own), std::make_unique<CPortalHotKeyService>(bus));
+    return std::make_unique<CCombinedHotKeyService>(std::move(own), std::move(native));
 }
 
 std::unique_ptr<IMonitorSource> CreateDesktopMonitorSource()

@@ -137,6 +137,11 @@ bool CX11HotKeyService::RegisterHotKey(int id, unsigned modifiers, unsigned vk)
     return true;
 }
 
+EHotKeyPath CX11HotKeyService::Path(int id) const
+{
+    return m_hotKeys.count(id) != 0 ? EHotKeyPath::x11Grab : EHotKeyPath::none;
+}
+
 void CX11HotKeyService::UnregisterHotKey(int id)
 {
     const auto it = m_hotKeys.find(id);

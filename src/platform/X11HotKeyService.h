@@ -24,6 +24,7 @@ public:
 
     bool RegisterHotKey(int id, unsigned modifiers, unsigned vk) override;
     void UnregisterHotKey(int id) override;
+    EHotKeyPath Path(int id) const override;
 
 private:
     struct KeyGrab {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/HotKeyService.h"
+
+#include <array>
 #include <cstdint>
 
 // The four settings' values before the settings file is read.
@@ -14,3 +17,12 @@ inline constexpr uint16_t kDefaultMenuHotKey = 0x5406; // Ctrl+Shift+T
 // missing and takes only the low 16 bits for the hotkey; nothing is
 // validated. Write failures are ignored: the next start reads the old file.
 void ExchangeSettingsFile(bool bSave, int& nEditTrans, int& nTraceTrans, int& nCurMonitor, uint16_t& wMenuHotKey);
+
+// The direct trace shortcuts' packed hotkey words, in the order of their ids
+// from kFirstTraceShortcutId; 0 for none (the default of all of them).
+using TraceShortcuts = std::array<uint16_t, kTraceShortcutCount>;
+
+// Saves or loads the trace shortcuts (keys "ToggleOverlayHotKey",
+// "TraceOpacityDownHotKey", "TraceOpacityUpHotKey", "EditLayoutHotKey"). A
+// shortcut is written only when it is set, or to clear one the file has.
+void ExchangeTraceShortcuts(bool bSave, TraceShortcuts& shortcuts);

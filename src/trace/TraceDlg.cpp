@@ -24,6 +24,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // The overlay shows and never takes input: no frame, no focus, no taskbar
@@ -107,7 +109,7 @@ void CTraceDlg::RefreshTrayMenu()
     if (!m_pTrayMenu)
         return;
     m_pTrayMenu->clear();
-    BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown());
+    BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts());
     QList<QAction*> actions = m_pTrayMenu->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QAction* action = actions[i];
@@ -241,7 +243,7 @@ void CTraceDlg::RunTraceMenu()
     int command = 0;
     {
         QMenu menu(this);
-        BuildTraceMenu(menu, m_pHost->TraceOpacity(), !IsOverlayShown());
+        BuildTraceMenu(menu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts());
         if (const QAction* chosen = menu.exec(cursor))
             command = chosen->data().toInt();
     }
@@ -260,6 +262,23 @@ void CTraceDlg::OnCommand(int command)
     case ID_TRACE_DISABLE: OnDisable(); break;
     case ID_TRACE_EXIT: OnExitApp(); break;
     default: break; // cancel, or the menu was dismissed
+    }
+}
+
+void CTraceDlg::OnTraceShortcut(int id)
+{
+    constexpr int kStep = 10;
+    const int opacity = m_pHost->TraceOpacity();
+    switch (id) {
+    case kToggleOverlayHotKeyId: OnDisable(); break;
+    case kEditLayoutHotKeyId: OnEditLayout(); break;
+    case kOpacityDownHotKeyId:
+    case kOpacityUpHotKeyId:
+        m_pHost->SetTraceOpacity(std::clamp(opacity + (id == kOpacityUpHotKeyId ? kStep : -kStep),
+                                            TraceOpacityOf(ID_TRACE_OPACITY10), TraceOpacityOf(ID_TRACE_OPACITY100)));
+        RefreshTrayMenu();
+        break;
+    default: break;
     }
 }
 

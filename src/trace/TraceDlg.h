@@ -58,6 +58,9 @@ public:
     // Shows the surface at the trace opacity.
     void UpdateLayer() override;
     void UpdateTip() override { UpdateTrayIcon(); }
+    // Shows or hides the pictures, steps the opacity by 10 % (within the
+    // menu's 10 to 100 %), or goes back to the editor.
+    void OnTraceShortcut(int id) override;
     // The constant alpha of the surface's pixels on screen.
     int ShownAlpha() const;
     // The tray icon's button presses.

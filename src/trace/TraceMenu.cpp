@@ -3,9 +3,13 @@
 #include "platform/QtBridge.h"
 #include "platform/Translation.h"
 #include "platform/UserInterface.h"
+#include "settings/HotKeyName.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QStringList>
+
+#include <initializer_list>
 
 namespace {
 
@@ -14,6 +18,23 @@ QAction* AddCommand(QMenu& menu, const QString& text, int command)
     QAction* action = menu.addAction(text);
     action->setData(command);
     return action;
+}
+
+// The item's text with the names of its trace shortcuts in the menu's
+// shortcut column, those that are set.
+QString WithShortcuts(const char* text, std::initializer_list<uint16_t> keys)
+{
+    QStringList names;
+    for (const uint16_t key : keys)
+        if (key != 0)
+            names.push_back(ToQString(GetHotKeyName(key)));
+    const QString item = ToQString(TrText("CTraceDlg", text));
+    return names.isEmpty() ? item : item + QLatin1Char('\t') + names.join(QLatin1String(" / "));
+}
+
+uint16_t Key(const TraceShortcuts& shortcuts, int id)
+{
+    return shortcuts[size_t(id - kFirstTraceShortcutId)];
 }
 
 // Only a checked item is checkable, so the others show no empty box.
@@ -25,11 +46,16 @@ void Check(QAction* action)
 
 } // namespace
 
-void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden)
+void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const TraceShortcuts& shortcuts)
 {
-    AddCommand(menu, ToQString(TrText("CTraceDlg", "レイアウト編集(&L)")), ID_TRACE_EDITLAYOUT);
+    AddCommand(
+        menu,
+        WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "レイアウト編集(&L)"), {Key(shortcuts, kEditLayoutHotKeyId)}),
+        ID_TRACE_EDITLAYOUT);
     menu.addSeparator();
-    QMenu* opacity = menu.addMenu(ToQString(TrText("CTraceDlg", "不透明度(&T)")));
+    QMenu* opacity =
+        menu.addMenu(WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "不透明度(&T)"),
+                                   {Key(shortcuts, kOpacityDownHotKeyId), Key(shortcuts, kOpacityUpHotKeyId)}));
     for (int command = ID_TRACE_OPACITY10; command <= ID_TRACE_OPACITY100; ++command) {
         const int percent = TraceOpacityOf(command);
         QAction* item = AddCommand(*opacity, QStringLiteral("%1%").arg(percent), command);
@@ -37,7 +63,9 @@ void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden)
             Check(item);
     }
     menu.addSeparator();
-    QAction* disable = AddCommand(menu, ToQString(TrText("CTraceDlg", "無効(&D)")), ID_TRACE_DISABLE);
+    QAction* disable = AddCommand(
+        menu, WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "無効(&D)"), {Key(shortcuts, kToggleOverlayHotKeyId)}),
+        ID_TRACE_DISABLE);
     if (overlayHidden)
         Check(disable);
     menu.addSeparator();

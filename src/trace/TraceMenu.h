@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ExchangeSettingsFile.h"
+
 class QMenu;
 
 // Commands of the trace menu; each of its actions carries one as its data.
@@ -14,8 +16,9 @@ enum : int {
 // Fills the menu with the trace menu: edit layout, the opacity submenu,
 // disable, cancel, exit. The opacity item equal to traceTrans carries the
 // check mark (none carries one for a value between the items); disable
-// carries one while the overlay is hidden.
-void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden);
+// carries one while the overlay is hidden. The trace shortcuts that are set
+// are shown beside their items (the opacity steps beside the submenu).
+void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const TraceShortcuts& shortcuts = {});
 
 // The percentage an opacity command stands for.
 constexpr int TraceOpacityOf(int command)

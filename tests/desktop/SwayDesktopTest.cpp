@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <csignal>
+#include <fstream>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -327,4 +329,36 @@ TEST_F(SwayDesktopTest, WithAPanelTheOverlayShowsThePicturesWhereTheEditorDoes)
     EXPECT_EQ(app->Terminate(), 0);
     panel.kill();
     panel.waitForFinished();
+}
+
+TEST_F(SwayDesktopTest, TheMenuHotKeyIsASwayBindingWhileTheProgramRuns)
+{
+    // F9 alone: the session's virtual keyboard presses plain keys.
+    fs::create_directories(home.IniPath().parent_path());
+    std::ofstream(home.IniPath()) << "[General]\nMenuHotKey=" << (0x78 << 8) << "\n";
+    int unbound = 0;
+    RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("unbindsym F9")}, &unbound);
+    ASSERT_NE(unbound, 0) << "F9 is bound before the program runs";
+
+    Start();
+    // sway tells a subscriber which binding a key press ran; the key is
+    // pressed until the subscription is there to hear it.
+    QProcess events;
+    events.start(QStringLiteral("swaymsg"),
+                 {QStringLiteral("-t"), QStringLiteral("subscribe"), QStringLiteral("[\"binding\"]")});
+    ASSERT_TRUE(events.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] {
+        Input({QStringLiteral("key F9")});
+        return events.waitForFinished(200);
+    }));
+    const QByteArray said = events.readAllStandardOutput();
+    const QJsonObject binding = QJsonDocument::fromJson(said).object().value("binding").toObject();
+    EXPECT_EQ(binding.value("command").toString(),
+              QStringLiteral("exec '%1' --trace-menu").arg(QFileInfo(CalqueMakerPath()).absoluteFilePath()))
+        << said.toStdString();
+
+    // Gone with the program.
+    EXPECT_EQ(app->Terminate(), 0);
+    RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("unbindsym F9")}, &unbound);
+    EXPECT_NE(unbound, 0) << "F9 is still bound after the program's end";
 }

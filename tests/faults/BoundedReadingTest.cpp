@@ -45,10 +45,10 @@ size_t PeakKilobytes(int who)
     return static_cast<size_t>(usage.ru_maxrss);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
 #else
-constexpr bool kUnderAddressSanitizer = false;
+constexpr bool kUnderSanitizer = false;
 #endif
 
 } // namespace
@@ -86,8 +86,8 @@ TEST(BoundedReadingTest, APictureFileBeyondTheBudgetIsRefusedBeforeItIsRead)
     // The tool, held to 3 GB of address space so that reading the file
     // whole cannot hurt the machine, says the same.
     QProcess render;
-    // AddressSanitizer reserves terabytes of address space for itself.
-    if (!kUnderAddressSanitizer) {
+    // The sanitizers reserve terabytes of address space for themselves.
+    if (!kUnderSanitizer) {
         render.setChildProcessModifier([] {
             const rlimit limit{rlim_t{3} << 30, rlim_t{3} << 30};
             setrlimit(RLIMIT_AS, &limit);

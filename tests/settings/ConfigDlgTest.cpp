@@ -1,9 +1,14 @@
 #include "settings/ConfigDlg.h"
 
+#include "platform/GnomeCustomShortcut.h"
+#include "platform/HotKeyService.h"
 #include "platform/UserInterface.h"
+#include "platform/VirtualKeys.h"
 #include "settings/KeyInputDlg.h"
 #include "settings/Monitors.h"
+#include "settings/TraceShortcutsDlg.h"
 #include "support/FakeHotKeyService.h"
+#include "support/TemporaryGnomeSettings.h"
 #include "support/WidgetApplication.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +32,7 @@ protected:
         // An X11 session, whatever session the tests run in.
         qunsetenv("WAYLAND_DISPLAY");
         qunsetenv("XDG_SESSION_TYPE");
+        qunsetenv("XDG_CURRENT_DESKTOP");
         monitors.m_arrMonitors.Add({u"デフォルト", Rect{0, 0, 1280, 688}});
         monitors.m_arrMonitors.Add({u"1: 1280 x 720", Rect{0, 0, 1280, 688}});
         monitors.m_arrMonitors.Add({u"2: 1024 x 768", Rect{1280, 0, 2304, 768}});
@@ -246,12 +252,99 @@ TEST_F(ConfigDlgTest, AWaylandSessionAddsOneLineUnderTheHotKeyAboutTheDesktopSho
     }
 }
 
-TEST_F(ConfigDlgTest, WhereThePortalTookTheHotKeyNoLineIsAdded)
+TEST_F(ConfigDlgTest, TheWaylandLineSaysHowTheHotKeyIsBoundNow)
 {
-    CFakeHotKeyService portal;
-    portal.reachesNativeWaylandWindows = true;
+    const std::pair<EHotKeyPath, const char16_t*> cases[] = {
+        {EHotKeyPath::portal, u"ホットキーはデスクトップ ポータルで登録されています。"},
+        {EHotKeyPath::kglobalaccel,
+         u"ホットキーは KDE のグローバル ショートカット (kglobalaccel) で登録されています。"},
+        {EHotKeyPath::swayBinding, u"ホットキーは sway のキー バインドで登録されています。"},
+        {EHotKeyPath::x11Grab, u"ホットキーは X11 のキー グラブで、このプログラムのウィンドウ上でだけ効きます。"
+                               u"ほかでは calquemaker --trace-menu をデスクトップのショートカットに登録してください。"},
+    };
     qputenv("WAYLAND_DISPLAY", "wayland-1");
+    for (const auto& [path, text] : cases) {
+        CFakeHotKeyService service;
+        service.path = path;
+        service.RegisterHotKey(kMenuHotKeyId, MOD_CONTROL | MOD_SHIFT, 'T');
+        CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
+        QLabel* line = dialog.findChild<QLabel*>(QStringLiteral("waylandHotKeyNote"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), QString::fromUtf16(text));
+        EXPECT_TRUE(QRect(QPoint(0, 0), dialog.size()).contains(line->geometry()));
+        EXPECT_GE(line->width(), line->sizeHint().width());
+        // No GNOME button off GNOME.
+        EXPECT_EQ(dialog.findChildren<QPushButton*>().size(), 4);
+    }
+    qunsetenv("WAYLAND_DISPLAY");
+}
+
+TEST_F(ConfigDlgTest, OnGnomeTheButtonWritesGnomesShortcutForTheChosenKey)
+{
+    CTemporaryGnomeSettings settings;
+    if (!settings.IsReady())
+        GTEST_SKIP() << "gsettings is not installed";
+    CFakeHotKeyService service; // nothing bound: GNOME gives no program a hotkey
+    qputenv("WAYLAND_DISPLAY", "wayland-1");
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
     CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey);
     qunsetenv("WAYLAND_DISPLAY");
-    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("waylandHotKeyNote")), nullptr);
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    QLabel* line = dialog.findChild<QLabel*>(QStringLiteral("waylandHotKeyNote"));
+    ASSERT_NE(line, nullptr);
+    const QString unbound = line->text();
+    QPushButton* gnome = Button(dialog, u"GNOME のショートカットに設定(&G)");
+    ASSERT_NE(gnome, nullptr);
+    EXPECT_TRUE(QRect(QPoint(0, 0), dialog.size()).contains(gnome->geometry()));
+    EXPECT_GT(gnome->y(), line->geometry().bottom());
+
+    gnome->click();
+    EXPECT_EQ(line->text(), QString::fromUtf16(u"ホットキーは GNOME のカスタム ショートカットで登録されています。"));
+    EXPECT_EQ(CGnomeCustomShortcut(QString()).Binding(), QStringLiteral("<Control><Shift>t"));
+    // Another key chosen here is not GNOME's until the button is pressed.
+    dialog.m_wHotKey = 0x4B02; // Control+K
+    dialog.UpdateHotKeyText();
+    EXPECT_EQ(line->text(), unbound);
+    gnome->click();
+    EXPECT_EQ(CGnomeCustomShortcut(QString()).Binding(), QStringLiteral("<Control>k"));
+    // A cleared hotkey takes GNOME's shortcut away.
+    dialog.OnClearHotKey();
+    gnome->click();
+    EXPECT_EQ(CGnomeCustomShortcut(QString()).Binding(), QString());
+    EXPECT_EQ(line->text(), unbound);
+}
+
+TEST_F(ConfigDlgTest, TheTraceShortcutsButtonOpensTheirDialogAndOkWritesThem)
+{
+    CConfigDlg plain(nullptr, monitors, nCurMonitor, wMenuHotKey);
+    TraceShortcuts shortcuts{0, 0, 0, 0x4502};
+    CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey, &shortcuts);
+    QPushButton* open = Button(dialog, u"トレース ショートカット(&S)...");
+    ASSERT_NE(open, nullptr);
+    // After the dialog's own controls, which stay where they were.
+    EXPECT_GT(open->y(), Button(dialog, u"登録...")->geometry().bottom());
+    EXPECT_TRUE(QRect(QPoint(0, 0), dialog.size()).contains(open->geometry()));
+    EXPECT_EQ(Button(dialog, u"登録...")->geometry(), Button(plain, u"登録...")->geometry());
+
+    // Ctrl+D for the first row, the last one cleared, then OK in both.
+    QTimer::singleShot(0, [] {
+        auto* traceDialog = dynamic_cast<CTraceShortcutsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(traceDialog, nullptr);
+        const QList<QPushButton*> buttons = traceDialog->findChildren<QPushButton*>();
+        EXPECT_EQ(buttons.size(), 2 * kTraceShortcutCount + 2);
+        for (QPushButton* button : buttons)
+            EXPECT_TRUE(QRect(QPoint(0, 0), traceDialog->size()).contains(button->geometry()));
+        AnswerKeyInput([](CKeyInputDlg& keyInput) {
+            keyInput.m_wHotKey = 0x4402;
+            keyInput.accept();
+        });
+        traceDialog->OnRegister(0);
+        traceDialog->OnClear(3);
+        EXPECT_EQ(traceDialog->m_working, (TraceShortcuts{0x4402, 0, 0, 0}));
+        traceDialog->findChildren<QPushButton*>().at(2 * kTraceShortcutCount)->click(); // OK
+    });
+    open->click();
+    EXPECT_EQ(shortcuts, (TraceShortcuts{0, 0, 0, 0x4502})); // until OK here
+    dialog.OnOK();
+    EXPECT_EQ(shortcuts, (TraceShortcuts{0x4402, 0, 0, 0}));
 }

@@ -114,3 +114,25 @@ TEST_F(LoadSaveSettingsTest, SavingUpdatesTheKeysAndKeepsTheRest)
     EXPECT_EQ(ReadIni(), "; mine\r\n[Other]\r\nx=1\r\n[General]\r\nCurMonitor=5\r\nExtra=yes\r\n"
                          "EditTrans=35\r\nTraceTrans=90\r\nMenuHotKey=0\r\n");
 }
+
+TEST_F(LoadSaveSettingsTest, TraceShortcutsAreWrittenOnlyOnceSet)
+{
+    WriteIni("[General]\r\nMenuHotKey=1234\r\n");
+    TraceShortcuts none{};
+    ExchangeTraceShortcuts(true, none);
+    EXPECT_EQ(ReadIni(), "[General]\r\nMenuHotKey=1234\r\n");
+
+    TraceShortcuts set{0, 0x2802, 0, 0};
+    ExchangeTraceShortcuts(true, set);
+    EXPECT_EQ(ReadIni(), "[General]\r\nMenuHotKey=1234\r\nTraceOpacityDownHotKey=10242\r\n");
+    TraceShortcuts read{0x4102, 0, 0, 0x4502};
+    ExchangeTraceShortcuts(false, read);
+    // A key missing from the file keeps the value it had.
+    EXPECT_EQ(read, (TraceShortcuts{0x4102, 0x2802, 0, 0x4502}));
+
+    // Cleared: the file's key says so; the others stay unwritten.
+    ExchangeTraceShortcuts(true, none);
+    EXPECT_EQ(ReadIni(), "[General]\r\nMenuHotKey=1234\r\nTraceOpacityDownHotKey=0\r\n");
+    ExchangeTraceShortcuts(false, read);
+    EXPECT_EQ(read, (TraceShortcuts{0x4102, 0, 0, 0x4502}));
+}

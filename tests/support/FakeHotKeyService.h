@@ -20,6 +20,7 @@ public:
     bool RegisterHotKey(int id, unsigned modifiers, unsigned vk) override;
     void UnregisterHotKey(int id) override;
     bool ReachesNativeWaylandWindows() const override { return reachesNativeWaylandWindows; }
+    EHotKeyPath Path(int id) const override { return registered.count(id) != 0 ? path : EHotKeyPath::none; }
 
     // The user presses the combination: the handler gets the id registered
     // for it, if any. True when it was a hotkey.
@@ -28,6 +29,7 @@ public:
     std::map<int, Combination> registered;
     std::set<Combination> taken; // held by another program
     bool reachesNativeWaylandWindows = false;
+    EHotKeyPath path = EHotKeyPath::x11Grab; // of every registered hotkey
 
 private:
     IHotKeyService* m_previous;

@@ -6,8 +6,10 @@
 #include "editor/LayoutDlg.h"
 #include "platform/AppName.h"
 #include "platform/OverlaySurface.h"
+#include "platform/VirtualKeys.h"
 #include "resources/Icons.h"
 #include "settings/SettingsPaths.h"
+#include "support/FakeHotKeyService.h"
 #include "support/RecordingUserInterface.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
@@ -373,6 +375,45 @@ TEST_F(TraceDlgTest, DisableTogglesTheOverlayAndKeepsTraceMode)
     overlay->OnTrayNotify(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(layout->IsTracing());
     EXPECT_TRUE(layout->isVisible());
+}
+
+TEST_F(TraceDlgTest, TraceShortcutsFromTheSettingsAreBoundShownInTheMenuAndAct)
+{
+    // Ctrl+D, Ctrl+Down, Ctrl+Up, Ctrl+E.
+    std::ofstream(GetIniFilePath().ToUtf8()) << "[General]\nTraceTrans=20\nToggleOverlayHotKey=17410\n"
+                                                "TraceOpacityDownHotKey=10242\nTraceOpacityUpHotKey=9730\n"
+                                                "EditLayoutHotKey=17666\n";
+    CFakeHotKeyService hotkeys;
+    MakeLayout();
+    EXPECT_EQ(hotkeys.registered.size(), 5u);
+    EXPECT_EQ(hotkeys.registered.at(kToggleOverlayHotKeyId), (CFakeHotKeyService::Combination{MOD_CONTROL, 'D'}));
+    EXPECT_EQ(hotkeys.registered.at(kOpacityDownHotKeyId), (CFakeHotKeyService::Combination{MOD_CONTROL, 0x28u}));
+    EXPECT_EQ(hotkeys.registered.at(kEditLayoutHotKeyId), (CFakeHotKeyService::Combination{MOD_CONTROL, 'E'}));
+    CTraceDlg* overlay = EnterTrace();
+    WithMenu([](QMenu& menu) {
+        const QStringList texts = Texts(menu);
+        EXPECT_EQ(texts.at(0), QString::fromUtf16(u"レイアウト編集(&L)\tControl+E"));
+        EXPECT_EQ(texts.at(2), QString::fromUtf16(u"不透明度(&T)\tControl+Down / Control+Up"));
+        EXPECT_EQ(texts.at(4), QString::fromUtf16(u"無効(&D)\tControl+D"));
+    });
+
+    // The opacity steps stay within the menu's 10 to 100 %.
+    const std::pair<int, int> steps[] = {
+        {kOpacityDownHotKeyId, 10}, {kOpacityDownHotKeyId, 10}, {kOpacityUpHotKeyId, 20}, {kOpacityUpHotKeyId, 30}};
+    for (const auto& [id, percent] : steps) {
+        layout->OnTraceShortcut(id);
+        EXPECT_EQ(layout->TraceOpacity(), percent);
+    }
+    ExpectShownAt(*overlay, 76);
+    layout->OnTraceShortcut(kToggleOverlayHotKeyId);
+    EXPECT_FALSE(overlay->isVisible());
+    layout->OnTraceShortcut(kToggleOverlayHotKeyId);
+    EXPECT_TRUE(overlay->isVisible());
+    layout->OnTraceShortcut(kEditLayoutHotKeyId);
+    EXPECT_FALSE(layout->IsTracing());
+    // In the editor they do nothing.
+    layout->OnTraceShortcut(kOpacityUpHotKeyId);
+    EXPECT_EQ(layout->TraceOpacity(), 30);
 }
 
 TEST_F(TraceDlgTest, TheTrayIconTellsTheLayoutTheOpacityAndWhetherThePicturesShow)

@@ -1,0 +1,147 @@
+// Global hotkeys through KDE's kglobalaccel, against a stand-in kglobalaccel
+// on a private session bus: the action registered under the program's
+// component, a key another program holds, presses, and the action's end.
+#include "platform/KGlobalAccelHotKeyService.h"
+#include "platform/VirtualKeys.h"
+#include "support/GuiApplication.h"
+#include "support/PrivateSessionBus.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QTest>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+// kglobalaccel as KDE runs it: actions by their id lists, each with the keys
+// it has; a key held by another action is not given.
+class StandInKGlobalAccel : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        const QList<QVariant> arguments = message.arguments();
+        const QString member = message.member();
+        if (member == QLatin1String("doRegister")) {
+            registered.push_back(arguments.at(0).toStringList());
+            connection.send(message.createReply());
+        } else if (member == QLatin1String("setShortcut")) {
+            const QStringList action = arguments.at(0).toStringList();
+            QList<int> keys;
+            for (const int key : qdbus_cast<QList<int>>(arguments.at(1)))
+                if (taken.count(key) == 0)
+                    keys.push_back(key);
+            flags.push_back(arguments.at(2).toUInt());
+            shortcuts[action.at(1)] = keys;
+            connection.send(message.createReply(QVariant::fromValue(keys)));
+        } else if (member == QLatin1String("unRegister")) {
+            shortcuts.erase(arguments.at(0).toStringList().at(1));
+            connection.send(message.createReply(true));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<QStringList> registered;
+    std::map<QString, QList<int>> shortcuts; // action -> keys
+    std::vector<uint> flags;
+    std::set<int> taken; // keys of other programs
+};
+
+class KGlobalAccelHotKeyServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGuiApplication();
+        if (bus.Address().isEmpty())
+            GTEST_SKIP() << "dbus-daemon could not start";
+        QDBusConnection side = Side();
+        ASSERT_TRUE(side.registerVirtualObject(QStringLiteral("/kglobalaccel"), &kglobalaccel));
+        ASSERT_TRUE(side.registerService(QStringLiteral("org.kde.kglobalaccel")));
+    }
+
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("kglobalaccel"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+    }
+
+    QDBusConnection Side() { return QDBusConnection::connectToBus(bus.Address(), QStringLiteral("kglobalaccel")); }
+    QDBusConnection Program() { return QDBusConnection::connectToBus(bus.Address(), QStringLiteral("program")); }
+
+    // The user presses the action's keys.
+    void Press(const QString& component, const QString& action)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/component/calquemaker"),
+                                                         QStringLiteral("org.kde.kglobalaccel.Component"),
+                                                         QStringLiteral("globalShortcutPressed"));
+        signal << component << action << qlonglong(0);
+        Side().send(signal);
+    }
+
+    CPrivateSessionBus bus;
+    StandInKGlobalAccel kglobalaccel;
+};
+
+} // namespace
+
+TEST_F(KGlobalAccelHotKeyServiceTest, TheActionIsTheProgramsAndItsPressesReachIt)
+{
+    CKGlobalAccelHotKeyService service(Program());
+    std::vector<int> pressed;
+    service.SetHandler([&](int id) { pressed.push_back(id); });
+    EXPECT_TRUE(service.RegisterHotKey(1, MOD_CONTROL | MOD_SHIFT, 'T'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.Path(1) == EHotKeyPath::kglobalaccel; }, 10000));
+    EXPECT_TRUE(service.ReachesNativeWaylandWindows());
+
+    // System Settings lists it under the program's name.
+    ASSERT_EQ(kglobalaccel.registered.size(), 1u);
+    EXPECT_EQ(kglobalaccel.registered[0],
+              (QStringList{QStringLiteral("calquemaker"), QStringLiteral("hotkey-1"), QStringLiteral("CalqueMaker"),
+                           QString::fromUtf16(u"メニューホットキー")}));
+    EXPECT_EQ(kglobalaccel.shortcuts[QStringLiteral("hotkey-1")],
+              QList<int>{(Qt::CTRL | Qt::SHIFT | Qt::Key_T).toCombined()});
+    // The key given, not one remembered from an earlier run.
+    EXPECT_EQ(kglobalaccel.flags, std::vector<uint>{6u});
+
+    Press(QStringLiteral("other"), QStringLiteral("hotkey-1"));
+    Press(QStringLiteral("calquemaker"), QStringLiteral("hotkey-9"));
+    Press(QStringLiteral("calquemaker"), QStringLiteral("hotkey-1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pressed.empty(); }, 10000));
+    EXPECT_EQ(pressed, std::vector<int>{1});
+
+    // Gone from kglobalaccel; its presses are no longer the program's, a
+    // later hotkey's are.
+    service.UnregisterHotKey(1);
+    EXPECT_EQ(service.Path(1), EHotKeyPath::none);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kglobalaccel.shortcuts.empty(); }, 10000));
+    service.RegisterHotKey(2, MOD_ALT, 'K');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.Path(2) == EHotKeyPath::kglobalaccel; }, 10000));
+    Press(QStringLiteral("calquemaker"), QStringLiteral("hotkey-1"));
+    Press(QStringLiteral("calquemaker"), QStringLiteral("hotkey-2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 2; }, 10000));
+    EXPECT_EQ(pressed, (std::vector<int>{1, 2}));
+}
+
+TEST_F(KGlobalAccelHotKeyServiceTest, AKeyAnotherProgramHoldsIsNotBound)
+{
+    kglobalaccel.taken.insert((Qt::ALT | Qt::Key_F5).toCombined());
+    CKGlobalAccelHotKeyService service(Program());
+    EXPECT_TRUE(service.RegisterHotKey(1, MOD_ALT, VK_F1 + 4));
+    // kglobalaccel answers in turn: once a later free key is bound, the
+    // first answer has come.
+    EXPECT_TRUE(service.RegisterHotKey(2, MOD_ALT, VK_F1 + 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.Path(2) == EHotKeyPath::kglobalaccel; }, 10000));
+    EXPECT_EQ(service.Path(1), EHotKeyPath::none);
+    EXPECT_FALSE(service.RegisterHotKey(2, MOD_ALT, 0xFF));
+}
