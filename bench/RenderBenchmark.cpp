@@ -1,7 +1,11 @@
 // What the editor and the trace overlay cost on large screens, each figure
 // as a ratio to the floor: the fastest of memset + memcpy and of
 // QImage::fill + copy of one 32-bit surface of the same size, measured in
-// the same run.
+// the same run; with cold caches for the rows that read memory outside the
+// sheet (first drag steps, Ctrl+A, zoom, trace entry); for the translucent
+// scene a plain source-over blend of as many pixels as its pictures cover
+// (target 2). The press of a drag is timed in milliseconds (target one
+// 60 Hz frame).
 //
 // Two scenes, both in a grid over the sheet with every third picture turned
 // by 20 degrees, zoom 100, the pictures overlapping as much:
