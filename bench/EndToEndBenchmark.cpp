@@ -42,6 +42,8 @@ constexpr uint32_t kKeyA = 0x61;
 constexpr uint32_t kKeyF = 0x66;
 constexpr uint32_t kKeyT = 0x74;
 constexpr uint32_t kKeyZ = 0x7A;
+constexpr uint32_t kDown = 0xFF54;
+constexpr uint32_t kReturn = 0xFF0D;
 
 struct CRow {
     std::string name;
@@ -69,8 +71,6 @@ struct CRun {
     CXScreen& x;
     fs::path work;
     fs::path pictures;
-    // The home of the editor running now.
-    fs::path home;
     std::string program;
     std::string floor;
     std::string cores = "0,1";
@@ -182,7 +182,6 @@ double EmptyStart(CRun& run)
 std::unique_ptr<CProgram> StartUps(CRun& run, const CSceneKind& kind, int trials)
 {
     const fs::path home = NewHome(run, &kind);
-    run.home = home;
     const Screen desktop = Settle(run.x);
     auto editor = StartEditor(run, home);
     const CTarget sheet = Changes(desktop, SettleAfterChange(run.x, desktop, 60.0), run.x.Width(), run.x.Height());
@@ -348,35 +347,36 @@ void SelectAll(CRun& run, const CSceneKind& kind, CPoint middle)
     Times(run, "Ctrl+A to every rotate handle shown", kind.name, run.xPath, seconds, misses);
 }
 
-// Back from trace mode by a new start of the editor, rested: the trace
-// menu's hotkey opens no menu in this session (XTest or xdotool alike).
-Clock::time_point Restart(CRun& run, std::unique_ptr<CProgram>& editor)
+// Back from trace mode through the trace menu, opened by its hotkey
+// (Ctrl+Shift+T): its first item.
+Clock::time_point BackToEditor(CRun& run)
 {
-    editor.reset();
-    const Screen desktop = Settle(run.x);
-    editor = StartEditor(run, run.home);
-    SettleAfterChange(run.x, desktop, 60.0);
-    Pause(1000);
-    return Clock::now();
+    const Screen tracing = run.x.GrabAll();
+    Tap(run.x, kKeyT, {kControl, kShift});
+    WaitChange(run.x, tracing);
+    Pause(100);
+    Tap(run.x, kDown);
+    return Tap(run.x, kReturn);
 }
 
 // T, timed to the overlay shown, after the editor's rest.
-void TraceEntry(CRun& run, const CSceneKind& kind, std::unique_ptr<CProgram>& editor)
+void TraceEntry(CRun& run, const CSceneKind& kind)
 {
     int misses = 0;
     const auto seconds = Toggle(
-        run.x, run.steps, [&](int state) { return state == 1 ? Tap(run.x, kKeyT) : Restart(run, editor); }, false, 0,
+        run.x, run.steps, [&](int state) { return state == 1 ? Tap(run.x, kKeyT) : BackToEditor(run); }, false, 1000,
         misses);
     Times(run, "trace entry: T to the overlay shown", kind.name, run.mapFloor, seconds, misses);
 }
 
-double TracingBytes(CRun& run, std::unique_ptr<CProgram>& editor)
+double TracingBytes(CRun& run, const CProgram& editor)
 {
     Tap(run.x, kKeyT);
     Settle(run.x);
     Pause(1000);
-    const double bytes = editor->ResidentBytes();
-    Restart(run, editor);
+    const double bytes = editor.ResidentBytes();
+    BackToEditor(run);
+    Settle(run.x);
     return bytes;
 }
 
@@ -426,9 +426,9 @@ void PhotoScene(CRun& run, bool interactions)
     if (interactions) {
         DragSteps(run, "drag one picture, a step", kPhotos, middle);
         Zoom(run, kPhotos);
-        TraceEntry(run, kPhotos, editor);
+        TraceEntry(run, kPhotos);
     }
-    const double tracing = TracingBytes(run, editor);
+    const double tracing = TracingBytes(run, *editor);
     Tap(run.x, kKeyA, {kControl});
     const double peak = DragPeakBytes(run, *editor, middle);
     Memory(run, kPhotos, rest, tracing, peak);
@@ -448,7 +448,7 @@ void PictureScene(CRun& run)
     FirstSteps(run, "drag all 300 selected, first step", kPictures, middle);
     PenLag(run, kPictures, middle);
     const double peak = DragPeakBytes(run, *editor, middle);
-    const double tracing = TracingBytes(run, editor);
+    const double tracing = TracingBytes(run, *editor);
     Memory(run, kPictures, rest, tracing, peak);
 }
 

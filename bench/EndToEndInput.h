@@ -34,3 +34,4 @@ using Act = std::function<Clock::time_point(int state)>;
 std::vector<double> Toggle(CXScreen& x, int steps, const Act& act, bool both, int gap, int& misses);
 
 constexpr uint32_t kControl = 0xFFE3;
+constexpr uint32_t kShift = 0xFFE1;
