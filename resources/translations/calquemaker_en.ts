@@ -479,6 +479,10 @@ Opacity %d%%</translation>
         <source>レイアウトを自動保存できません</source>
         <translation>The layout cannot be saved automatically</translation>
     </message>
+    <message>
+        <source>位置合わせ</source>
+        <translation>Adjust position</translation>
+    </message>
 </context>
 <context>
     <name>CTraceShortcutsDlg</name>

@@ -52,6 +52,14 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
     setAcceptDrops(true);
     m_spareMemoryTimer.setSingleShot(true);
     connect(&m_spareMemoryTimer, &QTimer::timeout, this, [this] { m_renderCache.ReleaseSpareMemory(); });
+    // A child, so that tests find it by its name.
+    m_traceReleaseTimer.setParent(this);
+    m_traceReleaseTimer.setObjectName(QStringLiteral("traceRelease"));
+    m_traceReleaseTimer.setSingleShot(true);
+    connect(&m_traceReleaseTimer, &QTimer::timeout, this, [this] {
+        if (!m_bTracing)
+            m_pTraceDlg.reset();
+    });
     m_restTimer.setSingleShot(true);
     connect(&m_restTimer, &QTimer::timeout, this, [this] {
         if (m_rest && !m_bTracing && !HasCapture() && isVisible() && m_rest(*this))

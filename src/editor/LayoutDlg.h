@@ -183,12 +183,12 @@ public:
     const CCommandManager& History() const override { return *m_pCommandManager; }
     IControllerWindow* ControllerWindow() const { return m_pControllerDlg.get(); }
     // The overlay while tracing, else null.
-    ITraceWindow* TraceWindow() const { return m_pTraceDlg.get(); }
+    ITraceWindow* TraceWindow() const { return m_bTracing ? m_pTraceDlg.get() : nullptr; }
     const CSurface& Surface() const override { return m_image; }
     // What the surface shows, while it shows what the window last drew;
     // null otherwise.
     const CSheetState* ShownSheet() const override { return m_renderCache.Shown(m_image); }
-    bool IsTracing() const { return m_bTracing; }
+    bool IsTracing() const override { return m_bTracing; }
     // The message of the autosave's failure while the autosave fails, which
     // the toolbar's title and the tray icon's tip mark; empty otherwise.
     const CString& SaveFailure() const override;
@@ -202,6 +202,7 @@ public:
     void SetEditOpacity(int percent) override;
     // Sets the project's zoom, redraws and refreshes the toolbar's choice.
     void SetZoom(int percent) override;
+    void SetView(PointF offset, int zoom) override;
     // Shows the overlay, if any, at the opacity.
     void SetTraceOpacity(int percent) override;
     // Registers the packed hotkey word in place of the current one (0: none).
@@ -305,7 +306,10 @@ private:
     std::unique_ptr<IControllerWindow> m_pControllerDlg;
     // The toolbar raised and restored with this window.
     std::unique_ptr<CWindowPair> m_pWindowPair;
+    // Kept hidden between trace sessions, so that the next one shows at once,
+    // until the editor has been back for a while (m_traceReleaseTimer).
     std::unique_ptr<ITraceWindow> m_pTraceDlg;
+    QTimer m_traceReleaseTimer;
     CSurface m_image;
     std::unique_ptr<CCommandManager> m_pCommandManager;
     // Where the add dialog's files were chosen last in this run; empty

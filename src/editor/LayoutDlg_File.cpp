@@ -133,6 +133,10 @@ void CLayoutDlg::OpenReadableLayout(const CString& path)
 
 void CLayoutDlg::QueueTraceMenu()
 {
+    // Asked again while it is open (the desktop's shortcut pressed again):
+    // it closes.
+    if (m_bTracing && m_pTraceDlg && m_pTraceDlg->CloseTraceMenu())
+        return;
     m_outsideRequests.Post(QStringLiteral("trace-menu"), [this] { ShowTraceMenu(); });
 }
 

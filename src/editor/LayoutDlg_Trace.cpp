@@ -4,8 +4,13 @@
 #include "platform/UserInterface.h"
 #include "settings/ConfigDlg.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
+namespace {
+
+// How long the editor keeps the hidden overlay with its screen-sized
+// buffers for the next trace session, as the drag layers are kept.
+constexpr int kTraceReleaseMs = 60000;
+
+} // namespace
 
 void CLayoutDlg::SetTraceMode(bool bTrace)
 {
@@ -17,28 +22,27 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         if (m_bTracing)
             return;
         m_bTracing = true;
-        m_pTraceDlg.reset();
+        m_traceReleaseTimer.stop();
         hide();
         // The toolbar goes first, so that nothing of the editor stays
         // behind a message the overlay may show while it is made.
         if (m_pControllerDlg)
             m_pControllerDlg->Window()->hide();
-        if (m_makeTrace) {
+        if (!m_pTraceDlg && m_makeTrace)
             m_pTraceDlg = m_makeTrace(*this);
+        if (m_pTraceDlg)
             m_pTraceDlg->Create();
-        }
         return;
     }
     if (!m_bTracing)
         return;
     m_bTracing = false;
+    // Leaving may be asked from the overlay's own handlers (its tray icon,
+    // its menu); it only hides, and goes once the editor has been back a
+    // while.
     if (m_pTraceDlg) {
-        // Leaving may be asked from the overlay's own handlers (its tray icon,
-        // its menu); it goes away once they have returned.
-        m_pTraceDlg->Window()->hide();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [overlay = std::shared_ptr<ITraceWindow>(std::move(m_pTraceDlg))] {},
-            Qt::QueuedConnection);
+        m_pTraceDlg->Leave();
+        m_traceReleaseTimer.start(kTraceReleaseMs);
     }
     show();
     if (m_pControllerDlg)
@@ -49,20 +53,28 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
 
 void CLayoutDlg::ShowTraceMenu()
 {
-    if (m_pTraceDlg)
+    if (m_bTracing && m_pTraceDlg)
         m_pTraceDlg->ShowTraceMenu();
+}
+
+void CLayoutDlg::SetView(PointF offset, int zoom)
+{
+    m_pProject->m_ptOffset = offset;
+    // Draws, saves and shows the zoom on the toolbar.
+    SetZoom(zoom);
 }
 
 void CLayoutDlg::OnTraceShortcut(int id)
 {
-    if (m_pTraceDlg)
+    // The overlay kept between sessions hears them only while tracing.
+    if (m_bTracing && m_pTraceDlg)
         m_pTraceDlg->OnTraceShortcut(id);
 }
 
 void CLayoutDlg::SetTraceOpacity(int percent)
 {
     m_nTraceTrans = percent;
-    if (m_pTraceDlg)
+    if (m_bTracing && m_pTraceDlg)
         m_pTraceDlg->UpdateLayer();
     OnStateChanged();
 }

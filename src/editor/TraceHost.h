@@ -34,6 +34,7 @@ public:
     // marks; empty otherwise.
     virtual const CString& SaveFailure() const = 0;
     virtual int TraceOpacity() const = 0;
+    virtual bool IsTracing() const = 0;
     // The direct trace shortcuts, which the trace menu shows beside its items.
     virtual const TraceShortcuts& GetTraceShortcuts() const = 0;
 
@@ -41,6 +42,9 @@ public:
     virtual void SetTraceMode(bool bTrace) = 0;
     virtual void SetTraceOpacity(int percent) = 0;
     virtual void EndDialog(int result) = 0;
+    // The view as the adjust mode moves it (pan in pixels, zoom in
+    // percent): drawn and saved like any view change, no undo step.
+    virtual void SetView(PointF offset, int zoom) = 0;
 
     // Requests from outside, each in its turn among the others.
     virtual void QueueTraceMenu() = 0;

@@ -7,11 +7,18 @@ class QWidget;
 class ITraceWindow {
 public:
     virtual ~ITraceWindow() = default;
-    // Makes the overlay window: placed over the work area, drawn once,
-    // shown, with its tray icon.
+    // Shows the overlay at the start of a trace session: placed over the work
+    // area, drawn once, with its tray icon. The window and its buffers are
+    // made at the first session and kept for the next ones.
     virtual void Create() = 0;
-    // Opens the trace menu at the mouse position (nothing while it is open).
+    // Hides the overlay, its tray icon and its menu at the end of a session;
+    // it is kept for the next one.
+    virtual void Leave() = 0;
+    // Opens the trace menu where the user looks; closes it while it is open
+    // (the hotkey pressed again).
     virtual void ShowTraceMenu() = 0;
+    // Closes the trace menu; true when one was open.
+    virtual bool CloseTraceMenu() = 0;
     // Shows the overlay at the layout window's trace opacity again.
     virtual void UpdateLayer() = 0;
     // Runs the direct trace shortcut with the hotkey id.

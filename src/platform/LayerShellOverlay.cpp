@@ -52,6 +52,10 @@ const wl_output_listener kOutputListener = {
     [](void*, wl_output*, const char*) {},
 };
 
+const wl_buffer_listener kBufferListener = {
+    [](void* data, wl_buffer* buffer) { Self(data)->OnRelease(buffer); },
+};
+
 const zwlr_layer_surface_v1_listener kLayerListener = {
     [](void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t, uint32_t) { Self(data)->OnConfigure(serial); },
     [](void* data, zwlr_layer_surface_v1*) { Self(data)->OnClosed(); },
@@ -83,6 +87,7 @@ CLayerShellOverlay::~CLayerShellOverlay()
 {
     m_notifier.reset();
     DestroySurface();
+    DestroyBuffers();
     for (const auto& output : m_outputs)
         wl_output_destroy(output->output);
     if (m_layerShell)
@@ -145,7 +150,14 @@ void CLayerShellOverlay::MakeSurface()
     wl_region* nothing = wl_compositor_create_region(m_compositor);
     wl_surface_set_input_region(m_surface, nothing);
     wl_region_destroy(nothing);
+    m_layer = zwlr_layer_shell_v1_get_layer_surface(m_layerShell, m_surface, OutputFor(),
+                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);
+    zwlr_layer_surface_v1_add_listener(m_layer, &kLayerListener, this);
+    Map();
+}
 
+void CLayerShellOverlay::Map()
+{
     wl_output* output = OutputFor();
     int left = 0, top = 0;
     for (const auto& candidate : m_outputs) {
@@ -154,9 +166,7 @@ void CLayerShellOverlay::MakeSurface()
             top = m_rect.top - candidate->y;
         }
     }
-    m_layer = zwlr_layer_shell_v1_get_layer_surface(m_layerShell, m_surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
-                                                    kNamespace);
-    zwlr_layer_surface_v1_add_listener(m_layer, &kLayerListener, this);
+    // An unmapped layer surface starts afresh: everything is said again.
     zwlr_layer_surface_v1_set_size(m_layer, static_cast<uint32_t>(m_rect.Width()),
                                    static_cast<uint32_t>(m_rect.Height()));
     zwlr_layer_surface_v1_set_anchor(m_layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
@@ -167,6 +177,7 @@ void CLayerShellOverlay::MakeSurface()
     // no input region a panel below stays usable; nothing is reserved.
     zwlr_layer_surface_v1_set_exclusive_zone(m_layer, -1);
     zwlr_layer_surface_v1_set_keyboard_interactivity(m_layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    m_bShown = true;
     m_bConfigured = false;
     wl_surface_commit(m_surface);
     // The first buffer may only come after the first configure.
@@ -179,18 +190,16 @@ void CLayerShellOverlay::DestroySurface()
         zwlr_layer_surface_v1_destroy(m_layer);
     if (m_surface)
         wl_surface_destroy(m_surface);
-    if (m_buffer)
-        wl_buffer_destroy(m_buffer);
     m_layer = nullptr;
     m_surface = nullptr;
-    m_buffer = nullptr;
+    m_bShown = false;
     wl_display_flush(m_display);
 }
 
 void CLayerShellOverlay::OnConfigure(uint32_t serial)
 {
     zwlr_layer_surface_v1_ack_configure(m_layer, serial);
-    if (!m_bConfigured) {
+    if (!m_bConfigured && m_bShown) {
         m_bConfigured = true;
         Attach();
     }
@@ -202,10 +211,17 @@ void CLayerShellOverlay::OnClosed()
     DestroySurface();
 }
 
+void CLayerShellOverlay::OnRelease(wl_buffer* buffer)
+{
+    for (Buffer& kept : m_buffers)
+        if (kept.buffer == buffer)
+            kept.busy = false;
+}
+
 void CLayerShellOverlay::Present(int alpha)
 {
     m_nAlpha = alpha;
-    if (m_layer && m_bConfigured)
+    if (IsShown() && m_bConfigured)
         Attach();
 }
 
@@ -213,44 +229,91 @@ void CLayerShellOverlay::SetShown(bool shown)
 {
     if (shown == IsShown())
         return;
-    if (shown)
+    if (!shown) {
+        // Unmapped, not destroyed: surface and buffers wait for the next
+        // showing.
+        wl_surface_attach(m_surface, nullptr, 0, 0);
+        wl_surface_commit(m_surface);
+        m_bShown = false;
+        wl_display_flush(m_display);
+    } else if (m_layer) {
+        Map();
+    } else {
         MakeSurface();
-    else
-        DestroySurface();
+    }
 }
 
-void CLayerShellOverlay::Attach()
+bool CLayerShellOverlay::MakeBuffers()
 {
+    if (m_memory)
+        return true;
     const int width = m_pixels.width(), height = m_pixels.height();
     const int stride = width * 4;
-    const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    const size_t frame = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    const size_t size = 2 * frame;
     const int fd = memfd_create(kNamespace, MFD_CLOEXEC);
     if (fd < 0)
-        return;
+        return false;
     void* memory = MAP_FAILED;
     if (ftruncate(fd, static_cast<off_t>(size)) == 0)
         memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) {
         close(fd);
-        return;
+        return false;
     }
-    // ARGB8888 of wl_shm is premultiplied, in the byte order of Qt's.
-    QImage target(static_cast<uchar*>(memory), width, height, stride, QImage::Format_ARGB32_Premultiplied);
-    CopyAtOpacity(m_pixels, target, target.rect(), m_nAlpha);
     wl_shm_pool* pool = wl_shm_create_pool(m_shm, fd, static_cast<int32_t>(size));
-    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_ARGB8888);
+    for (int i = 0; i < 2; ++i) {
+        Buffer& kept = m_buffers[i];
+        kept.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(i * frame), width, height, stride,
+                                                WL_SHM_FORMAT_ARGB8888);
+        kept.pixels = static_cast<uchar*>(memory) + i * frame;
+        kept.busy = false;
+        wl_buffer_add_listener(kept.buffer, &kBufferListener, this);
+    }
     wl_shm_pool_destroy(pool);
-    munmap(memory, size);
     close(fd);
+    m_memory = memory;
+    m_nMemorySize = size;
+    return true;
+}
 
-    wl_surface_attach(m_surface, buffer, 0, 0);
+void CLayerShellOverlay::DestroyBuffers()
+{
+    for (Buffer& kept : m_buffers) {
+        if (kept.buffer)
+            wl_buffer_destroy(kept.buffer);
+        kept = Buffer{};
+    }
+    if (m_memory)
+        munmap(m_memory, m_nMemorySize);
+    m_memory = nullptr;
+    m_nMemorySize = 0;
+}
+
+void CLayerShellOverlay::Attach()
+{
+    if (!MakeBuffers())
+        return;
+    Buffer* free = nullptr;
+    for (int tries = 0; tries < 2 && !free; ++tries) {
+        for (Buffer& kept : m_buffers)
+            if (!kept.busy && !free)
+                free = &kept;
+        // Both held: the compositor releases one once it has the other's
+        // pixels.
+        if (!free && wl_display_roundtrip(m_display) < 0)
+            return;
+    }
+    if (!free)
+        return;
+    const int width = m_pixels.width(), height = m_pixels.height();
+    // ARGB8888 of wl_shm is premultiplied, in the byte order of Qt's.
+    QImage target(free->pixels, width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
+    CopyAtOpacity(m_pixels, target, target.rect(), m_nAlpha);
+    wl_surface_attach(m_surface, free->buffer, 0, 0);
     wl_surface_damage(m_surface, 0, 0, width, height);
     wl_surface_commit(m_surface);
-    // The compositor holds the pixels of the buffer it shows; the one shown
-    // before goes.
-    if (m_buffer)
-        wl_buffer_destroy(m_buffer);
-    m_buffer = buffer;
+    free->busy = true;
     wl_display_flush(m_display);
 }
 

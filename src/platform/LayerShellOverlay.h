@@ -29,7 +29,7 @@ public:
 
     void Present(int alpha) override;
     void SetShown(bool shown) override;
-    bool IsShown() const override { return m_layer != nullptr; }
+    bool IsShown() const override { return m_bShown && m_layer != nullptr; }
 
     // The wl_output events and the registry's announcements.
     struct Output {
@@ -42,14 +42,24 @@ public:
     void OnGlobal(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     void OnConfigure(uint32_t serial);
     void OnClosed();
+    void OnRelease(wl_buffer* buffer);
 
 private:
     CLayerShellOverlay(wl_display* display, const QImage& premultiplied, const Rect& rect);
     bool Bind();
     void MakeSurface();
+    // Asks for the surface's place and size and waits for the compositor's
+    // answer, whose configure shows the pixels.
+    void Map();
     void DestroySurface();
-    // A new buffer with the pixels at the alpha, attached and committed.
+    // The pixels at the alpha in a buffer the compositor does not hold,
+    // attached and committed.
     void Attach();
+    // The two buffers in one shared memory pool, made at the first showing
+    // and kept while the surface lives: showing it again costs no new
+    // memory.
+    bool MakeBuffers();
+    void DestroyBuffers();
     void Dispatch();
     wl_output* OutputFor() const;
 
@@ -65,6 +75,15 @@ private:
     std::vector<std::unique_ptr<Output>> m_outputs;
     wl_surface* m_surface = nullptr;
     zwlr_layer_surface_v1* m_layer = nullptr;
-    wl_buffer* m_buffer = nullptr;
+    struct Buffer {
+        wl_buffer* buffer = nullptr;
+        uchar* pixels = nullptr;
+        // The compositor holds it (attached and not yet released).
+        bool busy = false;
+    };
+    Buffer m_buffers[2];
+    void* m_memory = nullptr;
+    size_t m_nMemorySize = 0;
+    bool m_bShown = false;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

@@ -4,6 +4,7 @@
 #include "platform/KGlobalAccelHotKeyService.h"
 #include "platform/KeyboardFocus.h"
 #include "platform/MonitorSource.h"
+#include "platform/PointerPosition.h"
 #include "platform/PortalHotKeyService.h"
 #include "platform/QtMonitorSource.h"
 #include "platform/QtPlatformChoice.h"
@@ -15,9 +16,14 @@
 #include "platform/X11MonitorSource.h"
 #include "platform/X11WindowStacking.h"
 
+#include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 // The X11 backend's entry points: the X server's own services when Qt runs
 // on xcb, the portable ones on any other Qt platform (offscreen in tests).
@@ -70,6 +76,26 @@ void ChooseQtPlatform()
     // unless the user chose a Qt platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+std::optional<Point> KnownPointerPosition()
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection)
+        return std::nullopt;
+    if (IsWaylandSession()) {
+        // Over a native Wayland window XWayland puts its pointer on the root
+        // window, where no X11 window lies under it.
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
+        const bool overX11 = reply && reply->same_screen && reply->child != XCB_WINDOW_NONE;
+        free(reply);
+        if (!overX11)
+            return std::nullopt;
+    }
+    const QPoint pos = QCursor::pos();
+    return Point{pos.x(), pos.y()};
 }
 
 bool KeyboardLeavePending()

@@ -8,6 +8,7 @@
 #include "platform/KeyboardFocus.h"
 #include "platform/Matrix.h"
 #include "platform/OpacityCopy.h"
+#include "platform/PointerPosition.h"
 #include "platform/QtBridge.h"
 #include "platform/ScreenPixels.h"
 #include "platform/StatusNotifierHost.h"
@@ -20,9 +21,13 @@
 #include <QAction>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -53,6 +58,12 @@ void TellNoCompositorOnce()
 
 // How long a menu waits for the keyboard to leave the program at most.
 constexpr int kKeyboardLeaveWaitMs = 1000;
+// A menu left without a choice closes by itself: on desktops where it
+// cannot take the keyboard it would stay forever.
+constexpr int kMenuTimeoutMs = 10000;
+// The adjust mode's frame around the work area, in surface pixels.
+constexpr int kAdjustFrameWidth = 2;
+const QColor kAdjustFrameColour(0, 120, 215);
 
 } // namespace
 
@@ -80,27 +91,51 @@ CTraceDlg::~CTraceDlg() = default;
 void CTraceDlg::Create()
 {
     const Rect rc = m_pHost->WorkArea();
-    setGeometry(ToLogicalRect(rc));
-    m_image.Create(rc.Width(), rc.Height());
-    if (m_desktop.makeOverlaySurface)
-        m_pOverlaySurface = m_desktop.makeOverlaySurface(m_image.PremultipliedView(), rc);
-    // A native overlay surface is composited by the desktop itself.
-    m_bComposited = m_pOverlaySurface || m_desktop.hasCompositor();
+    // The window and its buffers are kept from the session before, unless
+    // the work area has changed since.
+    if (m_image.IsNull() || ToQRect(rc) != m_rcArea) {
+        m_pOverlaySurface.reset();
+        m_rcArea = ToQRect(rc);
+        setGeometry(ToLogicalRect(rc));
+        m_image.Create(rc.Width(), rc.Height());
+        m_nCopiedGeneration = 0;
+        if (m_desktop.makeOverlaySurface)
+            m_pOverlaySurface = m_desktop.makeOverlaySurface(m_image.PremultipliedView(), rc);
+        // A native overlay surface is composited by the desktop itself.
+        m_bComposited = m_pOverlaySurface || m_desktop.hasCompositor();
+    }
     if (!m_bComposited)
         TellNoCompositorOnce();
     RenderTrace();
-    if (!m_pOverlaySurface)
-        show();
+    ShowOverlay(true);
+    ShowTrayIcon();
+}
 
-    m_pTrayIcon = std::make_unique<QSystemTrayIcon>();
-    UpdateTrayIcon();
-    connect(m_pTrayIcon.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) { OnTrayNotify(reason); });
-    if (m_desktop.hasStatusNotifierHost && m_desktop.hasStatusNotifierHost()) {
-        m_pTrayMenu = std::make_unique<QMenu>();
-        RefreshTrayMenu();
+void CTraceDlg::Leave()
+{
+    CloseTraceMenu();
+    EndAdjust(true);
+    ShowOverlay(false);
+    if (m_pTrayIcon)
+        m_pTrayIcon->hide();
+}
+
+void CTraceDlg::ShowTrayIcon()
+{
+    if (!m_pTrayIcon) {
+        m_pTrayIcon = std::make_unique<QSystemTrayIcon>();
+        connect(m_pTrayIcon.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) { OnTrayNotify(reason); });
+    }
+    // The desktop's tray host may have come or gone since the last session.
+    const bool hostShowsMenu = m_desktop.hasStatusNotifierHost && m_desktop.hasStatusNotifierHost();
+    if (hostShowsMenu != (m_pTrayMenu != nullptr)) {
+        m_pTrayIcon->setContextMenu(nullptr);
+        m_pTrayMenu.reset(hostShowsMenu ? new QMenu : nullptr);
         m_pTrayIcon->setContextMenu(m_pTrayMenu.get());
     }
+    RefreshTrayMenu();
+    UpdateTrayIcon();
     m_pTrayIcon->show();
 }
 
@@ -109,7 +144,8 @@ void CTraceDlg::RefreshTrayMenu()
     if (!m_pTrayMenu)
         return;
     m_pTrayMenu->clear();
-    BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts());
+    BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts(),
+                   !m_pOverlaySurface);
     QList<QAction*> actions = m_pTrayMenu->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QAction* action = actions[i];
@@ -118,9 +154,9 @@ void CTraceDlg::RefreshTrayMenu()
             continue;
         }
         connect(action, &QAction::triggered, this, [this, command = action->data().toInt()] {
-            // Our own menu may be open over the overlay; the host's waits.
-            if (m_nMenuLock != 0)
-                return;
+            // The host's menu works while the program's own is open, which
+            // closes.
+            CloseTraceMenu();
             // The action goes with the menu's next filling; that waits until
             // its signal has returned.
             QMetaObject::invokeMethod(
@@ -154,10 +190,12 @@ bool CTraceDlg::IsOverlayShown() const
 
 void CTraceDlg::ShowOverlay(bool shown)
 {
-    if (m_pOverlaySurface)
-        m_pOverlaySurface->SetShown(shown);
-    else
-        setVisible(shown);
+    if (shown != IsOverlayShown()) {
+        if (m_pOverlaySurface)
+            m_pOverlaySurface->SetShown(shown);
+        else
+            setVisible(shown);
+    }
     UpdateTrayIcon();
 }
 
@@ -174,8 +212,20 @@ void CTraceDlg::RenderTrace()
     m_pImages->Update(m_pHost->Project(), view, m_image.GetWidth(), m_image.GetHeight(), m_pHost->Surface(),
                       m_pHost->ShownSheet());
     // Copied into the surface's own pixels, which a native overlay surface
-    // shows from where they were at its making.
-    m_pImages->CopyTo(m_image);
+    // shows from where they were at its making; a session after one without
+    // changes shows them as they are.
+    if (m_pImages->Generation() != m_nCopiedGeneration) {
+        m_pImages->CopyTo(m_image);
+        m_nCopiedGeneration = m_pImages->Generation();
+    }
+    if (m_adjust) {
+        QPainter painter(&m_image.Image());
+        const int inset = kAdjustFrameWidth / 2;
+        painter.setPen(QPen(kAdjustFrameColour, kAdjustFrameWidth));
+        painter.drawRect(m_image.Image().rect().adjusted(inset, inset, -inset, -inset));
+        // The frame is the surface's own; the next showing copies again.
+        m_nCopiedGeneration = 0;
+    }
     update();
     UpdateLayer();
 }
@@ -218,13 +268,19 @@ void CTraceDlg::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
         // The tray waits for this handler (over D-Bus, its host does), so the
         // menu runs after it has returned.
         QMetaObject::invokeMethod(
-            this, [this] { ShowTraceMenu(); }, Qt::QueuedConnection);
+            this, [this] { RequestTraceMenu(); }, Qt::QueuedConnection);
         break;
     default: break;
     }
 }
 
 void CTraceDlg::ShowTraceMenu()
+{
+    if (!CloseTraceMenu())
+        RequestTraceMenu();
+}
+
+void CTraceDlg::RequestTraceMenu()
 {
     if (m_nMenuLock != 0 || m_menuWait.isActive())
         return;
@@ -236,19 +292,45 @@ void CTraceDlg::ShowTraceMenu()
 
 void CTraceDlg::RunTraceMenu()
 {
-    if (m_nMenuLock != 0)
+    // A menu asked for before the session ended opens no more.
+    if (m_nMenuLock != 0 || !m_pHost->IsTracing())
         return;
+    // The menu needs the mouse and the keyboard the mode holds.
+    EndAdjust(true);
     ++m_nMenuLock;
-    const QPoint cursor = QCursor::pos();
     int command = 0;
     {
         QMenu menu(this);
-        BuildTraceMenu(menu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts());
-        if (const QAction* chosen = menu.exec(cursor))
+        BuildTraceMenu(menu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts(),
+                       !m_pOverlaySurface);
+        m_pOpenMenu = &menu;
+        const std::optional<Point> pointer = m_desktop.pointer ? m_desktop.pointer() : std::nullopt;
+        const QPoint at = TraceMenuPlace(pointer ? std::optional<QPoint>(QPoint(pointer->X, pointer->Y)) : std::nullopt,
+                                         ToLogicalRect(m_pHost->WorkArea()), menu.sizeHint());
+        const auto timeout = [self = QPointer<CTraceDlg>(this), serial = ++m_nMenuSerial] {
+            // Only this menu: a request waiting meanwhile stays.
+            if (self && self->m_nMenuSerial == serial && self->m_pOpenMenu)
+                self->m_pOpenMenu->close();
+        };
+        if (m_desktop.after)
+            m_desktop.after(kMenuTimeoutMs, timeout);
+        else
+            QTimer::singleShot(kMenuTimeoutMs, this, timeout);
+        if (const QAction* chosen = menu.exec(at))
             command = chosen->data().toInt();
+        m_pOpenMenu = nullptr;
     }
     --m_nMenuLock;
     OnCommand(command);
+}
+
+bool CTraceDlg::CloseTraceMenu()
+{
+    m_menuWait.stop();
+    if (!m_pOpenMenu)
+        return false;
+    m_pOpenMenu->close();
+    return true;
 }
 
 void CTraceDlg::OnCommand(int command)
@@ -261,6 +343,7 @@ void CTraceDlg::OnCommand(int command)
     case ID_TRACE_EDITLAYOUT: OnEditLayout(); break;
     case ID_TRACE_DISABLE: OnDisable(); break;
     case ID_TRACE_EXIT: OnExitApp(); break;
+    case ID_TRACE_ADJUST: OnAdjust(); break;
     default: break; // cancel, or the menu was dismissed
     }
 }
@@ -304,6 +387,114 @@ void CTraceDlg::OnExitApp()
     m_pHost->EndDialog(IDOK);
 }
 
+void CTraceDlg::OnAdjust()
+{
+    if (m_adjust || m_pOverlaySurface || m_image.IsNull())
+        return;
+    ShowOverlay(true);
+    const CProject& project = m_pHost->Project();
+    m_adjust.emplace(project.m_ptOffset, project.m_nZoom, m_image.GetWidth(), m_image.GetHeight());
+    m_nWheelRemainder = 0;
+    TakeInput(true);
+    RenderTrace();
+}
+
+void CTraceDlg::EndAdjust(bool keep)
+{
+    if (!m_adjust)
+        return;
+    const CTraceAdjust adjust = *m_adjust;
+    m_adjust.reset();
+    m_ptAdjustDrag.reset();
+    TakeInput(false);
+    // The editor draws the view and saves it.
+    if (keep)
+        m_pHost->SetView(adjust.Offset(), adjust.Zoom());
+    else
+        m_pHost->SetView(adjust.StartOffset(), adjust.StartZoom());
+    RenderTrace();
+}
+
+void CTraceDlg::ShowAdjustedView()
+{
+    m_pHost->SetView(m_adjust->Offset(), m_adjust->Zoom());
+    RenderTrace();
+}
+
+void CTraceDlg::TakeInput(bool take)
+{
+    // On X11 the window's input shape follows the flag.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, !take);
+    if (take) {
+        grabMouse(Qt::SizeAllCursor);
+        grabKeyboard();
+    } else {
+        releaseMouse();
+        releaseKeyboard();
+    }
+}
+
+PointF CTraceDlg::SurfacePoint(const QPointF& position) const
+{
+    const auto ratio = static_cast<float>(devicePixelRatioF());
+    return {static_cast<float>(position.x()) * ratio, static_cast<float>(position.y()) * ratio};
+}
+
+void CTraceDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_adjust)
+        return;
+    if (event->button() == Qt::RightButton)
+        EndAdjust(true);
+    else if (event->button() == Qt::LeftButton)
+        m_ptAdjustDrag = SurfacePoint(event->position());
+}
+
+void CTraceDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_adjust || !m_ptAdjustDrag)
+        return;
+    const PointF at = SurfacePoint(event->position());
+    m_adjust->Move(at.X - m_ptAdjustDrag->X, at.Y - m_ptAdjustDrag->Y);
+    m_ptAdjustDrag = at;
+    ShowAdjustedView();
+}
+
+void CTraceDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_ptAdjustDrag.reset();
+}
+
+void CTraceDlg::wheelEvent(QWheelEvent* event)
+{
+    if (!m_adjust)
+        return;
+    m_nWheelRemainder += event->angleDelta().y();
+    const int notches = m_nWheelRemainder / QWheelEvent::DefaultDeltasPerStep;
+    m_nWheelRemainder -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches == 0)
+        return;
+    m_adjust->ZoomAbout(notches, SurfacePoint(event->position()));
+    ShowAdjustedView();
+}
+
+void CTraceDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_adjust)
+        return;
+    switch (event->key()) {
+    case Qt::Key_Escape: EndAdjust(false); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: EndAdjust(true); break;
+    default:
+        if (m_adjust->MoveByKey(event->key(), event->modifiers().testFlag(Qt::ShiftModifier)))
+            ShowAdjustedView();
+        break;
+    }
+}
+
 void AddTraceParts(CLayoutParts& parts, const CTraceDlg::Desktop& desktop, std::shared_ptr<CTraceImageCache> images)
 {
     parts.makeTrace = [desktop, images](ITraceHost& host) -> std::unique_ptr<ITraceWindow> {
@@ -323,6 +514,8 @@ void AddTraceParts(CLayoutParts& parts, const CTraceDlg::Desktop& desktop, std::
 
 void AddTraceParts(CLayoutParts& parts)
 {
-    AddTraceParts(parts, CTraceDlg::Desktop{HasCompositingManager, HasStatusNotifierHost, CreateLayerShellOverlay},
+    AddTraceParts(parts,
+                  CTraceDlg::Desktop{
+                      HasCompositingManager, HasStatusNotifierHost, CreateLayerShellOverlay, KnownPointerPosition, {}},
                   std::make_shared<CTraceImageCache>());
 }

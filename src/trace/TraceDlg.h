@@ -5,7 +5,9 @@
 #include "editor/TraceWindow.h"
 #include "platform/OverlaySurface.h"
 #include "platform/Surface.h"
+#include "trace/TraceAdjust.h"
 
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -36,6 +38,12 @@ public:
         // A native overlay surface for the premultiplied pixels over the
         // screen rectangle, or null (see OverlaySurface.h).
         std::function<std::unique_ptr<IOverlaySurface>(const QImage&, const Rect&)> makeOverlaySurface;
+        // Where the pointer is, where the program can know (see
+        // PointerPosition.h); unset, it is not known.
+        std::function<std::optional<Point>()> pointer;
+        // Runs the work after the time (milliseconds) from the event loop;
+        // unset, a timer does.
+        std::function<void(int, std::function<void()>)> after;
     };
 
     // The image cache is shared with the editor, which keeps it ready; a
@@ -45,11 +53,17 @@ public:
 
     // Places the window over the work area of the layout window's monitor
     // entry, draws it, shows it and adds the tray icon. Without a compositing
-    // manager the user is told once per run why it is not see-through.
+    // manager the user is told once per run why it is not see-through. The
+    // window, the surface and the native overlay surface are made at the
+    // first session and shown again at the next.
     void Create() override;
-    // Runs the trace menu at the mouse position and then the chosen command;
-    // does nothing while the menu is open or about to open already.
+    void Leave() override;
+    // Runs the trace menu where the user looks (see TraceMenuPlace) and then
+    // the chosen command; closes it while it is open. It takes the keyboard
+    // and closes on Escape, on a click outside it and after 10 s without a
+    // choice.
     void ShowTraceMenu() override;
+    bool CloseTraceMenu() override;
     QWidget* Window() override { return this; }
 
     // Brings the pictures' image up to date, copies it into the surface
@@ -73,6 +87,15 @@ public:
     void OnTraceOpacity(int command);
     void OnDisable();
     void OnExitApp();
+    // "位置合わせ": the overlay takes the mouse and the keyboard and shows a
+    // thin frame around the work area; a drag moves the view, the wheel
+    // zooms about the pointer, the arrow keys move it by one pixel (Shift:
+    // ten). Enter or the right button keep the view (saved with the layout
+    // like any view change), Escape puts it back. Not where a native overlay
+    // surface shows the pictures.
+    void OnAdjust();
+    void EndAdjust(bool keep);
+    bool IsAdjusting() const { return m_adjust.has_value(); }
 
     CSurface m_image;
     ITraceHost* m_pHost;
@@ -83,14 +106,32 @@ public:
     // The native overlay surface, when the desktop gave one.
     std::unique_ptr<IOverlaySurface> m_pOverlaySurface;
     int m_nMenuLock = 0;
+    // The trace menu while it is open, and the count of menus opened.
+    QPointer<QMenu> m_pOpenMenu;
+    int m_nMenuSerial = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Opens the menu unless it is open or about to open already.
+    void RequestTraceMenu();
     void RunTraceMenu();
+    void ShowTrayIcon();
     void OnCommand(int command);
     void ShowOverlay(bool shown);
+    // Whether the window takes the mouse and the keyboard, or lets both
+    // through to the windows below.
+    void TakeInput(bool take);
+    // Gives the adjust mode's view to the editor and shows it.
+    void ShowAdjustedView();
+    // A point of the window in the surface's pixels.
+    PointF SurfacePoint(const QPointF& position) const;
     // Fills the tray's menu again with the current check marks.
     void RefreshTrayMenu();
     // The tray icon's picture (faded while the pictures are hidden) and its
@@ -99,6 +140,15 @@ private:
     void UpdateTrayIcon();
 
     Desktop m_desktop;
+    // The adjust mode while it runs, where its drag was last, and wheel
+    // turns short of a notch.
+    std::optional<CTraceAdjust> m_adjust;
+    std::optional<PointF> m_ptAdjustDrag;
+    int m_nWheelRemainder = 0;
+    // The image cache's generation that the surface holds a copy of.
+    uint64_t m_nCopiedGeneration = 0;
+    // The work area the surface was made for.
+    QRect m_rcArea;
     std::shared_ptr<CTraceImageCache> m_pImages;
     // Runs a menu asked for while the keyboard was leaving the program.
     QTimer m_menuWait;

@@ -25,6 +25,7 @@ bool CTraceImageCache::Update(const CProject& project, const CMatrix& view, int 
     const QRect all(0, 0, width, height);
     if (m_image.IsNull() || m_image.GetWidth() != width || m_image.GetHeight() != height) {
         m_state.reset();
+        ++m_nGeneration;
         if (!m_image.Create(width, height))
             return true;
     }
@@ -61,6 +62,7 @@ bool CTraceImageCache::Update(const CProject& project, const CMatrix& view, int 
     else
         DrawTraceRegion(m_image, project, view, *m_state, drawn);
     m_pending -= next;
+    ++m_nGeneration;
     return m_pending.isEmpty();
 }
 

@@ -32,6 +32,9 @@ public:
     // Copies the image into the target's own pixels, when both have the
     // same size; clears the target otherwise.
     void CopyTo(CSurface& target) const;
+    // Changes whenever the image's pixels do, so that a copy of them need
+    // not be made again.
+    uint64_t Generation() const { return m_nGeneration; }
 
 private:
     CSurface m_image;
@@ -39,4 +42,5 @@ private:
     // yet; no state when it shows nothing yet.
     std::optional<CSheetState> m_state;
     QRegion m_pending;
+    uint64_t m_nGeneration = 1;
 };

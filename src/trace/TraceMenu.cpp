@@ -46,7 +46,7 @@ void Check(QAction* action)
 
 } // namespace
 
-void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const TraceShortcuts& shortcuts)
+void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const TraceShortcuts& shortcuts, bool adjustable)
 {
     AddCommand(
         menu,
@@ -72,4 +72,13 @@ void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const Trace
     AddCommand(menu, ToQString(TrText("CTraceDlg", "キャンセル(&C)")), IDCANCEL);
     menu.addSeparator();
     AddCommand(menu, ToQString(TrText("CTraceDlg", "終了(&X)")), ID_TRACE_EXIT);
+    menu.addSeparator();
+    AddCommand(menu, ToQString(TrText("CTraceDlg", "位置合わせ")), ID_TRACE_ADJUST)->setEnabled(adjustable);
+}
+
+QPoint TraceMenuPlace(const std::optional<QPoint>& pointer, const QRect& workArea, const QSize& menu)
+{
+    if (pointer)
+        return *pointer;
+    return workArea.topLeft() + QPoint((workArea.width() - menu.width()) / 2, (workArea.height() - menu.height()) / 2);
 }

@@ -261,18 +261,34 @@ TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
     EnterTrace();
     ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
     ASSERT_TRUE(WaitFor([&] { return bar.Items().size() == 1; })) << "no tray icon";
-    const QString item = bar.Items()[0];
+    QString item = bar.Items()[0];
     ASSERT_NE(CStandInTrayHost::MenuPath(item), QStringLiteral("/NO_DBUSMENU"));
 
     // The bar's menu: the trace menu; its opacity entry changes the overlay
     // and its first entry returns to the editor.
     ASSERT_TRUE(CStandInTrayHost::Click(item, QStringLiteral("60%")));
     EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(60); }));
-    ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"レイアウト編集(")));
-    EXPECT_TRUE(WaitFor([] {
-        const QImage shot = Screenshot();
-        return !shot.isNull() && Near(shot.pixel(kEmpty), 204, 204, 204, 0);
-    })) << "the editor did not come back";
+    const auto backToTheEditor = [&] {
+        ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"レイアウト編集(")));
+        EXPECT_TRUE(WaitFor([] {
+            const QImage shot = Screenshot();
+            return !shot.isNull() && Near(shot.pixel(kEmpty), 204, 204, 204, 0);
+        })) << "the editor did not come back";
+    };
+    backToTheEditor();
+    // The kept layer surface shows again at the next session, and its
+    // "無効(" hides and shows it. The icon comes again as a new item.
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(60); })) << "the overlay did not show again";
+    ASSERT_TRUE(WaitFor([&] {
+        const QStringList items = bar.Items();
+        return !items.isEmpty() && !CStandInTrayHost::MenuPath(item = items.last()).isEmpty();
+    })) << "no tray icon again";
+    ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"無効(")));
+    EXPECT_TRUE(WaitFor([] { return !ShowsTraceAt(60); }));
+    ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"無効(")));
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(60); }));
+    backToTheEditor();
     EXPECT_EQ(app->Terminate(), 0);
 }
 

@@ -331,13 +331,19 @@ TEST_F(TraceDesktopTest, SessionBusMethodOpensTheMenuOnlyWhileTracing)
 
     EnterTrace();
     ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
-    PointAt(kMenuPoint);
-    ASSERT_TRUE(CallShowTraceMenu()); // answered at once, the menu still open
-    EXPECT_TRUE(WaitFor([] { return MenuShown(true); }));
-    EXPECT_TRUE(CallShowTraceMenu());
-    Key(QStringLiteral("Escape"));
-    EXPECT_TRUE(WaitFor([] { return MenuShown(false); }));
-    EXPECT_TRUE(ShowsTraceAt(40));
+    // It closes on Escape, on a click outside it, and on the call again
+    // (the desktop's shortcut pressed again).
+    const std::function<void()> closings[] = {[] { Key(QStringLiteral("Escape")); },
+                                              [] { ClickAt(QPoint(900, 200), 1); },
+                                              [] { EXPECT_TRUE(CallShowTraceMenu()); }};
+    for (const std::function<void()>& close : closings) {
+        PointAt(kMenuPoint);
+        ASSERT_TRUE(CallShowTraceMenu()); // answered at once, the menu still open
+        ASSERT_TRUE(WaitFor([] { return MenuShown(true); }));
+        close();
+        EXPECT_TRUE(WaitFor([] { return MenuShown(false); }));
+        EXPECT_TRUE(ShowsTraceAt(40));
+    }
     EXPECT_EQ(app->Terminate(), 0);
 }
 
@@ -417,4 +423,51 @@ TEST_F(TraceDesktopTest, StatusNotifierItemButtonsWhereTheDesktopOffersThem)
     ASSERT_TRUE(press("Activate"));
     EXPECT_TRUE(WaitFor([] { return EditorShown(); }));
     EXPECT_EQ(app->Terminate(), 0);
+}
+
+// "位置合わせ": the overlay takes the mouse, a drag moves the pictures, Enter
+// keeps the view (which the layout saves), Escape puts it back.
+TEST_F(TraceDesktopTest, AdjustModeMovesTheViewByADrag)
+{
+    Start();
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
+    // The picture's red and blue halves over the black background, moved by
+    // the distance from where they were.
+    const auto movedBy = [](int dx, int dy) {
+        const QImage shot = Screenshot();
+        const QPoint by(dx, dy);
+        return !shot.isNull() && Near(shot.pixel(kRedOverBlack + by), Blend(255, 255, 0, 40), 0, 0, 3) &&
+               Near(shot.pixel(kBlueOverBlack + by), 0, 0, Blend(128, 128, 0, 40), 3);
+    };
+    const auto adjust = [] {
+        PointAt(kMenuPoint);
+        ASSERT_TRUE(CallShowTraceMenu());
+        ASSERT_TRUE(WaitFor([] { return MenuShown(true); }));
+        Key(QStringLiteral("Up Return")); // the last item
+        // The thin frame along the work area's left edge.
+        ASSERT_TRUE(WaitFor([] {
+            const QImage shot = Screenshot();
+            return !shot.isNull() && Near(shot.pixel(0, kCy), 0, Blend(120, 255, 0, 40), Blend(215, 255, 0, 40), 3);
+        }));
+    };
+    adjust();
+    Drag(kCx + 200, kCy - 150, kCx + 300, kCy - 100);
+    ASSERT_TRUE(WaitFor([&] { return movedBy(100, 50); }));
+    EXPECT_FALSE(movedBy(0, 0));
+    Key(QStringLiteral("Return"));
+    EXPECT_TRUE(WaitFor([] { return Near(Screenshot().pixel(0, kCy), 0, 0, 0, 2); }));
+    EXPECT_TRUE(movedBy(100, 50));
+    // The overlay lets clicks through again.
+    ClickAt(kRedOverWhite, 1);
+    EXPECT_TRUE(WaitFor([&] { return Clicks().find("press 560 344 1\n") != std::string::npos; })) << Clicks();
+
+    adjust();
+    Drag(kCx + 200, kCy - 150, kCx + 100, kCy - 200);
+    ASSERT_TRUE(WaitFor([&] { return movedBy(0, 0); }));
+    Key(QStringLiteral("Escape"));
+    EXPECT_TRUE(WaitFor([&] { return movedBy(100, 50); }));
+    EXPECT_EQ(app->Terminate(), 0);
+    // The view reached the Default layout.
+    EXPECT_NE(ReadBytes(home.DefaultLayoutPath()), stored);
 }

@@ -14,8 +14,10 @@
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 #include "support/WindowPixels.h"
+#include "trace/TraceAdjust.h"
 #include "trace/TraceDBusService.h"
 #include "trace/TraceImageCache.h"
+#include "trace/TraceMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,10 @@ protected:
                                                                 .arg(pixels.pixel(0, 0), 8, 16, QChar('0')));
                                        surfaceBits = pixels.constBits();
                                        return surface;
+                                   },
+                                   [this] { return pointer; },
+                                   [this](int ms, std::function<void()> work) {
+                                       timers.push_back({ms, work});
                                    }};
         AddTraceParts(parts, desktop, images);
         layout = std::make_unique<CLayoutDlg>(parts);
@@ -223,6 +229,10 @@ protected:
     bool nativeOverlay = false;
     QStringList surfaceLog;
     const uchar* surfaceBits = nullptr;
+    // Where the desktop says the pointer is, and the work it was asked to
+    // run later (milliseconds, work), which the tests run when they like.
+    std::optional<Point> pointer;
+    std::vector<std::pair<int, std::function<void()>>> timers;
     std::shared_ptr<CTraceImageCache> images = std::make_shared<CTraceImageCache>();
     std::unique_ptr<CLayoutDlg> layout;
 };
@@ -301,7 +311,7 @@ TEST_F(TraceDlgTest, MenuTextsAndOrder)
             Texts(menu),
             (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator, QString::fromUtf16(u"不透明度(&T)"),
                          kSeparator, QString::fromUtf16(u"無効(&D)"), kSeparator, QString::fromUtf16(u"キャンセル(&C)"),
-                         kSeparator, QString::fromUtf16(u"終了(&X)")}));
+                         kSeparator, QString::fromUtf16(u"終了(&X)"), kSeparator, QString::fromUtf16(u"位置合わせ")}));
         ASSERT_NE(OpacityMenu(menu), nullptr);
         EXPECT_EQ(Texts(*OpacityMenu(menu)),
                   (QStringList{"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"}));
@@ -471,23 +481,65 @@ TEST_F(TraceDlgTest, CancelAndADismissedMenuChangeNothing)
     EXPECT_EQ(overlay->m_nMenuLock, 0);
 }
 
+// Leaving hides the overlay and its tray icon and keeps them, with their
+// buffers, for the next session, until the editor has been back a minute.
 TEST_F(TraceDlgTest, EditLayoutAndTheTrayLeftButtonReturnToTheEditor)
 {
-    MakeLayout();
-    for (const bool fromMenu : {true, false}) {
-        SCOPED_TRACE(fromMenu);
-        CTraceDlg* overlay = EnterTrace();
-        QPointer<CTraceDlg> alive(overlay);
-        if (fromMenu)
-            Choose(Qt::Key_L);
-        else
-            overlay->OnTrayNotify(QSystemTrayIcon::Trigger);
-        EXPECT_FALSE(layout->IsTracing());
-        EXPECT_TRUE(layout->isVisible());
-        EXPECT_EQ(layout->TraceWindow(), nullptr);
-        EXPECT_FALSE(alive && alive->isVisible());
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(alive.isNull()); // and its tray icon with it
+    for (const bool native : {false, true}) {
+        SCOPED_TRACE(native ? "native overlay surface" : "overlay window");
+        nativeOverlay = native;
+        surfaceLog.clear();
+        MakeLayout();
+        QPointer<CTraceDlg> first;
+        const uchar* pixels = nullptr;
+        for (const bool fromMenu : {true, false}) {
+            SCOPED_TRACE(fromMenu);
+            CTraceDlg* overlay = EnterTrace();
+            ASSERT_NE(overlay, nullptr);
+            EXPECT_TRUE(overlay->IsOverlayShown());
+            EXPECT_TRUE(overlay->m_pTrayIcon->isVisible());
+            if (!first) {
+                first = overlay;
+                pixels = overlay->m_image.Image().constBits();
+            }
+            // The same overlay with the same pixels.
+            EXPECT_EQ(overlay, first.data());
+            EXPECT_EQ(overlay->m_image.Image().constBits(), pixels);
+            if (!native)
+                ExpectShownAt(*overlay, 102);
+            if (fromMenu)
+                Choose(Qt::Key_L);
+            else
+                overlay->OnTrayNotify(QSystemTrayIcon::Trigger);
+            EXPECT_FALSE(layout->IsTracing());
+            EXPECT_TRUE(layout->isVisible());
+            EXPECT_EQ(layout->TraceWindow(), nullptr);
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(first.isNull());
+            EXPECT_FALSE(first->isVisible());
+            EXPECT_FALSE(first->IsOverlayShown());
+            EXPECT_FALSE(first->m_pTrayIcon->isVisible());
+            // The shortcut for the pictures does not show the kept overlay.
+            layout->OnTraceShortcut(kToggleOverlayHotKeyId);
+            EXPECT_FALSE(first->IsOverlayShown());
+        }
+        if (native) {
+            EXPECT_EQ(surfaceLog.filter(QStringLiteral("made")).size(), 1) << surfaceLog.join('|').toStdString();
+        }
+        // A minute in the editor frees it all.
+        auto* release = layout->findChild<QTimer*>(QStringLiteral("traceRelease"));
+        ASSERT_NE(release, nullptr);
+        EXPECT_TRUE(release->isActive());
+        EXPECT_EQ(release->interval(), 60000);
+        release->setInterval(0);
+        release->start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+        // The next session makes a new one.
+        CTraceDlg* again = EnterTrace();
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->IsOverlayShown());
+        EXPECT_FALSE(release->isActive());
+        layout.reset();
     }
 }
 
@@ -498,9 +550,7 @@ TEST_F(TraceDlgTest, OpenMenuGuardsAgainstASecondMenuAndTheTrayLeftButton)
     CTraceDBusService service(*layout);
     WithMenu([&](QMenu& menu) {
         EXPECT_EQ(overlay->m_nMenuLock, 1);
-        overlay->ShowTraceMenu(); // the hotkey: returns at once
         overlay->OnTrayNotify(QSystemTrayIcon::Context);
-        service.OnShowMenuMessage();
         QCoreApplication::processEvents();
         EXPECT_EQ(ActiveMenu(), &menu);
         overlay->OnTrayNotify(QSystemTrayIcon::Trigger);
@@ -512,6 +562,92 @@ TEST_F(TraceDlgTest, OpenMenuGuardsAgainstASecondMenuAndTheTrayLeftButton)
     EXPECT_EQ(ActiveMenu(), nullptr);
     EXPECT_TRUE(layout->IsTracing());
     EXPECT_EQ(Overlay(), overlay);
+}
+
+// The hotkey, or the session-bus method that desktop shortcuts call,
+// pressed again while the menu is open closes it; it opens again after.
+TEST_F(TraceDlgTest, TheHotKeyOrTheBusMethodAgainClosesTheMenu)
+{
+    MakeLayout();
+    CTraceDlg* overlay = EnterTrace();
+    CTraceDBusService service(*layout);
+    const std::function<void()> again[] = {[&] { layout->ShowTraceMenu(); }, [&] { service.OnShowMenuMessage(); }};
+    for (const std::function<void()>& press : again) {
+        bool open = false, closed = false;
+        QTimer::singleShot(0, [&] {
+            open = ActiveMenu() != nullptr;
+            press();
+            QTimer::singleShot(0, [&] { closed = ActiveMenu() == nullptr; });
+        });
+        overlay->ShowTraceMenu();
+        EXPECT_TRUE(open);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(overlay->m_nMenuLock, 0);
+        EXPECT_EQ(ActiveMenu(), nullptr);
+        EXPECT_TRUE(layout->IsTracing());
+    }
+    // Closed, it opens again.
+    WithMenu([&](QMenu&) { EXPECT_EQ(overlay->m_nMenuLock, 1); });
+}
+
+// At the pointer where the desktop tells where it is, else centred in the
+// traced work area; in both cases once at a time.
+TEST_F(TraceDlgTest, TheMenuOpensAtAKnownPointerElseAtTheWorkAreasCentre)
+{
+    const QRect area(100, 50, 600, 400);
+    const QSize size(120, 200);
+    EXPECT_EQ(TraceMenuPlace(QPoint(30, 40), area, size), QPoint(30, 40));
+    EXPECT_EQ(TraceMenuPlace(std::nullopt, area, size), QPoint(340, 150));
+
+    MakeLayout();
+    EnterTrace();
+    const struct {
+        std::optional<Point> pointer;
+        bool atPointer;
+    } cases[] = {{Point{150, 120}, true}, {std::nullopt, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.atPointer);
+        pointer = c.pointer;
+        WithMenu([&](QMenu& menu) {
+            const QRect screen = layout->geometry();
+            const QPoint expected =
+                c.atPointer ? QPoint(150, 120) : screen.center() - QPoint(menu.width() / 2, menu.height() / 2);
+            EXPECT_LE((menu.pos() - expected).manhattanLength(), 4) << menu.pos().x() << "," << menu.pos().y();
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                                    [](const QWidget* w) { return qobject_cast<const QMenu*>(w) && w->isVisible(); }),
+                      1);
+        });
+    }
+}
+
+// Ten seconds without a choice close the menu; the time of a menu closed
+// before does not close the next one.
+TEST_F(TraceDlgTest, TenSecondsWithoutAChoiceCloseTheMenu)
+{
+    MakeLayout();
+    CTraceDlg* overlay = EnterTrace();
+    bool closedByTime = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_EQ(timers.size(), 1u);
+        EXPECT_EQ(timers[0].first, 10000);
+        ASSERT_NE(ActiveMenu(), nullptr);
+        timers[0].second();
+        QTimer::singleShot(0, [&] { closedByTime = ActiveMenu() == nullptr; });
+    });
+    overlay->ShowTraceMenu();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(closedByTime);
+    EXPECT_EQ(overlay->m_nMenuLock, 0);
+    EXPECT_TRUE(layout->IsTracing());
+
+    WithMenu([&](QMenu& menu) {
+        ASSERT_EQ(timers.size(), 2u);
+        timers[0].second(); // the first menu's time
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ActiveMenu(), &menu);
+    });
 }
 
 TEST_F(TraceDlgTest, TrayRightButtonAndTheMessageInterfaceOpenTheMenuAfterTheirCaller)
@@ -641,10 +777,11 @@ TEST_F(TraceDlgTest, TrayHostsOfStatusNotifierItemsGetTheTraceMenuAsTheIconsOwn)
     EnterTrace();
     QMenu* menu = Overlay()->m_pTrayIcon->contextMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(Texts(*menu),
-              (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator, QString::fromUtf16(u"不透明度(&T)"),
-                           kSeparator, QString::fromUtf16(u"無効(&D)"), kSeparator,
-                           QString::fromUtf16(u"キャンセル(&C)"), kSeparator, QString::fromUtf16(u"終了(&X)")}));
+    EXPECT_EQ(
+        Texts(*menu),
+        (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator, QString::fromUtf16(u"不透明度(&T)"),
+                     kSeparator, QString::fromUtf16(u"無効(&D)"), kSeparator, QString::fromUtf16(u"キャンセル(&C)"),
+                     kSeparator, QString::fromUtf16(u"終了(&X)"), kSeparator, QString::fromUtf16(u"位置合わせ")}));
     EXPECT_EQ(Checked(*OpacityMenu(*menu)), QStringList{"40%"});
 
     // Its items run the trace menu's commands, and its check marks follow.
@@ -658,12 +795,12 @@ TEST_F(TraceDlgTest, TrayHostsOfStatusNotifierItemsGetTheTraceMenuAsTheIconsOwn)
     TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)"));
     EXPECT_TRUE(Overlay()->isVisible());
 
-    // While the program's own menu is open, the host's does nothing.
+    // While the program's own menu is open, the host's still works, and the
+    // program's closes.
     WithMenu([&](QMenu&) {
         TriggerInTrayMenu(QString::fromUtf16(u"レイアウト編集(&L)"));
-        EXPECT_TRUE(layout->IsTracing());
+        EXPECT_EQ(ActiveMenu(), nullptr);
     });
-    TriggerInTrayMenu(QString::fromUtf16(u"レイアウト編集(&L)"));
     EXPECT_FALSE(layout->IsTracing());
     EXPECT_TRUE(layout->isVisible());
 }
@@ -692,4 +829,90 @@ TEST_F(TraceDlgTest, ANativeOverlaySurfaceShowsThePicturesInsteadOfTheWindow)
     EXPECT_FALSE(overlay->isVisible());
     layout->SetTraceMode(false);
     EXPECT_TRUE(layout->isVisible());
+}
+
+// The adjust mode's arithmetic: moves, zooms about a point, arrow keys,
+// and the view it started from.
+TEST(TraceAdjustTest, MovesZoomsAndKeepsTheViewItStartedFrom)
+{
+    CTraceAdjust adjust({5.0f, -3.0f}, 100, 800, 600);
+    adjust.Move(12.0f, -7.5f);
+    EXPECT_EQ(adjust.Offset(), (PointF{17.0f, -10.5f}));
+    const struct {
+        int key;
+        bool shift;
+        PointF moved;
+    } keys[] = {{Qt::Key_Left, false, {-1, 0}},
+                {Qt::Key_Right, true, {10, 0}},
+                {Qt::Key_Up, false, {0, -1}},
+                {Qt::Key_Down, true, {0, 10}}};
+    for (const auto& k : keys) {
+        const PointF was = adjust.Offset();
+        EXPECT_TRUE(adjust.MoveByKey(k.key, k.shift));
+        EXPECT_EQ(adjust.Offset(), (PointF{was.X + k.moved.X, was.Y + k.moved.Y})) << k.key;
+    }
+    EXPECT_FALSE(adjust.MoveByKey(Qt::Key_A, false));
+
+    // The layout point under the window point stays there.
+    const PointF at{600.0f, 100.0f};
+    const auto layoutPoint = [&] {
+        const float scale = adjust.Zoom() / 100.0f;
+        return PointF{(at.X - 400.0f - adjust.Offset().X) / scale, (at.Y - 300.0f - adjust.Offset().Y) / scale};
+    };
+    const PointF before = layoutPoint();
+    adjust.ZoomAbout(2, at);
+    EXPECT_GT(adjust.Zoom(), 100);
+    EXPECT_NEAR(layoutPoint().X, before.X, 0.01);
+    EXPECT_NEAR(layoutPoint().Y, before.Y, 0.01);
+    adjust.ZoomAbout(-3, at);
+    EXPECT_LT(adjust.Zoom(), 100);
+    EXPECT_NEAR(layoutPoint().X, before.X, 0.01);
+
+    EXPECT_EQ(adjust.StartOffset(), (PointF{5.0f, -3.0f}));
+    EXPECT_EQ(adjust.StartZoom(), 100);
+}
+
+// "位置合わせ" on the overlay window: it takes the mouse and shows a frame;
+// a drag and the keys move the pictures; Enter and the right button keep
+// the view, Escape puts it back; no undo step either way.
+TEST_F(TraceDlgTest, AdjustModeMovesTheViewUntilEnterOrEscape)
+{
+    MakeLayout();
+    CTraceDlg* overlay = EnterTrace();
+    const auto frame = [&] { return overlay->m_image.GetPixel(0, 400); };
+    const struct {
+        Qt::Key end; // Qt::Key_unknown: the right button
+        bool keeps;
+    } endings[] = {{Qt::Key_Escape, false}, {Qt::Key_Return, true}, {Qt::Key_unknown, true}};
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.end);
+        const PointF start = layout->Project().m_ptOffset;
+        WithMenu([](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_Up), QTest::keyClick(&menu, Qt::Key_Return); });
+        ASSERT_TRUE(overlay->IsAdjusting());
+        EXPECT_FALSE(overlay->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+        EXPECT_EQ(qAlpha(frame()), 255);
+        QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(400, 400));
+        QTest::mouseMove(overlay, QPoint(430, 420));
+        QTest::mouseMove(overlay, QPoint(450, 410));
+        QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(450, 410));
+        QTest::keyClick(overlay, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(overlay, Qt::Key_Down);
+        const PointF moved{start.X + 60.0f, start.Y + 11.0f};
+        EXPECT_EQ(layout->Project().m_ptOffset, moved);
+        // The pictures follow at once: the red half's left edge is 60 to the
+        // right of where it was.
+        const int x = 410 + static_cast<int>(start.X), y = 420 + static_cast<int>(start.Y);
+        EXPECT_EQ(overlay->m_image.GetPixel(x, y), 0xFFFF0000u);
+        EXPECT_EQ(overlay->m_image.GetPixel(x - 2, y), 0u);
+        if (e.end == Qt::Key_unknown)
+            QTest::mouseClick(overlay, Qt::RightButton, {}, QPoint(100, 100));
+        else
+            QTest::keyClick(overlay, e.end);
+        EXPECT_FALSE(overlay->IsAdjusting());
+        EXPECT_TRUE(overlay->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+        EXPECT_EQ(qAlpha(frame()), 0);
+        EXPECT_EQ(layout->Project().m_ptOffset, e.keeps ? moved : start);
+        EXPECT_FALSE(layout->History().CanUndo());
+        EXPECT_TRUE(layout->IsTracing());
+    }
 }
