@@ -1,7 +1,11 @@
 // What the editor and the trace overlay cost on large screens, each figure
 // as a ratio to the floor: the fastest of memset + memcpy and of
 // QImage::fill + copy of one 32-bit surface of the same size, measured in
-// the same run.
+// the same run; with cold caches for the rows that read memory outside the
+// sheet (first drag steps, Ctrl+A, zoom, trace entry); for the translucent
+// scene a plain source-over blend of as many pixels as its pictures cover
+// (target 2). The press of a drag is timed in milliseconds (target one
+// 60 Hz frame).
 //
 // Two scenes, both in a grid over the sheet with every third picture turned
 // by 20 degrees, zoom 100, the pictures overlapping as much:
@@ -38,6 +42,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 #include <QRegion>
 
 #include <sys/resource.h>
@@ -48,9 +53,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -146,13 +153,44 @@ std::unique_ptr<CProject> MakeScene(const CSceneKind& kind, int width, int heigh
     return project;
 }
 
+// The last-level cache's size (32 MB when the system does not say).
+size_t LastLevelCacheBytes()
+{
+    size_t largest = 0;
+    for (int index = 0; index < 8; ++index) {
+        std::ifstream file("/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/size");
+        std::string text;
+        if (!(file >> text))
+            continue;
+        const char unit = text.back();
+        largest = std::max(largest, static_cast<size_t>(std::stoull(text)) << (unit == 'M'   ? 20
+                                                                               : unit == 'K' ? 10
+                                                                                             : 0));
+    }
+    return largest > 0 ? largest : size_t{32} << 20;
+}
+
+// Pushes the surfaces out of every cache: writes and reads a buffer of four
+// times the last-level cache.
+void EvictCaches()
+{
+    static std::vector<uint64_t> buffer(4 * LastLevelCacheBytes() / sizeof(uint64_t));
+    std::memset(buffer.data(), static_cast<int>(buffer.size() & 0xFF), buffer.size() * sizeof(uint64_t));
+    uint64_t sum = 0;
+    for (uint64_t value : buffer)
+        sum += value;
+    benchmark::DoNotOptimize(sum);
+}
+
 // The least a full redraw and its showing can cost: filling one surface
 // and copying it, with memset + memcpy or with QImage::fill and a copy, the
-// faster of the two, the best of many rounds.
-double FloorSeconds(int width, int height)
+// faster of the two, the best of many rounds. Cold: each round after the
+// caches were emptied, for the rows that must read memory outside the
+// sheet (first steps, Ctrl+A, zoom, trace entry).
+double FloorSeconds(int width, int height, bool cold = false)
 {
-    static std::map<std::pair<int, int>, double> measured;
-    auto known = measured.find({width, height});
+    static std::map<std::tuple<int, int, bool>, double> measured;
+    auto known = measured.find({width, height, cold});
     if (known != measured.end())
         return known->second;
     CSurface surface;
@@ -161,11 +199,15 @@ double FloorSeconds(int width, int height)
     const size_t bytes = window.size() * sizeof(uint32_t);
     double best = 1e9;
     for (int i = 0; i < 30; ++i) {
+        if (cold)
+            EvictCaches();
         auto start = Clock::now();
         std::memset(surface.Image().bits(), 0xFF, static_cast<size_t>(surface.Image().sizeInBytes()));
         std::memcpy(window.data(), surface.Image().constBits(), bytes);
         benchmark::DoNotOptimize(window.data());
         best = std::min(best, Since(start));
+        if (cold)
+            EvictCaches();
         start = Clock::now();
         surface.Image().fill(0xFFFFFFFFu);
         for (int y = 0; y < height; ++y)
@@ -174,7 +216,55 @@ double FloorSeconds(int width, int height)
         benchmark::DoNotOptimize(window.data());
         best = std::min(best, Since(start));
     }
-    measured[{width, height}] = best;
+    measured[{width, height, cold}] = best;
+    return best;
+}
+
+// The pixels the pictures cover on the sheet, summed over the pictures.
+double CoveredPixels(const CProject& project, const CMatrix& view, int width, int height)
+{
+    const QPolygonF sheet(QRectF(0, 0, width, height));
+    double covered = 0.0;
+    for (const CImageObject* object : project.m_objects) {
+        PointF handles[kHandleCount];
+        object->GetHandlePoints(view, handles);
+        QPolygonF corners;
+        for (int corner : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft})
+            corners << QPointF(handles[corner].X, handles[corner].Y);
+        const QPolygonF shown = corners.intersected(sheet);
+        double area = 0.0;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const QPointF& a = shown[i];
+            const QPointF& b = shown[(i + 1) % shown.size()];
+            area += a.x() * b.y() - b.x() * a.y();
+        }
+        covered += std::abs(area) / 2.0;
+    }
+    return covered;
+}
+
+// The least that showing translucent pictures can cost: a plain
+// source-over blend of as many pixels as the pictures cover, the best of
+// ten rounds.
+double BlendFloorSeconds(const CProject& project, const CMatrix& view, int width, int height)
+{
+    QImage source(width, height, QImage::Format_ARGB32_Premultiplied);
+    source.fill(QColor(200, 100, 50, 128));
+    QImage sheet(width, height, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    const auto rows = static_cast<int64_t>(CoveredPixels(project, view, width, height) / width);
+    double best = 1e9;
+    for (int round = 0; round < 10; ++round) {
+        const auto start = Clock::now();
+        QPainter painter(&sheet);
+        for (int64_t done = 0; done < rows; done += height) {
+            const int part = static_cast<int>(std::min<int64_t>(height, rows - done));
+            painter.drawImage(QPoint(0, 0), source, QRect(0, 0, width, part));
+        }
+        painter.end();
+        benchmark::DoNotOptimize(sheet.constBits());
+        best = std::min(best, Since(start));
+    }
     return best;
 }
 
@@ -212,16 +302,23 @@ void Add(const std::string& name, int width, int height, const std::string& scen
     figures.push_back({name, width, height, scene, floor, ratio, target});
 }
 
-void Record(benchmark::State& state, const std::string& name, const std::string& scene, double target,
+// A row's floor and its target: for translucent pictures the blend (target
+// 2), else the fill and copy, cold for rows that read memory outside the
+// sheet.
+struct CFloor {
+    double seconds;
+    double target;
+};
+
+void Record(benchmark::State& state, const std::string& name, const std::string& scene, const CFloor& floor,
             const std::vector<double>& seconds)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    const double floor = FloorSeconds(width, height);
-    const double ratio = Median(seconds) / floor;
-    state.counters["floor_ms"] = floor * 1e3;
+    const double ratio = Median(seconds) / floor.seconds;
+    state.counters["floor_ms"] = floor.seconds * 1e3;
     state.counters["x_floor"] = ratio;
-    Add(name, width, height, scene, floor, ratio, target);
+    Add(name, width, height, scene, floor.seconds, ratio, floor.target);
 }
 
 // The window's side of a redraw: its paint event copies the changed
@@ -268,12 +365,24 @@ struct CEditor {
     CWindowStandIn window;
 };
 
+CFloor FloorOf(const CEditor& editor, const CSceneKind& kind, bool readsMemory, double target)
+{
+    const int width = editor.surface.GetWidth();
+    const int height = editor.surface.GetHeight();
+    if (kind.aids == CSceneKind::kAllAtHalfOpacity)
+        return {BlendFloorSeconds(*editor.project, editor.View(), width, height), 2.0};
+    return {FloorSeconds(width, height, readsMemory), target};
+}
+
 const CSceneKind& SceneOf(benchmark::State& state)
 {
     return kScenes[state.range(2)];
 }
 
 enum DragKind { kMove, kResize, kRotate, kMoveAll };
+
+// One frame at 60 Hz, what a press may take.
+constexpr double kFrameMs = 1000.0 / 60.0;
 
 // How many drags are started for the first step's median.
 constexpr int kFirstSteps = 7;
@@ -323,15 +432,19 @@ void BM_DragStep(benchmark::State& state)
         }
         editor.Redraw();
     };
-    // The press tells the cache that a drag begins, as the window does; the
-    // first move makes the layers. Several drags are started from the
-    // same sheet, for a median.
+    // The press tells the cache that a drag begins, as the window does (timed
+    // on its own: whatever it prepares must fit one frame); the first move
+    // makes the layers. Several drags are started from the same sheet, for
+    // a median.
+    std::vector<double> presses;
     std::vector<double> firsts;
     for (int drag = 0; drag < kFirstSteps; ++drag) {
         editor.cache.EndDrag();
         project.m_pSelection->SetPositions(start);
         editor.Redraw();
+        const auto press = Clock::now();
         editor.cache.BeginDrag();
+        presses.push_back(Since(press));
         const auto layering = Clock::now();
         move();
         firsts.push_back(Since(layering));
@@ -351,11 +464,13 @@ void BM_DragStep(benchmark::State& state)
     editor.cache.EndDrag();
     static const char* const names[] = {"drag step: move one", "drag step: resize one", "drag step: rotate one",
                                         "drag step: move all selected"};
-    Record(state, names[drag], kind.name, drag == kMoveAll ? 3.0 : 2.0, seconds);
-    const double floor = FloorSeconds(width, height);
+    Record(state, names[drag], kind.name, FloorOf(editor, kind, false, drag == kMoveAll ? 3.0 : 2.0), seconds);
     if (drag == kMove || drag == kMoveAll) {
+        const CFloor first = FloorOf(editor, kind, true, 4.0);
         Add(drag == kMove ? "first drag step: move one" : "first drag step: move all selected", width, height,
-            kind.name, floor, firstSeconds / floor, 4.0);
+            kind.name, first.seconds, firstSeconds / first.seconds, first.target);
+        Add(drag == kMove ? "drag press (ms): move one" : "drag press (ms): move all selected", width, height,
+            kind.name, 0.0, Median(presses) * 1e3, kFrameMs);
         Add(drag == kMove ? "drag CPU / wall: move one" : "drag CPU / wall: move all selected", width, height,
             kind.name, 0.0, cpu / wall, 2.0);
     }
@@ -376,7 +491,8 @@ void BM_ZoomChange(benchmark::State& state)
         editor.Redraw();
         seconds.push_back(Since(begin));
     }
-    Record(state, "zoom change (full redraw)", SceneOf(state).name, state.range(0) > 2000 ? 6.0 : 10.0, seconds);
+    Record(state, "zoom change (full redraw)", SceneOf(state).name,
+           FloorOf(editor, SceneOf(state), true, state.range(0) > 2000 ? 6.0 : 10.0), seconds);
 }
 
 // A click on another picture (the selection goes between the middle one
@@ -406,8 +522,8 @@ void BM_SelectionChange(benchmark::State& state)
         editor.Redraw();
         seconds.push_back(Since(begin));
     }
-    Record(state, all ? "selection change: Ctrl+A and back" : "selection change: click", SceneOf(state).name, 2.0,
-           seconds);
+    Record(state, all ? "selection change: Ctrl+A and back" : "selection change: click", SceneOf(state).name,
+           FloorOf(editor, SceneOf(state), all, 2.0), seconds);
 }
 
 // Entering trace mode after the editor has drawn the sheet and rested, as
@@ -435,7 +551,7 @@ void BM_TraceEntry(benchmark::State& state)
         images.CopyTo(trace);
         seconds.push_back(Since(begin));
     }
-    Record(state, "trace entry", SceneOf(state).name, 2.0, seconds);
+    Record(state, "trace entry", SceneOf(state).name, FloorOf(editor, SceneOf(state), true, 2.0), seconds);
 }
 
 // What the editor's rest costs after a change of the zoom: the overlay's
