@@ -3,6 +3,7 @@
 // and new bytes: its old bytes are kept in the state folder until the new
 // ones are on the disk, and opening the file, or the next start, offers
 // them back; taking them gives the old file byte for byte.
+#include "LargeLayouts.h"
 #include "RunProgram.h"
 
 #include "base/KeptCopies.h"
@@ -28,25 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-std::unique_ptr<CProject> MakeProject(size_t bytes)
-{
-    auto project = std::make_unique<CProject>();
-    const std::u16string path = u"/no/such/folder/" + std::u16string(100, u'q') + u".png";
-    for (size_t size = 0; size < bytes; size += 2 * path.size() + 80) {
-        auto* object = new CImageObject;
-        object->m_strPath = path;
-        object->m_size = {10, 20};
-        project->m_objects.Add(object);
-    }
-    return project;
-}
-
-Bytes Saved(CProject& project, const fs::path& path)
-{
-    EXPECT_TRUE(CChunkFile::Save(project, PathString(path)));
-    return ReadBytes(path);
-}
 
 // A folder the saving user may enter but not write, holding a layout file
 // that user may write, and a home of that user's own. Root may write

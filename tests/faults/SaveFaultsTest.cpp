@@ -2,6 +2,7 @@
 // a writable file in a folder that is not, a full file system (the old file
 // stays), links, and saves killed half-way (the old or the new file, and
 // the next save removes what the killed one left).
+#include "LargeLayouts.h"
 #include "RunProgram.h"
 
 #include "base/ReplacingFile.h"
@@ -28,26 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A layout whose file is about the given number of bytes.
-std::unique_ptr<CProject> MakeProject(size_t bytes)
-{
-    auto project = std::make_unique<CProject>();
-    const std::u16string path = u"/no/such/folder/" + std::u16string(100, u'p') + u".png";
-    for (size_t size = 0; size < bytes; size += 2 * path.size() + 80) {
-        auto* object = new CImageObject;
-        object->m_strPath = path;
-        object->m_size = {10, 20};
-        project->m_objects.Add(object);
-    }
-    return project;
-}
-
-Bytes Saved(CProject& project, const fs::path& path)
-{
-    EXPECT_TRUE(CChunkFile::Save(project, PathString(path)));
-    return ReadBytes(path);
-}
 
 // Names in the folder other than the given ones.
 std::vector<std::string> OtherNames(const fs::path& folder, const std::vector<std::string>& known)
