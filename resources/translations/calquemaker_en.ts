@@ -277,6 +277,10 @@ may be only partly written. Restore the content it had before that save?</transl
         <source>ファイルの読み込みに失敗しました。</source>
         <translation>The file could not be read.</translation>
     </message>
+    <message>
+        <source>レイアウトに埋め込むには大きすぎる画像です。</source>
+        <translation>These pictures are too large to embed in the layout.</translation>
+    </message>
 </context>
 <context>
     <name>CKeyInputDlg</name>
@@ -410,6 +414,18 @@ Start a compositing manager such as picom, then start the program again.</transl
     <message>
         <source>対応するすべての画像ファイル</source>
         <translation>All supported pictures</translation>
+    </message>
+    <message>
+        <source>レイアウトに埋め込む</source>
+        <translation>Embed in the layout</translation>
+    </message>
+    <message>
+        <source>すべての画像をレイアウトに埋め込む</source>
+        <translation>Embed all pictures in the layout</translation>
+    </message>
+    <message>
+        <source>埋め込みを解除</source>
+        <translation>Remove embedding</translation>
     </message>
 </context>
 <context>

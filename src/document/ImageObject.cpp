@@ -19,7 +19,8 @@ enum : uint16_t {
     kFlags = 104,
     kOpacity = 105,
     kView = 106,
-    kGrid = 107
+    kGrid = 107,
+    kEmbedded = 108
 };
 
 enum : uint32_t { kFlipHBit = 1u << 0, kFlipVBit = 1u << 1, kLockedBit = 1u << 2 };
@@ -69,6 +70,11 @@ void CImageObject::Write(CChunkFile& file)
         file.WriteChunk(kView, static_cast<uint32_t>(m_aids.view));
     if (m_aids.nGrid != plain.nGrid)
         file.WriteChunk(kGrid, m_aids.nGrid);
+    if (m_pEmbedded) {
+        file.BeginChunk(kEmbedded);
+        file.m_pFile->Write(m_pEmbedded->data(), static_cast<unsigned>(m_pEmbedded->size()));
+        file.EndChunk();
+    }
 }
 
 void CImageObject::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
@@ -108,6 +114,7 @@ void CImageObject::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
         m_aids.nGrid = grid >= CPictureAids::kMinGrid && grid <= CPictureAids::kMaxGrid ? grid : 0;
         break;
     }
+    case kEmbedded: m_pEmbedded = std::make_shared<const std::vector<unsigned char>>(file.ReadBytes(size)); break;
     default: break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "base/PointsAndRects.h"
 #include "base/String.h"
+#include "document/EmbeddedPicture.h"
 #include "document/PictureAids.h"
 #include "layoutfile/ChunkSerializer.h"
 #include "platform/Picture.h"
@@ -68,6 +69,9 @@ public:
     // (see FindMovedPicture): decoded, and written in m_strPath's place.
     CString m_strFoundPath;
     CPictureAids m_aids;
+    // The file's bytes kept inside the layout, when the user asked for
+    // that: what is drawn when the file is gone or changed.
+    EmbeddedBytes m_pEmbedded;
 
 private:
     // The placeholder's path, drawn once for the size and resolution it was

@@ -29,6 +29,12 @@ void CImageObjects::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
     file.ReadChunks(*object, size);
     Add(object.get());
     CImageObject* kept = object.release();
+    const CString& path = kept->m_strFoundPath.IsEmpty() ? kept->m_strPath : kept->m_strFoundPath;
+    // Kept bytes stand in for a file that is gone or no longer holds them.
+    if (kept->m_pEmbedded && !FileHoldsBytes(path, *kept->m_pEmbedded)) {
+        kept->m_pImage = DecodeEmbeddedPicture(*kept->m_pEmbedded);
+        return;
+    }
     // Only an object that is kept gets its picture, decoded from the last
     // path its run holds, or from the picture found beside the layout, at
     // the size the object is shown once the whole layout is read.
@@ -40,6 +46,5 @@ void CImageObjects::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
             return kept->GetDrawLevel(view, width, height);
         };
     }
-    file.DecodeAfterReading(kept->m_strFoundPath.IsEmpty() ? kept->m_strPath : kept->m_strFoundPath, kept->m_pImage,
-                            std::move(shownLevel));
+    file.DecodeAfterReading(path, kept->m_pImage, std::move(shownLevel));
 }

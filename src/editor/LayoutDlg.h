@@ -139,6 +139,11 @@ public:
     // the value.
     bool AllSelectedHave(PictureAid aid, int32_t value) const;
     void UnlockObject(int index);
+    // Keeps the file bytes of the selected pictures, or of all of them,
+    // inside the layout; drops those of the selected pictures. One command
+    // each.
+    void EmbedPictures(bool all);
+    void UnembedSelected();
     // Moves the selection by dx, dy layout units. A press less than a second
     // after the last one, on the same selection, joins its undo step.
     void NudgeSelection(float dx, float dy, std::chrono::steady_clock::time_point when);
@@ -288,6 +293,7 @@ private:
     // redraws when each is there.
     void StartViewLevels(const CMatrix& view);
     void AddAidsMenu(QMenu& menu, Point point);
+    void AddEmbedMenu(QMenu& menu);
 
     // The handles and lines of the sheet grow with the screen's scale (see
     // EditGeometry.h).

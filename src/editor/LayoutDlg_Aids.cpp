@@ -106,4 +106,5 @@ void CLayoutDlg::AddAidsMenu(QMenu& menu, Point point)
     QAction* unlock = menu.addAction(ToQString(TrText("CLayoutDlg", "ロック解除")));
     unlock->setEnabled(locked >= 0);
     connect(unlock, &QAction::triggered, this, [this, locked] { UnlockObject(locked); });
+    AddEmbedMenu(menu);
 }

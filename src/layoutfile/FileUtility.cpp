@@ -32,12 +32,25 @@ void CFileUtility::WriteString(const CString& text)
     m_pFile->Write(bytes.data(), static_cast<unsigned>(bytes.size()));
 }
 
-void CFileUtility::ReadString(uint32_t byteCount, CString& text)
+void CFileUtility::CheckAvailable(uint32_t byteCount)
 {
     const uint64_t position = m_pFile->GetPosition();
     const uint64_t length = m_pFile->GetLength();
     if (position > length || byteCount > length - position)
         throw CFileException(CFileException::endOfFile, m_pFile->GetFilePath());
+}
+
+std::vector<unsigned char> CFileUtility::ReadBytes(uint32_t byteCount)
+{
+    CheckAvailable(byteCount);
+    std::vector<unsigned char> bytes(byteCount);
+    ReadExact(bytes.data(), byteCount);
+    return bytes;
+}
+
+void CFileUtility::ReadString(uint32_t byteCount, CString& text)
+{
+    CheckAvailable(byteCount);
     // Read straight into the string's own units: a path of a gigabyte
     // needs no second copy on the way.
     std::u16string units(byteCount / 2, u'\0');

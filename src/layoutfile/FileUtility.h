@@ -3,7 +3,9 @@
 #include "base/File.h"
 #include "base/String.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 // Wraps one file object: opening it for a layout, and its strings.
 class CFileUtility {
@@ -25,9 +27,16 @@ public:
     // anything is allocated for them.
     void ReadString(uint32_t byteCount, CString& text);
 
+    // Reads exactly byteCount bytes as they are; like ReadString, checked
+    // against the file's length before anything is allocated.
+    std::vector<unsigned char> ReadBytes(uint32_t byteCount);
     // Reads exactly count bytes or raises end-of-file.
     void ReadExact(void* buffer, unsigned count);
 
     CFile* m_pFile = nullptr;
     bool m_bOwnFile = false;
+
+private:
+    // Raises end-of-file unless the file holds byteCount more bytes.
+    void CheckAvailable(uint32_t byteCount);
 };

@@ -263,3 +263,12 @@ QImage DecodePictureData(const QByteArray& bytes)
     }
     return ReadUpright(reader);
 }
+
+std::shared_ptr<const CPicture> DecodePictureBytes(const unsigned char* data, size_t size)
+{
+    QImage image =
+        DecodePictureData(QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    if (image.isNull())
+        return {};
+    return std::make_shared<const CPicture>(std::move(image));
+}

@@ -58,3 +58,6 @@ std::shared_ptr<const CPicture> DecodePicture(const CString& path, bool* outOfMe
 // program), decoded within the memory budget like a file's picture; a null
 // image when it does not decode or the budget refuses it.
 QImage DecodePictureData(const QByteArray& bytes);
+
+// The same, as a picture at its full resolution; null as above.
+std::shared_ptr<const CPicture> DecodePictureBytes(const unsigned char* data, size_t size);

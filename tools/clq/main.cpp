@@ -1,5 +1,6 @@
 // calquemaker-clq: inspect and rewrite layout files from the command line.
 #include "DumpLayout.h"
+#include "PackLayout.h"
 #include "RenderPng.h"
 
 #include "app/CommandLine.h"
@@ -39,7 +40,8 @@ public:
 };
 
 const char* const kUsage =
-    "usage: calquemaker-clq dump FILE | resave IN OUT | render FILE OUT.png --size WxH [--trace]\n";
+    "usage: calquemaker-clq dump FILE | resave IN OUT | render FILE OUT.png --size WxH [--trace]\n"
+    "       | pack IN OUT | unpack IN FOLDER OUT\n";
 
 // The usage, and the picture files that layouts may show.
 void PrintUsage(std::FILE* out)
@@ -118,14 +120,17 @@ int main(int argc, char** argv)
     const bool dump = std::strcmp(argv[1], "dump") == 0 && argc == 3;
     const bool resave = std::strcmp(argv[1], "resave") == 0 && argc == 4;
     const bool render = std::strcmp(argv[1], "render") == 0 && argc >= 4;
+    const bool pack = std::strcmp(argv[1], "pack") == 0 && argc == 4;
+    const bool unpack = std::strcmp(argv[1], "unpack") == 0 && argc == 5;
     std::optional<RenderOptions> renderOptions;
     if (render)
         renderOptions = ParseRenderOptions(argc, argv);
-    if (!dump && !resave && !renderOptions)
+    if (!dump && !resave && !renderOptions && !pack && !unpack)
         return Usage();
 
     const std::string file = argv[2];
-    const std::string out = argc > 3 ? argv[3] : "";
+    // Where the layout is written: unpack names its folder first.
+    const std::string out = unpack ? argv[4] : argc > 3 ? argv[3] : "";
 
     // The program's messages, in the desktop's language.
     std::optional<QCoreApplication> core(std::in_place, argc, argv);
@@ -134,13 +139,17 @@ int main(int argc, char** argv)
     SetUserInterface(&ui);
     // A file written over in place keeps its old bytes where the program
     // looks for them.
-    if (resave)
+    if (resave || pack || unpack)
         SetKeptCopyFolder(std::filesystem::path(GetDefaultLayoutPath().ToUtf8()).parent_path());
     CProject project;
     bool ok = CChunkFile::Load(project, CString::FromUtf8(file));
     if (ok && dump)
         std::printf("%s\n", DumpLayoutJson(project).c_str());
-    if (ok && resave)
+    if (ok && pack)
+        ok = PackLayout(project);
+    if (ok && unpack)
+        ok = UnpackLayout(project, argv[3]);
+    if (ok && (resave || pack || unpack))
         ok = CChunkFile::Save(project, CString::FromUtf8(out));
     // Drawing text needs a GUI application; without a display it draws
     // offscreen. It is made only now, so that a layout that fails to load
