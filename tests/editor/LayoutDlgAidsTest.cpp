@@ -188,12 +188,13 @@ TEST_F(LayoutAidsTest, MenuMarksAndSetsTheAidOfTheWholeSelection)
     EXPECT_TRUE(Project().m_objects[1]->m_aids.bFlipH);
     EXPECT_EQ(Selection(), (std::vector<int>{0, 1}));
 
-    // With nothing selected the aids are greyed, the unlock item and the
-    // view's reset aside.
+    // With nothing selected the aids are greyed, the unlock item, the
+    // view's reset and the embedding of all pictures aside.
     menu = ContextMenu(50, 50);
     for (const MenuItem& item : menu) {
         if (!item.text.isEmpty() && item.text != QString::fromUtf16(u"ロック解除") &&
-            item.text != QString::fromUtf16(u"表示をリセット")) {
+            item.text != QString::fromUtf16(u"表示をリセット") &&
+            item.text != QString::fromUtf16(u"すべての画像をレイアウトに埋め込む")) {
             EXPECT_FALSE(item.enabled) << item.text.toStdString();
         }
     }
@@ -316,5 +317,34 @@ TEST_F(LayoutAidsTest, ArrowKeysNudgeByOneOrTenWithShift)
         EXPECT_EQ(a.m_ptCenter.Y, press.center.Y);
     }
     EXPECT_FALSE(layout->ProcessShortcutKey(VK_UP, MOD_CONTROL));
+    EXPECT_EQ(UndoDepth(), 1);
+}
+
+// The embedding items follow the aids: keeping the selected picture's bytes
+// and dropping them are undoable steps, and keeping all needs no selection.
+TEST_F(LayoutAidsTest, EmbeddingItemsKeepAndDropThePicturesBytes)
+{
+    CImageObject& first = AddPicture(0, 0, 200, 200); // window 300..500
+    CImageObject& second = AddPicture(250, 0, 100, 100);
+    const Bytes bytes = ReadBytes(std::filesystem::path(first.m_strPath.ToUtf8()));
+    Click(400, 400);
+    std::vector<MenuItem> menu = ContextMenu(400, 400, QString::fromUtf16(u"レイアウトに埋め込む"));
+    ASSERT_NE(Find(menu, u"埋め込みを解除"), nullptr);
+    EXPECT_FALSE(Find(menu, u"埋め込みを解除")->enabled);
+    ASSERT_TRUE(first.m_pEmbedded);
+    EXPECT_EQ(*first.m_pEmbedded, bytes);
+    EXPECT_FALSE(second.m_pEmbedded);
+
+    menu = ContextMenu(400, 400, QString::fromUtf16(u"埋め込みを解除"));
+    EXPECT_FALSE(Find(menu, u"レイアウトに埋め込む")->enabled);
+    EXPECT_FALSE(first.m_pEmbedded);
+    layout->UndoCommand();
+    EXPECT_TRUE(first.m_pEmbedded);
+    layout->UndoCommand();
+    EXPECT_FALSE(first.m_pEmbedded);
+
+    Click(50, 50);
+    menu = ContextMenu(50, 50, QString::fromUtf16(u"すべての画像をレイアウトに埋め込む"));
+    EXPECT_TRUE(first.m_pEmbedded && second.m_pEmbedded);
     EXPECT_EQ(UndoDepth(), 1);
 }

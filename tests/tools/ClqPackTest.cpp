@@ -19,6 +19,18 @@ LayoutBytes KeptPicture(const std::u16string& path, const Bytes& bytes)
     return picture;
 }
 
+// An untitled layout at zoom 100 of the collection run.
+Bytes LayoutOf(const LayoutBytes& collection)
+{
+    return LayoutBytes()
+        .Tag()
+        .PointChunk(100, 0, 0)
+        .IntChunk(101, 100)
+        .Chunk(102, collection)
+        .StringChunk(103, u"")
+        .bytes();
+}
+
 // Every file under the folder, relative to it.
 std::vector<std::string> FilesUnder(const fs::path& folder)
 {
@@ -55,25 +67,13 @@ TEST_F(ClqPackTest, PackAndUnpackRoundTripByteForByte)
         originals.push_back(ReadBytes(source));
         collection.Chunk(100, LayoutBytes::Picture(1, 2, 3, 4, 0, PathString(source).Str()));
     }
-    WriteBytes(dir / "in.clq", LayoutBytes()
-                                   .Tag()
-                                   .PointChunk(100, 0, 0)
-                                   .IntChunk(101, 100)
-                                   .Chunk(102, collection)
-                                   .StringChunk(103, u"")
-                                   .bytes());
+    WriteBytes(dir / "in.clq", LayoutOf(collection));
     const ToolResult packed = RunTool({"pack", (dir / "in.clq").string(), (dir / "packed.clq").string()});
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
     LayoutBytes keptCollection;
     for (size_t i = 0; i < sources.size(); ++i)
         keptCollection.Chunk(100, KeptPicture(PathString(sources[i]).Str(), originals[i]));
-    EXPECT_EQ(ReadBytes(dir / "packed.clq"), LayoutBytes()
-                                                 .Tag()
-                                                 .PointChunk(100, 0, 0)
-                                                 .IntChunk(101, 100)
-                                                 .Chunk(102, keptCollection)
-                                                 .StringChunk(103, u"")
-                                                 .bytes());
+    EXPECT_EQ(ReadBytes(dir / "packed.clq"), LayoutOf(keptCollection));
     fs::remove_all(dir / "one");
     fs::remove_all(dir / "two");
     const ToolResult dump = RunTool({"dump", (dir / "packed.clq").string()});
@@ -91,13 +91,7 @@ TEST_F(ClqPackTest, PackAndUnpackRoundTripByteForByte)
     LayoutBytes plainCollection;
     for (const char* name : {"p.png", "p (2).png", "q.bmp"})
         plainCollection.Chunk(100, LayoutBytes::Picture(1, 2, 3, 4, 0, PathString(dir / "out" / name).Str()));
-    EXPECT_EQ(ReadBytes(dir / "out.clq"), LayoutBytes()
-                                              .Tag()
-                                              .PointChunk(100, 0, 0)
-                                              .IntChunk(101, 100)
-                                              .Chunk(102, plainCollection)
-                                              .StringChunk(103, u"")
-                                              .bytes());
+    EXPECT_EQ(ReadBytes(dir / "out.clq"), LayoutOf(plainCollection));
 }
 
 // Stored paths come from whoever wrote the file: unpack takes only a safe
@@ -109,13 +103,7 @@ TEST_F(ClqPackTest, UnpackWritesInsideTheFolderOnly)
     LayoutBytes collection;
     for (const std::u16string& path : crafted)
         collection.Chunk(100, KeptPicture(path, {1, 2, 3}));
-    WriteBytes(dir / "in.clq", LayoutBytes()
-                                   .Tag()
-                                   .PointChunk(100, 0, 0)
-                                   .IntChunk(101, 100)
-                                   .Chunk(102, collection)
-                                   .StringChunk(103, u"")
-                                   .bytes());
+    WriteBytes(dir / "in.clq", LayoutOf(collection));
     fs::create_directories(dir / "deep" / "er");
     const ToolResult r = RunTool(
         {"unpack", (dir / "in.clq").string(), (dir / "deep" / "er" / "out").string(), (dir / "out.clq").string()});
