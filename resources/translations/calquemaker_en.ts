@@ -328,6 +328,10 @@ may be only partly written. Restore the content it had before that save?</transl
         <translation>Unlock</translation>
     </message>
     <message>
+        <source>画像の場所を指定...</source>
+        <translation>Locate picture...</translation>
+    </message>
+    <message>
         <source>ファイルのオープンに失敗しました。</source>
         <translation>The file could not be opened.</translation>
     </message>

@@ -36,17 +36,24 @@ void ReportPictureUnreadable(const CString& name)
     AfxMessageBox(TrText("CImageObject", "ファイルの読み込みに失敗しました。") + u"\n\n" + name, MB_OK);
 }
 
-bool CImageObject::LoadFile(const CString& path)
+std::shared_ptr<const CPicture> DecodePictureOrReport(const CString& path)
 {
     bool outOfMemory = false;
-    m_pImage = DecodePicture(path, &outOfMemory);
-    if (!m_pImage) {
+    std::shared_ptr<const CPicture> picture = DecodePicture(path, &outOfMemory);
+    if (!picture) {
         if (outOfMemory)
             ReportPicturesRefused({path});
         else
             ReportPictureUnreadable(path);
-        return false;
     }
+    return picture;
+}
+
+bool CImageObject::LoadFile(const CString& path)
+{
+    m_pImage = DecodePictureOrReport(path);
+    if (!m_pImage)
+        return false;
     m_strPath = path;
     m_size = {static_cast<float>(m_pImage->GetWidth()), static_cast<float>(m_pImage->GetHeight())};
     return true;

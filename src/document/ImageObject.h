@@ -16,6 +16,10 @@ class CMatrix;
 // Tells the user that the picture named (a path, or what data came
 // without one) could not be read.
 void ReportPictureUnreadable(const CString& name);
+// The picture of the file at its full resolution; when it cannot be had,
+// tells the user why (unreadable, or refused for want of memory) and
+// returns null.
+std::shared_ptr<const CPicture> DecodePictureOrReport(const CString& path);
 
 // One picture placed on the layout: where its centre lies, how large it is
 // shown, how far it is turned, which file it shows, and the decoded picture.

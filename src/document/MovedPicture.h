@@ -9,3 +9,7 @@
 // The name is the text after the last slash or backslash, so that layouts
 // written on Windows are found too.
 CString FindMovedPicture(const CString& storedPath, const CString& layoutPath);
+
+// The file of the stored path's name (as above) in the folder, as an
+// absolute path, when it is a regular file there; else an empty string.
+CString FindPictureInFolder(const CString& storedPath, const CString& folder);

@@ -139,6 +139,10 @@ public:
     // the value.
     bool AllSelectedHave(PictureAid aid, int32_t value) const;
     void UnlockObject(int index);
+    // Asks for the file of the missing picture at the index and shows it
+    // from there; every other missing picture whose file name lies in the
+    // same folder is found with it, in one undo step.
+    void RelinkPicture(int index);
     // Moves the selection by dx, dy layout units. A press less than a second
     // after the last one, on the same selection, joins its undo step.
     void NudgeSelection(float dx, float dy, std::chrono::steady_clock::time_point when);
@@ -288,6 +292,8 @@ private:
     // redraws when each is there.
     void StartViewLevels(const CMatrix& view);
     void AddAidsMenu(QMenu& menu, Point point);
+    // The item that finds a missing picture again, for one under the point.
+    void AddRelinkItem(QMenu& menu, Point point);
 
     // The handles and lines of the sheet grow with the screen's scale (see
     // EditGeometry.h).

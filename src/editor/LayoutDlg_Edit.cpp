@@ -10,15 +10,13 @@
 #include "commands/CommandObjectPosition.h"
 #include "desktop/VirtualKeys.h"
 #include "document/PlacementGeometry.h"
+#include "editor/PictureDialog.h"
 #include "platform/PictureDecoding.h"
-#include "platform/PictureFormats.h"
 #include "platform/QtBridge.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QStandardPaths>
 
 #include <cmath>
 
@@ -28,25 +26,6 @@ namespace {
 constexpr float kLargeNudge = 10.0f;
 // Presses of the arrow keys closer together than this are one undo step.
 constexpr std::chrono::milliseconds kNudgeJoin{1000};
-
-// The user's pictures folder (XDG_PICTURES_DIR), else the home folder.
-CString PicturesLocation()
-{
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return FromQString(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
-}
-
-// The usual picture files and all files first, then every picture format
-// that the installed decoders read.
-CString PictureFilter()
-{
-    QString filter = ToQString(
-        TrText("CLayoutDlg", "画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png|すべてのファイル(*.*)|*.*||"));
-    filter.chop(1);
-    filter += ToQString(TrText("CLayoutDlg", "対応するすべての画像ファイル")) + QLatin1Char('|') +
-              ToQString(PicturePatterns()) + QStringLiteral("||");
-    return FromQString(filter);
-}
 
 bool IsArrowKey(unsigned key)
 {
