@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QProcess>
 #include <QString>
+
+#include <sys/types.h>
 
 // A session bus of the test's own (dbus-daemon), ended with the object.
 // The address is empty when the daemon could not start.
@@ -15,6 +16,8 @@ public:
     const QString& Address() const { return m_address; }
 
 private:
-    QProcess m_daemon;
+    pid_t m_pid = -1;
+    // The daemon's standard output, kept open for its life.
+    int m_output = -1;
     QString m_address;
 };
