@@ -72,6 +72,11 @@ protected:
 
     void TearDown() override
     {
+        // The calls the bus posted to the stand-in are delivered while its
+        // connection is there: dropped when the stand-in goes, after the
+        // disconnection, they crashed now and then.
+        Side().unregisterObject(QStringLiteral("/kglobalaccel"));
+        QCoreApplication::processEvents();
         QDBusConnection::disconnectFromBus(QStringLiteral("kglobalaccel"));
         QDBusConnection::disconnectFromBus(QStringLiteral("program"));
     }

@@ -168,6 +168,13 @@ protected:
 
     void TearDown() override
     {
+        // The portal goes while its connection is still there: deleting it
+        // drops the calls the bus posted to it, which refer to that
+        // connection (deleted after the disconnection, it crashed now and
+        // then).
+        QDBusConnection(QStringLiteral("portal")).unregisterObject(kPortalPath, QDBusConnection::UnregisterTree);
+        QCoreApplication::processEvents();
+        portal.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
         QDBusConnection::disconnectFromBus(QStringLiteral("program"));
     }
