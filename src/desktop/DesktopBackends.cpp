@@ -3,6 +3,7 @@
 #include "desktop/HotKeyService.h"
 #include "desktop/KGlobalAccelHotKeyService.h"
 #include "desktop/KeyboardFocus.h"
+#include "desktop/MenuWindow.h"
 #include "desktop/MonitorSource.h"
 #include "desktop/PointerPosition.h"
 #include "desktop/PortalHotKeyService.h"
@@ -14,6 +15,7 @@
 #include "desktop/X11Compositor.h"
 #include "desktop/X11HotKeyService.h"
 #include "desktop/X11MonitorSource.h"
+#include "desktop/X11WindowActivation.h"
 #include "desktop/X11WindowStacking.h"
 
 #include <QCursor>
@@ -106,6 +108,13 @@ bool KeyboardLeavePending()
     // window is hidden and keeps that window as the focus window meanwhile.
     const QWindow* focus = QGuiApplication::focusWindow();
     return OnXcb() && focus && !focus->isVisible();
+}
+
+std::function<void(QWindow&)> MenuWindowActivation()
+{
+    if (!IsWaylandSession() || !Connection())
+        return {};
+    return [](QWindow& window) { ActivateX11Window(static_cast<uint32_t>(window.winId())); };
 }
 
 std::unique_ptr<IHotKeyService> CreateHotKeyService()

@@ -6,6 +6,7 @@
 #include "commands/CommandManager.h"
 #include "desktop/Compositor.h"
 #include "desktop/KeyboardFocus.h"
+#include "desktop/MenuWindow.h"
 #include "desktop/PointerPosition.h"
 #include "desktop/ScreenPixels.h"
 #include "desktop/StatusNotifierHost.h"
@@ -17,6 +18,7 @@
 #include "resources/Icons.h"
 #include "trace/TraceImageCache.h"
 #include "trace/TraceMenu.h"
+#include "trace/TraceMenuWindow.h"
 
 #include <QAction>
 #include <QCursor>
@@ -316,12 +318,21 @@ void CTraceDlg::RunTraceMenu()
             m_desktop.after(kMenuTimeoutMs, timeout);
         else
             QTimer::singleShot(kMenuTimeoutMs, this, timeout);
-        if (const QAction* chosen = menu.exec(at))
-            command = chosen->data().toInt();
+        command = ExecTraceMenu(menu, at);
         m_pOpenMenu = nullptr;
     }
     --m_nMenuLock;
     OnCommand(command);
+}
+
+int CTraceDlg::ExecTraceMenu(QMenu& menu, const QPoint& at)
+{
+    // Where a layer surface shows the pictures, the compositor's popups
+    // take the keyboard.
+    if (m_desktop.activateMenu && !m_pOverlaySurface)
+        return ExecMenuWindow(menu, at, m_desktop.activateMenu);
+    const QAction* chosen = menu.exec(at);
+    return chosen ? chosen->data().toInt() : 0;
 }
 
 bool CTraceDlg::CloseTraceMenu()
@@ -515,7 +526,11 @@ void AddTraceParts(CLayoutParts& parts, const CTraceDlg::Desktop& desktop, std::
 void AddTraceParts(CLayoutParts& parts)
 {
     AddTraceParts(parts,
-                  CTraceDlg::Desktop{
-                      HasCompositingManager, HasStatusNotifierHost, CreateLayerShellOverlay, KnownPointerPosition, {}},
+                  CTraceDlg::Desktop{HasCompositingManager,
+                                     HasStatusNotifierHost,
+                                     CreateLayerShellOverlay,
+                                     KnownPointerPosition,
+                                     {},
+                                     MenuWindowActivation()},
                   std::make_shared<CTraceImageCache>());
 }

@@ -18,6 +18,7 @@
 
 class CTraceImageCache;
 class QMenu;
+class QWindow;
 
 // The trace overlay: a borderless window over the layout window's work area,
 // above every other window and transparent to the mouse, that shows the
@@ -44,6 +45,10 @@ public:
         // Runs the work after the time (milliseconds) from the event loop;
         // unset, a timer does.
         std::function<void(int, std::function<void()>)> after;
+        // Raises a menu shown as a window of its own and gives it the
+        // keyboard, where a popup would get neither the keyboard nor clicks
+        // outside it (see MenuWindow.h); unset, the menu is a popup.
+        std::function<void(QWindow&)> activateMenu;
     };
 
     // The image cache is shared with the editor, which keeps it ready; a
@@ -122,6 +127,9 @@ private:
     // Opens the menu unless it is open or about to open already.
     void RequestTraceMenu();
     void RunTraceMenu();
+    // Runs the menu at the place, as a popup or as a window of its own;
+    // returns the chosen command, 0 for none.
+    int ExecTraceMenu(QMenu& menu, const QPoint& at);
     void ShowTrayIcon();
     void OnCommand(int command);
     void ShowOverlay(bool shown);

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,15 @@ QMenu* OpacityMenu(const QMenu& menu)
 QMenu* ActiveMenu()
 {
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// The menu shown as a window of its own, if one shows.
+QMenu* MenuWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible() && menu->windowType() == Qt::Window)
+            return menu;
+    return nullptr;
 }
 
 // A native overlay surface that writes down what it is asked.
@@ -116,7 +126,8 @@ protected:
     void MakeLayout(bool create = true)
     {
         CLayoutDlg::Parts parts;
-        CTraceDlg::Desktop desktop{[this] { return compositor; }, [this] { return statusNotifierHost; },
+        CTraceDlg::Desktop desktop{[this] { return compositor; },
+                                   [this] { return statusNotifierHost; },
                                    [this](const QImage& pixels, const Rect& rect) -> std::unique_ptr<IOverlaySurface> {
                                        if (!nativeOverlay)
                                            return nullptr;
@@ -133,7 +144,12 @@ protected:
                                    [this] { return pointer; },
                                    [this](int ms, std::function<void()> work) {
                                        timers.push_back({ms, work});
-                                   }};
+                                   },
+                                   menuAsWindow ? std::function<void(QWindow&)>([this](QWindow& window) {
+                                       activatedMenus.push_back(&window);
+                                       window.requestActivate();
+                                   })
+                                                : nullptr};
         AddTraceParts(parts, desktop, images);
         layout = std::make_unique<CLayoutDlg>(parts);
         if (create)
@@ -233,6 +249,10 @@ protected:
     // run later (milliseconds, work), which the tests run when they like.
     std::optional<Point> pointer;
     std::vector<std::pair<int, std::function<void()>>> timers;
+    // Whether the desktop wants menus as windows of their own, and the
+    // windows it was asked to activate.
+    bool menuAsWindow = false;
+    std::vector<QWindow*> activatedMenus;
     std::shared_ptr<CTraceImageCache> images = std::make_shared<CTraceImageCache>();
     std::unique_ptr<CLayoutDlg> layout;
 };
@@ -915,4 +935,70 @@ TEST_F(TraceDlgTest, AdjustModeMovesTheViewUntilEnterOrEscape)
         EXPECT_FALSE(layout->History().CanUndo());
         EXPECT_TRUE(layout->IsTracing());
     }
+}
+
+// Where popups get no keyboard, the menu is a window of its own that the
+// desktop is asked to activate once it shows, at the work area's centre;
+// Escape, the keyboard going to another window, the hotkey again and ten
+// seconds close it, and its items' keys choose.
+TEST_F(TraceDlgTest, AMenuAsAWindowOfItsOwnTakesTheKeyboardAndClosesWhenItGoesElsewhere)
+{
+    menuAsWindow = true;
+    MakeLayout();
+    CTraceDlg* overlay = EnterTrace();
+    QWidget elsewhere;
+    const struct {
+        const char* how;
+        std::function<void(QMenu&)> close;
+    } cases[] = {
+        {"Escape", [](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_Escape); }},
+        {"another window",
+         [&](QMenu&) {
+             elsewhere.show();
+             elsewhere.windowHandle()->requestActivate();
+         }},
+        {"the hotkey again", [&](QMenu&) { layout->ShowTraceMenu(); }},
+        {"ten seconds", [&](QMenu&) { timers.back().second(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        activatedMenus.clear();
+        bool ran = false;
+        const auto inMenu = [&] {
+            QMenu* menu = MenuWindow();
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(ActiveMenu(), nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == menu->windowHandle(); }));
+            EXPECT_EQ(activatedMenus, std::vector<QWindow*>{menu->windowHandle()});
+            const QPoint centre = layout->geometry().center() - QPoint(menu->width() / 2, menu->height() / 2);
+            EXPECT_LE((menu->pos() - centre).manhattanLength(), 4);
+            EXPECT_TRUE(menu->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            ran = true;
+            c.close(*menu);
+        };
+        QTimer::singleShot(0, [&] {
+            inMenu();
+            if (QMenu* left = MenuWindow())
+                left->close();
+        });
+        overlay->ShowTraceMenu();
+        EXPECT_TRUE(ran);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(MenuWindow(), nullptr);
+        EXPECT_EQ(overlay->m_nMenuLock, 0);
+        EXPECT_TRUE(layout->IsTracing());
+        EXPECT_TRUE(overlay->IsOverlayShown());
+        elsewhere.hide();
+    }
+
+    // "無効(&D)" by its key hides the pictures.
+    QTimer::singleShot(0, [&] {
+        if (QMenu* menu = MenuWindow())
+            QTest::keyClick(menu, Qt::Key_D);
+        if (QMenu* left = MenuWindow())
+            left->close();
+    });
+    overlay->ShowTraceMenu();
+    EXPECT_FALSE(overlay->IsOverlayShown());
+    EXPECT_EQ(MenuWindow(), nullptr);
 }
