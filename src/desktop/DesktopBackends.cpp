@@ -25,6 +25,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 // The one place that picks each desktop service's implementation: the X
@@ -46,6 +47,24 @@ xcb_connection_t* Connection()
         return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
+}
+
+// Whether the pointer passes through the X11 window: an input-only one (the
+// window manager's own, as mutter's guard window below all others over the
+// whole screen), or one of the program's that lets the pointer through (the
+// trace overlay). XWayland counts the pointer over such a window as over an
+// X11 window, and keeps the place where it saw it there after the pointer
+// has gone on to a native Wayland window.
+bool LetsThePointerThrough(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool inputOnly = !attributes || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+    free(attributes);
+    const QWindowList windows = QGuiApplication::allWindows();
+    return inputOnly || std::any_of(windows.begin(), windows.end(), [window](const QWindow* own) {
+               return own->handle() && own->winId() == window && own->flags().testFlag(Qt::WindowTransparentForInput);
+           });
 }
 
 // KDE's global shortcuts service, where the session has one.
@@ -93,7 +112,8 @@ std::optional<Point> KnownPointerPosition()
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         xcb_query_pointer_reply_t* reply =
             xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
-        const bool overX11 = reply && reply->same_screen && reply->child != XCB_WINDOW_NONE;
+        const bool overX11 = reply && reply->same_screen && reply->child != XCB_WINDOW_NONE &&
+                             !LetsThePointerThrough(connection, reply->child);
         free(reply);
         if (!overX11)
             return std::nullopt;

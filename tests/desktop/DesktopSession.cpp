@@ -42,6 +42,19 @@ std::string ReadText(const fs::path& path)
 QImage Screenshot()
 {
     QProcess process;
+    // GNOME Shell shows its screen only to its own extensions: the session's
+    // probe writes it to a file (see scripts/gnomesession).
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("GNOME")) {
+        const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/screenshot.png");
+        process.start(QStringLiteral("gdbus"),
+                      {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                       QStringLiteral("org.gnome.Shell"), QStringLiteral("--object-path"),
+                       QStringLiteral("/org/calquemaker/SessionProbe"), QStringLiteral("--method"),
+                       QStringLiteral("org.calquemaker.SessionProbe.Screenshot"), path});
+        if (!process.waitForFinished(30000) || process.readAllStandardOutput().trimmed() != "(true,)")
+            return {};
+        return QImage(path).convertToFormat(QImage::Format_RGB32);
+    }
     // A Wayland session's compositor shows the native windows too.
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         process.start(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")});

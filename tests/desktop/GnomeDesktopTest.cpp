@@ -1,0 +1,352 @@
+// The program on GNOME Shell under Wayland (the program through XWayland,
+// no layer-shell): the overlay's opacity on screen, clicks through it to a
+// native Wayland window, and the trace menu from `calquemaker --trace-menu`
+// while the native window has the focus: a window the shell raises and
+// focuses on the traced monitor, closed by Escape and by a click outside
+// it, with the tray icon's menu (GNOME's AppIndicator extension) working
+// while it is open and after. Runs inside scripts/gnomesession, whose probe
+// extension gives input and screenshots.
+#include "DesktopSession.h"
+#include "StandInTrayHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The monitor is 1280 x 720 and the shell's top bar takes 32 pixels: the
+// editor covers the work area below it and the layout origin lies at its
+// centre.
+const QRect kWorkArea(0, 32, 1280, 688);
+constexpr int kCx = 640;
+constexpr int kCy = 376;
+
+// The picture, 200 x 100 at the layout origin: its left half opaque red, its
+// right half blue at alpha 128. The native click recorder lies under the
+// left part of the red half only, the black background under the rest.
+const QRect kRecorder(400, 200, 220, 300);
+const QPoint kRedOverWhite(kCx - 80, kCy);
+const QPoint kRedOverBlack(kCx - 10, kCy);
+const QPoint kBlueOverBlack(kCx + 60, kCy);
+// Nothing of the recorder's or the picture's is drawn there.
+const QPoint kEmpty(150, 450);
+// Of the recorder, away from the picture and from a menu at the centre.
+const QPoint kRecorderCorner(420, 230);
+// The shell draws no pointer into its screenshots; the pointer rests here
+// all the same, away from everything.
+const QPoint kPointerAway(1270, 710);
+
+const QString kRecorderTitle = QStringLiteral("desktop-probe clicks");
+
+int Blend(int premultiplied, int alpha, int background, int percent)
+{
+    const double opacity = (percent * 255 / 100) / 255.0;
+    return static_cast<int>(premultiplied * opacity + background * (1.0 - alpha / 255.0 * opacity) + 0.5);
+}
+
+QDBusInterface& Probe()
+{
+    static QDBusInterface probe(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/calquemaker/SessionProbe"),
+                                QStringLiteral("org.calquemaker.SessionProbe"), QDBusConnection::sessionBus());
+    return probe;
+}
+
+void Call(const QString& method, const QVariantList& args = {})
+{
+    const QDBusMessage reply = Probe().callWithArgumentList(QDBus::Block, method, args);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << method.toStdString() << " " << reply.errorMessage().toStdString();
+}
+
+void Click(QPoint at, int button = 1)
+{
+    Call(QStringLiteral("PointerMove"), {at.x(), at.y()});
+    Call(QStringLiteral("Button"), {static_cast<uint>(button), true});
+    Call(QStringLiteral("Button"), {static_cast<uint>(button), false});
+}
+
+void Key(const QString& name)
+{
+    Call(QStringLiteral("Key"), {name, true});
+    Call(QStringLiteral("Key"), {name, false});
+}
+
+// A window the shell shows: its title, class, kind (x11 or wayland) and
+// frame rectangle.
+struct ShellWindow {
+    QString title;
+    QString kind;
+    QRect rect;
+};
+
+std::optional<ShellWindow> ParseWindow(const QString& line)
+{
+    const QStringList fields = line.split('\t');
+    if (fields.size() != 4)
+        return std::nullopt;
+    const QStringList r = fields[3].split(',');
+    return ShellWindow{fields[0], fields[2], QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt())};
+}
+
+std::optional<ShellWindow> Focus()
+{
+    const QDBusReply<QString> reply = Probe().call(QStringLiteral("Focus"));
+    return reply.isValid() ? ParseWindow(reply.value()) : std::nullopt;
+}
+
+bool Focused(const QString& title)
+{
+    const std::optional<ShellWindow> focus = Focus();
+    return focus && focus->title == title;
+}
+
+std::vector<ShellWindow> Windows()
+{
+    std::vector<ShellWindow> windows;
+    const QDBusReply<QStringList> reply = Probe().call(QStringLiteral("Windows"));
+    for (const QString& line : reply.value())
+        if (const std::optional<ShellWindow> window = ParseWindow(line))
+            windows.push_back(*window);
+    return windows;
+}
+
+// The program's windows smaller than the work area, as its trace menu is.
+std::vector<QRect> MenuWindows()
+{
+    std::vector<QRect> menus;
+    for (const ShellWindow& window : Windows())
+        if (window.kind == QLatin1String("x11") && window.title == QLatin1String("calquemaker") &&
+            window.rect.width() < kWorkArea.width() / 2 && window.rect.width() > 10)
+            menus.push_back(window.rect);
+    return menus;
+}
+
+// The tray items that the shell's AppIndicator extension has, as bus names.
+QStringList TrayItems()
+{
+    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                           QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
+    const QDBusReply<QDBusVariant> reply =
+        watcher.call(QStringLiteral("Get"), QStringLiteral("org.kde.StatusNotifierWatcher"),
+                     QStringLiteral("RegisteredStatusNotifierItems"));
+    QStringList items;
+    if (!reply.isValid())
+        return items;
+    for (const QString& item : reply.value().variant().toStringList())
+        items << item.section(QRegularExpression(QStringLiteral("[@/]")), 0, 0);
+    return items;
+}
+
+class GnomeDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("XDG_CURRENT_DESKTOP") != QLatin1String("GNOME") ||
+            !QDBusReply<bool>(Probe().call(QStringLiteral("Ready"))).value())
+            GTEST_SKIP() << "not inside a GNOME Shell session (scripts/gnomesession)";
+        ASSERT_TRUE(WriteRedAndBlueLayout(home));
+        Call(QStringLiteral("PointerMove"), {kPointerAway.x(), kPointerAway.y()});
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        recorder.reset();
+        // The next test finds none of this one's windows.
+        EXPECT_TRUE(WaitFor([] {
+            const std::vector<ShellWindow> windows = Windows();
+            return std::all_of(windows.begin(), windows.end(),
+                               [](const ShellWindow& window) { return window.title == QLatin1String("gnome-shell"); });
+        }));
+    }
+
+    // A native Wayland window without decorations that records the clicks
+    // it gets, moved to kRecorder (a Wayland client cannot place itself).
+    void StartRecorder()
+    {
+        clicksFile = home.Root() / "clicks.txt";
+        QProcessEnvironment env = DesktopEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
+        recorder = std::make_unique<Program>(
+            ProbePath(),
+            QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()),
+                        QString::number(kRecorder.x()), QString::number(kRecorder.y()),
+                        QString::number(kRecorder.width()), QString::number(kRecorder.height())},
+            env);
+        // The shell places the window again when it first maps it: moved
+        // until it stays, and shows.
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<ShellWindow> windows = Windows();
+            const auto it = std::find_if(windows.begin(), windows.end(),
+                                         [](const ShellWindow& window) { return window.title == kRecorderTitle; });
+            if (it == windows.end())
+                return false;
+            if (it->rect != kRecorder) {
+                Call(QStringLiteral("MoveWindow"), {kRecorderTitle, kRecorder.x(), kRecorder.y()});
+                return false;
+            }
+            const QImage shot = Screenshot();
+            return !shot.isNull() && Near(shot.pixel(kRecorder.center()), 255, 255, 255, 2);
+        })) << recorder->Errors().toStdString();
+    }
+
+    // Starts the program and waits for the editor's sheet (80 % white).
+    void Start()
+    {
+        app = std::make_unique<Program>(CalqueMakerPath(), QStringList{}, home.Environment());
+        ASSERT_TRUE(WaitFor([] {
+            const QImage shot = Screenshot();
+            return !shot.isNull() && Near(shot.pixel(kEmpty), 204, 204, 204, 0);
+        })) << app->Errors().toStdString();
+    }
+
+    // A click on the editor's empty sheet gives it the focus; T enters trace
+    // mode.
+    void EnterTrace()
+    {
+        Click(QPoint(1100, 650));
+        ASSERT_TRUE(WaitFor([] {
+            const std::optional<ShellWindow> focus = Focus();
+            return focus && focus->kind == QLatin1String("x11");
+        }));
+        Key(QStringLiteral("t"));
+        Call(QStringLiteral("PointerMove"), {kPointerAway.x(), kPointerAway.y()});
+        ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); })) << "editor hidden, the picture at 40 %";
+    }
+
+    static bool ShowsTraceAt(int percent)
+    {
+        const QImage shot = Screenshot();
+        if (shot.isNull())
+            return false;
+        const int red = Blend(255, 255, 255, percent), rest = Blend(0, 255, 255, percent);
+        return Near(shot.pixel(kRedOverWhite), red, rest, rest, 0) &&
+               Near(shot.pixel(kRedOverBlack), Blend(255, 255, 0, percent), 0, 0, 0) &&
+               Near(shot.pixel(kBlueOverBlack), 0, 0, Blend(128, 128, 0, percent), 0) &&
+               Near(shot.pixel(kEmpty), 0, 0, 0, 0);
+    }
+
+    static int RequestTraceMenu()
+    {
+        QProcess process;
+        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        process.start(CalqueMakerPath(), {QStringLiteral("--trace-menu")});
+        if (!process.waitForFinished(30000))
+            return -1;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // The recorder gets a click outside the picture and takes the focus.
+    void FocusTheRecorder()
+    {
+        Click(kRecorderCorner);
+        ASSERT_TRUE(WaitFor([] { return Focused(kRecorderTitle); })) << "the native window has no focus";
+    }
+
+    // `calquemaker --trace-menu`: the menu shows, focused, centred on the
+    // traced work area (the pointer is over a native window).
+    void OpenTheMenu()
+    {
+        ASSERT_EQ(RequestTraceMenu(), 0);
+        ASSERT_TRUE(WaitFor([] { return MenuWindows().size() == 1; })) << "no menu";
+        const QRect menu = MenuWindows()[0];
+        EXPECT_TRUE(kWorkArea.contains(menu)) << menu.x() << "," << menu.y();
+        EXPECT_LE((menu.center() - kWorkArea.center()).manhattanLength(), 4) << menu.x() << "," << menu.y();
+        EXPECT_TRUE(WaitFor([&] {
+            const std::optional<ShellWindow> focus = Focus();
+            return focus && focus->rect == menu;
+        })) << "the menu has no focus";
+    }
+
+    ProgramHome home;
+    fs::path clicksFile;
+    std::unique_ptr<Program> recorder;
+    std::unique_ptr<Program> app;
+};
+
+} // namespace
+
+TEST_F(GnomeDesktopTest, OverlayShowsTheTraceOpacityAndLetsClicksThroughToANativeWindow)
+{
+    StartRecorder();
+    Start();
+    EnterTrace();
+
+    // The press and the release over the picture reach the native window
+    // underneath.
+    Click(kRedOverWhite);
+    Call(QStringLiteral("PointerMove"), {kPointerAway.x(), kPointerAway.y()});
+    const QPoint local = kRedOverWhite - kRecorder.topLeft();
+    const std::string expected =
+        QStringLiteral("press %1 %2 1\nrelease %1 %2 1\n").arg(local.x()).arg(local.y()).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile) == expected; })) << ReadText(clicksFile);
+    EXPECT_TRUE(ShowsTraceAt(40));
+    EXPECT_EQ(app->Terminate(), 0);
+}
+
+// The menu asked for while a native window has the focus shows as a window
+// the shell raises and focuses; Escape closes it, the focus goes back, and
+// the tray's items work while it is open and after.
+TEST_F(GnomeDesktopTest, TraceMenuWithANativeWindowFocusedClosesOnEscapeAndTheTrayWorks)
+{
+    StartRecorder();
+    Start();
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return TrayItems().size() == 1; })) << "no tray icon";
+    const QString item = TrayItems()[0];
+    FocusTheRecorder();
+
+    OpenTheMenu();
+    Key(QStringLiteral("Escape"));
+    EXPECT_TRUE(WaitFor([] { return MenuWindows().empty(); })) << "Escape did not close the menu";
+    EXPECT_TRUE(WaitFor([] { return Focused(kRecorderTitle); })) << "the focus did not go back";
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
+
+    ASSERT_TRUE(CStandInTrayHost::Click(item, QStringLiteral("60%")));
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(60); })) << "the tray's item did nothing";
+
+    // While the menu is open the tray's item works, and closes it.
+    OpenTheMenu();
+    ASSERT_TRUE(CStandInTrayHost::Click(item, QStringLiteral("70%")));
+    EXPECT_TRUE(WaitFor([] { return MenuWindows().empty(); })) << "the menu stays";
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(70); })) << "the tray's item did nothing";
+    EXPECT_EQ(app->Terminate(), 0);
+}
+
+// A click outside the menu, on the native window, closes it and reaches the
+// window; the menu opens again after.
+TEST_F(GnomeDesktopTest, AClickOutsideTheTraceMenuClosesIt)
+{
+    StartRecorder();
+    Start();
+    EnterTrace();
+    FocusTheRecorder();
+    OpenTheMenu();
+    const std::string before = ReadText(clicksFile);
+    Click(kRecorderCorner);
+    EXPECT_TRUE(WaitFor([] { return MenuWindows().empty(); })) << "the click outside did not close the menu";
+    EXPECT_TRUE(WaitFor([] { return Focused(kRecorderTitle); }));
+    const QPoint local = kRecorderCorner - kRecorder.topLeft();
+    EXPECT_TRUE(WaitFor([&] {
+        return ReadText(clicksFile) ==
+               before + QStringLiteral("press %1 %2 1\nrelease %1 %2 1\n").arg(local.x()).arg(local.y()).toStdString();
+    })) << ReadText(clicksFile);
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
+
+    OpenTheMenu();
+    Key(QStringLiteral("Escape"));
+    EXPECT_TRUE(WaitFor([] { return MenuWindows().empty(); }));
+    EXPECT_EQ(app->Terminate(), 0);
+}
