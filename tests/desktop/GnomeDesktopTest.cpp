@@ -4,7 +4,8 @@
 // while the native window has the focus: a window the shell raises and
 // focuses on the traced monitor, closed by Escape and by a click outside
 // it, with the tray icon's menu (GNOME's AppIndicator extension) working
-// while it is open and after. Runs inside scripts/gnomesession, whose probe
+// while it is open and after; the preferences' button for a GNOME custom
+// shortcut, whose key then opens the menu over the native window. Runs inside scripts/gnomesession, whose probe
 // extension gives input and screenshots.
 #include "DesktopSession.h"
 #include "StandInTrayHost.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -146,6 +148,20 @@ QStringList TrayItems()
     for (const QString& item : reply.value().variant().toStringList())
         items << item.section(QRegularExpression(QStringLiteral("[@/]")), 0, 0);
     return items;
+}
+
+// gsettings on the session's own settings (the tests' HOME and XDG folders
+// are temporary ones of their own): their output, stripped.
+std::string SessionSettings(const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+               qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/home/.config"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("gsettings"), args);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
 }
 
 class GnomeDesktopTest : public ::testing::Test {
@@ -291,7 +307,8 @@ TEST_F(GnomeDesktopTest, OverlayShowsTheTraceOpacityAndLetsClicksThroughToANativ
     const QPoint local = kRedOverWhite - kRecorder.topLeft();
     const std::string expected =
         QStringLiteral("press %1 %2 1\nrelease %1 %2 1\n").arg(local.x()).arg(local.y()).toStdString();
-    EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile) == expected; })) << ReadText(clicksFile);
+    EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile) == expected; }))
+        << ReadText(clicksFile) << "ERR" << app->Errors().toStdString() << RunCommand("pgrep", {"-a", "gsettings"});
     EXPECT_TRUE(ShowsTraceAt(40));
     EXPECT_EQ(app->Terminate(), 0);
 }
@@ -349,4 +366,75 @@ TEST_F(GnomeDesktopTest, AClickOutsideTheTraceMenuClosesIt)
     Key(QStringLiteral("Escape"));
     EXPECT_TRUE(WaitFor([] { return MenuWindows().empty(); }));
     EXPECT_EQ(app->Terminate(), 0);
+}
+
+// The preferences' GNOME button writes the hotkey as a custom shortcut of
+// the session's settings; the settings daemon runs it while the native
+// window has the focus, and the menu opens there, focused.
+TEST_F(GnomeDesktopTest, TheGnomeShortcutButtonBindsTheMenuHotKeyOverANativeWindow)
+{
+    // Ctrl+Shift+T (virtual key, then MOD_CONTROL | MOD_SHIFT).
+    fs::create_directories(home.IniPath().parent_path());
+    std::ofstream(home.IniPath()) << "[General]\nMenuHotKey=" << ((0x54 << 8) | 6) << "\n";
+    StartRecorder();
+    Start();
+
+    // "設定" on the toolbar, the second button from its right end.
+    const std::vector<ShellWindow> windows = Windows();
+    const auto toolbar = std::find_if(windows.begin(), windows.end(), [](const ShellWindow& window) {
+        return window.title.startsWith(QString::fromUtf16(u"無題"));
+    });
+    ASSERT_NE(toolbar, windows.end());
+    Click(QPoint(toolbar->rect.right() - 75, toolbar->rect.top() + 57));
+    ASSERT_TRUE(WaitFor([] { return Focused(QString::fromUtf16(u"環境設定")); })) << "no preferences";
+    // "GNOME のショートカットに設定(&G)", below the hotkey's note, once the
+    // shell has placed the dialog and shown it there.
+    const auto dialog = [] {
+        for (const ShellWindow& window : Windows())
+            if (window.title == QString::fromUtf16(u"環境設定"))
+                return window.rect;
+        return QRect();
+    };
+    QRect placed;
+    ASSERT_TRUE(WaitFor([&] {
+        const QRect before = dialog();
+        const QImage shot = Screenshot();
+        placed = dialog();
+        return !placed.isEmpty() && placed == before && !shot.isNull() &&
+               Near(shot.pixel(placed.center()), 239, 239, 239, 16);
+    }));
+    const QPoint button = placed.topLeft() + QPoint(122, 203);
+    Click(button);
+    const QString entry =
+        QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:"
+                       "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/calquemaker/");
+    EXPECT_TRUE(WaitFor([&] {
+        return SessionSettings({QStringLiteral("get"), entry, QStringLiteral("binding")}) == "'<Control><Shift>t'";
+    })) << "no GNOME shortcut";
+    Key(QStringLiteral("Escape"));
+    ASSERT_TRUE(WaitFor([] { return !Focused(QString::fromUtf16(u"環境設定")); }));
+
+    EnterTrace();
+    FocusTheRecorder();
+    // The settings daemon has the shell grab the key a moment after the
+    // change: pressed until the menu shows.
+    ASSERT_TRUE(WaitFor([] {
+        for (const char* key : {"Control_L", "Shift_L", "t"})
+            Call(QStringLiteral("Key"), {QLatin1String(key), true});
+        for (const char* key : {"t", "Shift_L", "Control_L"})
+            Call(QStringLiteral("Key"), {QLatin1String(key), false});
+        return WaitFor([] { return MenuWindows().size() == 1; }, std::chrono::milliseconds(500));
+    })) << "the shortcut opened no menu";
+    EXPECT_TRUE(WaitFor([] {
+        const std::optional<ShellWindow> focus = Focus();
+        return focus && focus->rect == MenuWindows().at(0);
+    })) << "the menu has no focus";
+    Key(QStringLiteral("Escape"));
+    EXPECT_TRUE(WaitFor([] { return MenuWindows().empty(); }));
+    EXPECT_TRUE(WaitFor([] { return Focused(kRecorderTitle); }));
+    // It hears the bare Ctrl and Shift, never the T.
+    EXPECT_EQ(ReadText(clicksFile).find("key 84 "), std::string::npos) << "the native window got the hotkey";
+    EXPECT_EQ(app->Terminate(), 0);
+    SessionSettings({QStringLiteral("reset"), QStringLiteral("org.gnome.settings-daemon.plugins.media-keys"),
+                     QStringLiteral("custom-keybindings")});
 }
