@@ -416,13 +416,16 @@ TEST_F(GnomeDesktopTest, TheGnomeShortcutButtonBindsTheMenuHotKeyOverANativeWind
 
     EnterTrace();
     FocusTheRecorder();
-    // The settings daemon has the shell grab the key a moment after the
-    // change: pressed until the menu shows.
-    ASSERT_TRUE(WaitFor([] {
+    const auto pressHotKey = [] {
         for (const char* key : {"Control_L", "Shift_L", "t"})
             Call(QStringLiteral("Key"), {QLatin1String(key), true});
         for (const char* key : {"t", "Shift_L", "Control_L"})
             Call(QStringLiteral("Key"), {QLatin1String(key), false});
+    };
+    // The settings daemon has the shell grab the key a moment after the
+    // change: pressed until the menu shows.
+    ASSERT_TRUE(WaitFor([&] {
+        pressHotKey();
         return WaitFor([] { return MenuWindows().size() == 1; }, std::chrono::milliseconds(500));
     })) << "the shortcut opened no menu";
     EXPECT_TRUE(WaitFor([] {
@@ -431,6 +434,17 @@ TEST_F(GnomeDesktopTest, TheGnomeShortcutButtonBindsTheMenuHotKeyOverANativeWind
     })) << "the menu has no focus";
     Key(QStringLiteral("Escape"));
     EXPECT_TRUE(WaitFor([] { return MenuWindows().empty(); }));
+    EXPECT_TRUE(WaitFor([] { return Focused(kRecorderTitle); }));
+
+    // Pressed again while the menu is open, the hotkey closes it.
+    pressHotKey();
+    ASSERT_TRUE(WaitFor([] { return MenuWindows().size() == 1; })) << "the shortcut opened no menu";
+    ASSERT_TRUE(WaitFor([] {
+        const std::optional<ShellWindow> focus = Focus();
+        return focus && focus->rect == MenuWindows().at(0);
+    }));
+    pressHotKey();
+    EXPECT_TRUE(WaitFor([] { return MenuWindows().empty(); })) << "the hotkey did not close the menu";
     EXPECT_TRUE(WaitFor([] { return Focused(kRecorderTitle); }));
     // It hears the bare Ctrl and Shift, never the T.
     EXPECT_EQ(ReadText(clicksFile).find("key 84 "), std::string::npos) << "the native window got the hotkey";
