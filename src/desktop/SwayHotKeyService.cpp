@@ -105,15 +105,10 @@ CSwayHotKeyService::~CSwayHotKeyService()
         UnregisterHotKey(m_bound.begin()->first);
 }
 
-QString CSwayHotKeyService::Arguments(int)
-{
-    return QStringLiteral("--trace-menu");
-}
-
 QString CSwayHotKeyService::BindCommand(const QString& keys, const QString& program, const QString& arguments)
 {
     const QString line = ShortcutCommand(program, arguments);
-    if (keys.isEmpty() || line.isEmpty())
+    if (keys.isEmpty() || arguments.isEmpty() || line.isEmpty())
         return {};
     // The double quotes keep the binding's command one argument of bindsym,
     // whose quotes sway takes off; the inner ones reach the shell of exec.
@@ -123,14 +118,11 @@ QString CSwayHotKeyService::BindCommand(const QString& keys, const QString& prog
 bool CSwayHotKeyService::RegisterHotKey(int id, unsigned modifiers, unsigned vk)
 {
     UnregisterHotKey(id);
-    // Only the menu has a command line of its own to run.
-    if (id != kMenuHotKeyId)
-        return false;
     const QString keys = SwayKeys(modifiers, vk);
     for (const auto& [other, held] : m_bound)
         if (held == keys)
             return false;
-    const QString command = BindCommand(keys, m_program, Arguments(id));
+    const QString command = BindCommand(keys, m_program, ShortcutArguments(id));
     if (command.isEmpty() || !Run(command))
         return false;
     m_bound[id] = keys;

@@ -165,6 +165,7 @@ public:
     void OpenHandedLayout(const CString& path) override;
     // The trace menu asked for from outside (the session bus), in its turn.
     void QueueTraceMenu() override;
+    void QueueTraceAction(int id) override;
     // Whether outside requests wait or run.
     bool HasOutsideRequests() const { return !m_outsideRequests.IsIdle(); }
     bool SaveLayout() override;
@@ -384,6 +385,7 @@ private:
     int m_nToolbarDisabled = 0;
     // They also wait for a drag to end, which a new layout would cut off.
     CRequestQueue m_outsideRequests{[this] { return HasCapture(); }};
+    unsigned m_nTraceActionRequests = 0; // tells trace actions' requests apart
     int m_nShownAlpha = -1;
     // Wheel turns short of a notch, as high-resolution wheels send them.
     int m_nWheelRemainder = 0;

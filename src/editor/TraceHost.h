@@ -48,5 +48,7 @@ public:
 
     // Requests from outside, each in its turn among the others.
     virtual void QueueTraceMenu() = 0;
+    // The trace shortcut's action with the id (while tracing).
+    virtual void QueueTraceAction(int id) = 0;
     virtual void OpenHandedLayout(const CString& path) = 0;
 };

@@ -355,6 +355,7 @@ void CTraceDlg::OnTraceShortcut(int id)
     switch (id) {
     case kToggleOverlayHotKeyId: OnDisable(); break;
     case kEditLayoutHotKeyId: OnEditLayout(); break;
+    case kAdjustHotKeyId: OnAdjust(); break;
     case kOpacityDownHotKeyId:
     case kOpacityUpHotKeyId:
         m_pHost->SetTraceOpacity(std::clamp(opacity + (id == kOpacityUpHotKeyId ? kStep : -kStep),

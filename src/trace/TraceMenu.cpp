@@ -73,7 +73,9 @@ void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const Trace
     menu.addSeparator();
     AddCommand(menu, ToQString(TrText("CTraceDlg", "終了(&X)")), ID_TRACE_EXIT);
     menu.addSeparator();
-    AddCommand(menu, ToQString(TrText("CTraceDlg", "位置合わせ")), ID_TRACE_ADJUST)->setEnabled(adjustable);
+    AddCommand(menu, WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "位置合わせ"), {Key(shortcuts, kAdjustHotKeyId)}),
+               ID_TRACE_ADJUST)
+        ->setEnabled(adjustable);
 }
 
 QPoint TraceMenuPlace(const std::optional<QPoint>& pointer, const QRect& workArea, const QSize& menu)

@@ -389,13 +389,14 @@ TEST_F(TraceDlgTest, DisableTogglesTheOverlayAndKeepsTraceMode)
 
 TEST_F(TraceDlgTest, TraceShortcutsFromTheSettingsAreBoundShownInTheMenuAndAct)
 {
-    // Ctrl+D, Ctrl+Down, Ctrl+Up, Ctrl+E.
+    // Ctrl+D, Ctrl+Down, Ctrl+Up, Ctrl+E, Ctrl+A.
     std::ofstream(GetIniFilePath().ToUtf8()) << "[General]\nTraceTrans=20\nToggleOverlayHotKey=17410\n"
                                                 "TraceOpacityDownHotKey=10242\nTraceOpacityUpHotKey=9730\n"
-                                                "EditLayoutHotKey=17666\n";
+                                                "EditLayoutHotKey=17666\nAdjustTraceHotKey=16642\n";
     CFakeHotKeyService hotkeys;
     MakeLayout();
-    EXPECT_EQ(hotkeys.registered.size(), 5u);
+    EXPECT_EQ(hotkeys.registered.size(), 6u);
+    EXPECT_EQ(hotkeys.registered.at(kAdjustHotKeyId), (CFakeHotKeyService::Combination{MOD_CONTROL, 'A'}));
     EXPECT_EQ(hotkeys.registered.at(kToggleOverlayHotKeyId), (CFakeHotKeyService::Combination{MOD_CONTROL, 'D'}));
     EXPECT_EQ(hotkeys.registered.at(kOpacityDownHotKeyId), (CFakeHotKeyService::Combination{MOD_CONTROL, 0x28u}));
     EXPECT_EQ(hotkeys.registered.at(kEditLayoutHotKeyId), (CFakeHotKeyService::Combination{MOD_CONTROL, 'E'}));
@@ -405,6 +406,7 @@ TEST_F(TraceDlgTest, TraceShortcutsFromTheSettingsAreBoundShownInTheMenuAndAct)
         EXPECT_EQ(texts.at(0), QString::fromUtf16(u"レイアウト編集(&L)\tControl+E"));
         EXPECT_EQ(texts.at(2), QString::fromUtf16(u"不透明度(&T)\tControl+Down / Control+Up"));
         EXPECT_EQ(texts.at(4), QString::fromUtf16(u"無効(&D)\tControl+D"));
+        EXPECT_EQ(texts.last(), QString::fromUtf16(u"位置合わせ\tControl+A"));
     });
 
     // The opacity steps stay within the menu's 10 to 100 %.
@@ -415,6 +417,18 @@ TEST_F(TraceDlgTest, TraceShortcutsFromTheSettingsAreBoundShownInTheMenuAndAct)
         EXPECT_EQ(layout->TraceOpacity(), percent);
     }
     ExpectShownAt(*overlay, 76);
+    // Asked from outside (`calquemaker --trace-action`), each press is a
+    // step of its own, in its turn.
+    layout->QueueTraceAction(kOpacityUpHotKeyId);
+    layout->QueueTraceAction(kOpacityUpHotKeyId);
+    QTRY_COMPARE(layout->TraceOpacity(), 50);
+    EXPECT_FALSE(layout->HasOutsideRequests());
+    layout->QueueTraceAction(kAdjustHotKeyId);
+    QTRY_VERIFY(overlay->IsAdjusting());
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    EXPECT_FALSE(overlay->IsAdjusting());
+    layout->OnTraceShortcut(kOpacityDownHotKeyId);
+    layout->OnTraceShortcut(kOpacityDownHotKeyId);
     layout->OnTraceShortcut(kToggleOverlayHotKeyId);
     EXPECT_FALSE(overlay->isVisible());
     layout->OnTraceShortcut(kToggleOverlayHotKeyId);
