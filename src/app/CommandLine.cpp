@@ -65,7 +65,8 @@ CCommandLine ParseCommandLine(const QStringList& arguments)
     parser.addOption(traceMenu);
     const QCommandLineOption traceAction(
         QStringLiteral("trace-action"),
-        ToQString(TrText("CCommandLine", "実行中のプログラムでトレース ショートカットの操作をします (トレース中のみ): %1"))
+        ToQString(
+            TrText("CCommandLine", "実行中のプログラムでトレース ショートカットの操作をします (トレース中のみ): %1"))
             .arg(ActionNames()),
         QStringLiteral("NAME"));
     parser.addOption(traceAction);

@@ -9,7 +9,9 @@
 #include "desktop/QtMonitorSource.h"
 #include "desktop/QtPlatformChoice.h"
 #include "desktop/SwayHotKeyService.h"
+#include "desktop/SwayPlacement.h"
 #include "desktop/WaylandSession.h"
+#include "desktop/WindowPlacement.h"
 #include "desktop/WindowStacking.h"
 #include "desktop/X11Compositor.h"
 #include "desktop/X11HotKeyService.h"
@@ -141,4 +143,11 @@ std::unique_ptr<IWindowStacking> CreateWindowStacking()
     if (xcb_connection_t* connection = Connection())
         return std::make_unique<CX11WindowStacking>(connection);
     return std::make_unique<CNoWindowStacking>();
+}
+
+void KeepWindowAt(QWidget& window, QPoint topLeft)
+{
+    const QString sway = qEnvironmentVariable("SWAYSOCK");
+    if (OnXcb() && IsWaylandSession() && !sway.isEmpty())
+        CSwayPlacement::Keep(window, sway, topLeft);
 }

@@ -125,7 +125,8 @@ public:
         } else if (message.member() == QLatin1String(kTraceAction) && arguments.size() == 1 &&
                    arguments.constFirst().typeId() == QMetaType::QString) {
             QMetaObject::invokeMethod(
-                this, [this, action = arguments.constFirst().toString().toStdString()] { m_owner.OnTraceAction(action); },
+                this,
+                [this, action = arguments.constFirst().toString().toStdString()] { m_owner.OnTraceAction(action); },
                 Qt::QueuedConnection);
         } else if (message.member() == QLatin1String(kOpenLayout) && arguments.size() == 1 &&
                    arguments.constFirst().typeId() == QMetaType::QString &&
@@ -365,10 +366,9 @@ bool AskFirst(const std::string& location, const CString& lockPath, const char* 
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(QString::fromStdString(CSingleInstance::BusName(location)),
-                                           QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface),
-                                           QString::fromLatin1(method));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromStdString(CSingleInstance::BusName(location)), QString::fromLatin1(kObjectPath),
+            QString::fromLatin1(kInterface), QString::fromLatin1(method));
         call.setAutoStartService(false);
         call.setArguments(arguments);
         if (bus.call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage)

@@ -81,9 +81,9 @@ TEST(CommandLineTest, TraceActionNamesOneActionAloneOnTheLine)
 {
     const struct {
         std::initializer_list<const char*> args;
-        int action;        // the id asked for; 0 for none
-        int exitCode;      // -1: the line goes on
-        bool usage;        // the usage follows the error
+        int action;   // the id asked for; 0 for none
+        int exitCode; // -1: the line goes on
+        bool usage;   // the usage follows the error
     } cases[] = {
         {{"--trace-action=toggle"}, kToggleOverlayHotKeyId, -1, false},
         {{"--trace-action=opacity-down"}, kOpacityDownHotKeyId, -1, false},
@@ -135,8 +135,7 @@ TEST(CommandLineTest, HelpListsEveryOptionInTheDesktopsLanguage)
         for (const char* option : {"--help", "--version", "[FILE.clq]"})
             EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
         // The descriptions as they read, wherever Qt breaks their lines.
-        const std::string words =
-            QString::fromStdString(help.out).simplified().toStdString();
+        const std::string words = QString::fromStdString(help.out).simplified().toStdString();
         EXPECT_NE(words.find(std::string("--trace-menu ") + c.description), std::string::npos) << help.out;
         EXPECT_NE(words.find(std::string("--trace-action <NAME> ") + c.action + " opacity-up, edit, adjust"),
                   std::string::npos)

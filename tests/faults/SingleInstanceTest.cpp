@@ -6,8 +6,8 @@
 // out, and nobody is ever signalled.
 #include "RunProgram.h"
 
-#include "desktop/InstanceSocket.h"
 #include "desktop/HotKeyIds.h"
+#include "desktop/InstanceSocket.h"
 #include "desktop/SingleInstance.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
@@ -320,8 +320,8 @@ TEST(TraceMenuRequestTest, GoesToTheCopyOfTheSameSettings)
             QProcess request;
             request.setProcessEnvironment(home.Environment(withBus ? bus.Address() : QString()));
             request.start(CalqueMakerPath(), {QString::fromLatin1(argument)});
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return !asked.empty() && request.state() == QProcess::NotRunning; }, 15000))
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !asked.empty() && request.state() == QProcess::NotRunning; }, 15000))
                 << request.readAllStandardError().toStdString();
             EXPECT_EQ(request.exitCode(), 0);
             EXPECT_EQ(asked, std::vector<int>{id});

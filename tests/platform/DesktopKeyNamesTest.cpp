@@ -1,9 +1,9 @@
 // Hotkeys in each desktop's shortcut syntax, and the command line the
 // desktops' shortcuts run.
 #include "desktop/DesktopKeyNames.h"
+#include "desktop/HotKeyIds.h"
 #include "desktop/ShortcutCommand.h"
 #include "desktop/SwayHotKeyService.h"
-#include "desktop/HotKeyIds.h"
 #include "desktop/VirtualKeys.h"
 
 #include <gtest/gtest.h>
@@ -84,10 +84,13 @@ TEST(ShortcutCommandTest, EachHotKeyHasACommandLineOfItsOwn)
     for (const auto& [id, arguments] : cases) {
         SCOPED_TRACE(id);
         EXPECT_EQ(ShortcutArguments(id), QLatin1String(arguments));
-        const QString bind = CSwayHotKeyService::BindCommand(QStringLiteral("Ctrl+k"), QStringLiteral("/opt/c m/calquemaker"),
-                                                             ShortcutArguments(id));
-        EXPECT_EQ(bind, *arguments ? QStringLiteral("bindsym Ctrl+k \"exec '/opt/c m/calquemaker' %1\"").arg(QLatin1String(arguments))
-                                   : QString());
+        const QString bind = CSwayHotKeyService::BindCommand(
+            QStringLiteral("Ctrl+k"), QStringLiteral("/opt/c m/calquemaker"), ShortcutArguments(id));
+        EXPECT_EQ(
+            bind,
+            *arguments
+                ? QStringLiteral("bindsym Ctrl+k \"exec '/opt/c m/calquemaker' %1\"").arg(QLatin1String(arguments))
+                : QString());
     }
     // Each action's name leads back to its id, and only those.
     for (const STraceShortcut& shortcut : kTraceShortcutTable)
