@@ -144,8 +144,10 @@ void CTraceDlg::RefreshTrayMenu()
     if (!m_pTrayMenu)
         return;
     m_pTrayMenu->clear();
+    // The host places the menu, and may open a submenu off the screen from
+    // a bottom panel (Plasma does): the steps are in the menu itself.
     BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts(),
-                   !m_pOverlaySurface);
+                   !m_pOverlaySurface, true);
     QList<QAction*> actions = m_pTrayMenu->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QAction* action = actions[i];

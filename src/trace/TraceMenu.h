@@ -26,9 +26,11 @@ enum : int {
 // the items); disable carries one while the overlay is hidden. The trace
 // shortcuts that are set are shown beside their items (the opacity steps
 // beside the submenu). Adjust position is greyed where the overlay cannot
-// take the mouse.
+// take the mouse. As a list, the opacity steps follow the submenu's title
+// (greyed) in the menu itself as radio items, for menus that a tray host
+// shows: such a host may open a submenu off the screen from a bottom panel.
 void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const TraceShortcuts& shortcuts = {},
-                    bool adjustable = true);
+                    bool adjustable = true, bool opacityAsList = false);
 
 // The percentage an opacity command stands for.
 constexpr int TraceOpacityOf(int command)

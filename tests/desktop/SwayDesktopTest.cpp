@@ -265,10 +265,21 @@ TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
     QString item = bar.Items()[0];
     ASSERT_NE(CStandInTrayHost::MenuPath(item), QStringLiteral("/NO_DBUSMENU"));
 
-    // The bar's menu: the trace menu; its opacity entry changes the overlay
-    // and its first entry returns to the editor.
+    // The bar's menu: the trace menu, with the opacity steps as radio
+    // entries of its own (a bar at the bottom may open a submenu off the
+    // screen); a step changes the overlay and the first entry returns to
+    // the editor.
+    const auto steps = [&] {
+        QStringList radio;
+        for (const CStandInTrayHost::MenuEntry& entry : CStandInTrayHost::Menu(item))
+            if (entry.toggleType == QLatin1String("radio") && entry.depth == 0)
+                radio << entry.label + QLatin1Char(entry.toggleState == 1 ? '*' : ' ');
+        return radio;
+    };
+    EXPECT_EQ(steps(), QString::fromLatin1("10% |20% |30% |40%*|50% |60% |70% |80% |90% |100% ").split('|'));
     ASSERT_TRUE(CStandInTrayHost::Click(item, QStringLiteral("60%")));
     EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(60); }));
+    EXPECT_TRUE(WaitFor([&] { return steps().value(5) == QLatin1String("60%*") && steps().value(3) == "40% "; }));
     const auto backToTheEditor = [&] {
         ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"レイアウト編集(")));
         EXPECT_TRUE(WaitFor([] {

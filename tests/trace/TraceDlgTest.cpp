@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
@@ -791,21 +792,43 @@ TEST_F(TraceDlgTest, TrayHostsOfStatusNotifierItemsGetTheTraceMenuAsTheIconsOwn)
     EnterTrace();
     QMenu* menu = Overlay()->m_pTrayIcon->contextMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(
-        Texts(*menu),
-        (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator, QString::fromUtf16(u"不透明度(&T)"),
-                     kSeparator, QString::fromUtf16(u"無効(&D)"), kSeparator, QString::fromUtf16(u"キャンセル(&C)"),
-                     kSeparator, QString::fromUtf16(u"終了(&X)"), kSeparator, QString::fromUtf16(u"位置合わせ")}));
-    EXPECT_EQ(Checked(*OpacityMenu(*menu)), QStringList{"40%"});
+    // The host places the menu and may open a submenu off the screen from a
+    // bottom panel: the opacity steps are radio items of the menu itself,
+    // under the submenu's title.
+    QStringList steps;
+    for (int percent = 10; percent <= 100; percent += 10)
+        steps << QStringLiteral("%1%").arg(percent);
+    const QStringList expected =
+        QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator, QString::fromUtf16(u"不透明度(&T)")} +
+        steps +
+        QStringList{kSeparator, QString::fromUtf16(u"無効(&D)"), kSeparator, QString::fromUtf16(u"キャンセル(&C)"),
+                    kSeparator, QString::fromUtf16(u"終了(&X)"), kSeparator, QString::fromUtf16(u"位置合わせ")};
+    EXPECT_EQ(Texts(*menu), expected);
+    EXPECT_EQ(OpacityMenu(*menu), nullptr);
+    EXPECT_FALSE(menu->actions().at(2)->isEnabled());
+    for (int i = 3; i < 13; ++i) {
+        const QAction* step = menu->actions().at(i);
+        EXPECT_TRUE(step->isCheckable() && step->actionGroup() && step->actionGroup()->isExclusive()) << i;
+        EXPECT_EQ(step->actionGroup(), menu->actions().at(3)->actionGroup());
+    }
+    EXPECT_EQ(Checked(*menu), QStringList{"40%"});
 
     // Its items run the trace menu's commands, and its check marks follow.
     TriggerInTrayMenu("70%");
     EXPECT_EQ(layout->TraceOpacity(), 70);
     ExpectShownAt(*Overlay(), 178);
-    EXPECT_EQ(Checked(*OpacityMenu(*Overlay()->m_pTrayIcon->contextMenu())), QStringList{"70%"});
+    EXPECT_EQ(Checked(*Overlay()->m_pTrayIcon->contextMenu()), QStringList{"70%"});
+    // A value between the steps checks none.
+    layout->SetTraceOpacity(35);
+    TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)"));
+    EXPECT_EQ(Checked(*Overlay()->m_pTrayIcon->contextMenu()), QStringList{QString::fromUtf16(u"無効(&D)")});
+    TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)"));
+    TriggerInTrayMenu("70%");
+    EXPECT_EQ(menu->findChildren<QActionGroup*>().size(), 1);
     TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)"));
     EXPECT_FALSE(Overlay()->isVisible());
-    EXPECT_EQ(Checked(*Overlay()->m_pTrayIcon->contextMenu()), QStringList{QString::fromUtf16(u"無効(&D)")});
+    EXPECT_EQ(Checked(*Overlay()->m_pTrayIcon->contextMenu()),
+              (QStringList{QStringLiteral("70%"), QString::fromUtf16(u"無効(&D)")}));
     TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)"));
     EXPECT_TRUE(Overlay()->isVisible());
 
