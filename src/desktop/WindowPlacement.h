@@ -10,3 +10,9 @@ class QWidget;
 // resizes it. Elsewhere the window's own move does that, and this does
 // nothing. From the desktop backend; needs the application object.
 void KeepWindowAt(QWidget& window, QPoint topLeft);
+
+// Where the desktop shows the mapped window's top-left corner (logical
+// pixels), asked of the X server: Qt does not hear of it when a window
+// manager reparents a window into a frame that it places itself (weston's).
+// The window's own idea elsewhere.
+QPoint ShownTopLeft(const QWidget& window);

@@ -96,7 +96,6 @@ void CTraceDlg::Create()
     if (m_image.IsNull() || ToQRect(rc) != m_rcArea) {
         m_pOverlaySurface.reset();
         m_rcArea = ToQRect(rc);
-        setGeometry(ToLogicalRect(rc));
         m_image.Create(rc.Width(), rc.Height());
         m_nCopiedGeneration = 0;
         if (m_desktop.makeOverlaySurface)
@@ -104,6 +103,11 @@ void CTraceDlg::Create()
         // A native overlay surface is composited by the desktop itself.
         m_bComposited = m_pOverlaySurface || m_desktop.hasCompositor();
     }
+    // The pictures go where the editor showed them, wherever that was.
+    QRect placed = ToLogicalRect(rc);
+    placed.moveTopLeft(m_pHost->ShownTopLeft());
+    if (geometry() != placed)
+        setGeometry(placed);
     if (!m_bComposited)
         TellNoCompositorOnce();
     RenderTrace();
