@@ -80,19 +80,15 @@ CCommandLine ParseCommandLine(const QStringList& arguments)
     const QString name =
         arguments.isEmpty() ? QStringLiteral("calquemaker") : QFileInfo(arguments.constFirst()).fileName();
     const QString usage = parser.helpText().replace(QLatin1String("<executable_name>"), name);
-    // Help and version win over anything else on the line.
-    // A line Qt's own options make unreadable is read again without them.
+    // A line that Qt's own options make unreadable is read again without
+    // them, with a display.
     line.noDisplay = parsed && (parser.isSet(traceMenu) || parser.isSet(traceAction));
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    // Help and version win over anything else on the line.
+    const bool helpAsked = parser.isSet(help) || parser.isSet(QStringLiteral("help-all"));
+    if (helpAsked || parser.isSet(version)) {
         line.noDisplay = true;
         line.exitCode = 0;
-        line.output = usage;
-        return line;
-    }
-    if (parser.isSet(version)) {
-        line.noDisplay = true;
-        line.exitCode = 0;
-        line.output = VersionText(QStringLiteral("calquemaker"));
+        line.output = helpAsked ? usage : VersionText(QStringLiteral("calquemaker"));
         return line;
     }
     const QStringList files = parser.positionalArguments();

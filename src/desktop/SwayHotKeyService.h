@@ -10,8 +10,8 @@
 // Global hotkeys on sway: while the program runs, each hotkey is a key
 // binding of sway's (`bindsym`, made over its IPC socket) that runs the
 // program with the hotkey's command-line option, which hands the request to
-// this running copy (see ShortcutArguments); the bindings go at the end. sway takes bound keys before
-// any window sees them, native or X11.
+// this running copy (see ShortcutArguments); the bindings go at the end.
+// sway takes bound keys before any window sees them, native or X11.
 class CSwayHotKeyService : public IHotKeyService {
 public:
     // The socket of the sway session (SWAYSOCK) and the program's absolute

@@ -17,13 +17,12 @@ public:
     // becomes the point; a placement the window already has is reused.
     static void Keep(QWidget& window, const QString& socketPath, QPoint topLeft);
 
-    // The sway command that moves the X11 window there.
-    static QString MoveCommand(unsigned long long windowId, QPoint topLeft);
-
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CSwayPlacement(QWidget& window, QString socketPath);
+    // The sway command that moves the X11 window there.
+    static QString MoveCommand(unsigned long long windowId, QPoint topLeft);
     void Attempt();
 
     // sway knows a newly shown window a moment later; asked again until it

@@ -31,16 +31,15 @@ public:
     // Opens the trace menu when the layout window is tracing, after the
     // caller has had its answer.
     void OnShowMenuMessage();
+    // Takes the trace shortcut's action named (see kTraceShortcutTable) when
+    // the layout window is tracing, after the caller has had its answer.
+    void OnTraceActionMessage(const QString& action);
     // Opens the layout in the editor (leaving trace mode first), after the
     // caller has had its answer.
     void OnOpenLayoutMessage(const QString& path);
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
-
-    // Takes the trace shortcut's action named (see kTraceShortcutTable) when
-    // the layout window is tracing, after the caller has had its answer.
-    void OnTraceActionMessage(const QString& action);
 
     // The caller's side: asks the running program to open its trace menu,
     // or to take the action of the trace shortcut with the id.

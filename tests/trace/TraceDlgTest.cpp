@@ -606,6 +606,32 @@ TEST_F(TraceDlgTest, TheHotKeyOrTheBusMethodAgainClosesTheMenu)
     WithMenu([&](QMenu&) { EXPECT_EQ(overlay->m_nMenuLock, 1); });
 }
 
+// The bus method that `calquemaker --trace-action` calls waits while the
+// trace menu is open and acts once it has closed; a name no shortcut has
+// does nothing; in the editor none acts.
+TEST_F(TraceDlgTest, TraceActionsFromTheBusWaitForTheMenuAndActInTurn)
+{
+    MakeLayout();
+    CTraceDlg* overlay = EnterTrace();
+    CTraceDBusService service(*layout);
+    WithMenu([&](QMenu&) {
+        service.OnTraceActionMessage(QStringLiteral("opacity-up"));
+        service.OnTraceActionMessage(QStringLiteral("opacity-up"));
+        service.OnTraceActionMessage(QStringLiteral("blink"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(layout->TraceOpacity(), 40);
+    });
+    QTRY_COMPARE(layout->TraceOpacity(), 60);
+    QTRY_VERIFY(!layout->HasOutsideRequests());
+    service.OnTraceActionMessage(QStringLiteral("toggle"));
+    QTRY_VERIFY(!overlay->isVisible());
+    service.OnTraceActionMessage(QStringLiteral("edit"));
+    QTRY_VERIFY(!layout->IsTracing());
+    service.OnTraceActionMessage(QStringLiteral("opacity-down"));
+    QTRY_VERIFY(!layout->HasOutsideRequests());
+    EXPECT_EQ(layout->TraceOpacity(), 60);
+}
+
 // At the pointer where the desktop tells where it is, else centred in the
 // traced work area; in both cases once at a time.
 TEST_F(TraceDlgTest, TheMenuOpensAtAKnownPointerElseAtTheWorkAreasCentre)
