@@ -88,6 +88,22 @@ QProcess* InputClient()
     return client;
 }
 
+// The trace menu's panels as the program draws them: the light grey of a
+// menu (not the recorder's white, not the editor's 204) where the trace
+// pictures and the black background showed. Empty when there is none.
+QRect MenuPanels(const QImage& shot)
+{
+    QRect panels;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) >= 225 && qRed(p) <= 250)
+                panels |= QRect(x, y, 1, 1);
+        }
+    }
+    return panels;
+}
+
 class SwayDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -265,9 +281,12 @@ TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
     ASSERT_NE(CStandInTrayHost::MenuPath(item), QStringLiteral("/NO_DBUSMENU"));
 
     // The bar's menu: the trace menu; its opacity entry changes the overlay
-    // and its first entry returns to the editor.
+    // (and closes the program's own trace menu, open meanwhile) and its
+    // first entry returns to the editor.
+    EXPECT_EQ(RequestTraceMenu(), 0);
+    ASSERT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).width() > 80; })) << "no menu";
     ASSERT_TRUE(CStandInTrayHost::Click(item, QStringLiteral("60%")));
-    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(60); }));
+    EXPECT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).isEmpty() && ShowsTraceAt(60); }));
     const auto backToTheEditor = [&] {
         ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"レイアウト編集(")));
         EXPECT_TRUE(WaitFor([] {
@@ -380,22 +399,6 @@ TEST_F(SwayDesktopTest, TheMenuHotKeyIsASwayBindingWhileTheProgramRuns)
 }
 
 namespace {
-
-// The trace menu's panels as the program draws them: the light grey of a
-// menu (not the recorder's white, not the editor's 204) where the trace
-// pictures and the black background showed. Empty when there is none.
-QRect MenuPanels(const QImage& shot)
-{
-    QRect panels;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            const QRgb p = shot.pixel(x, y);
-            if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) >= 225 && qRed(p) <= 250)
-                panels |= QRect(x, y, 1, 1);
-        }
-    }
-    return panels;
-}
 
 // The first column from the left, in the row, that shows the picture's red
 // over the recorder's white or over the black background.
