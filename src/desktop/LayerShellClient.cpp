@@ -124,6 +124,29 @@ const CLayerShellClient::Output* CLayerShellClient::OutputAt(Point at) const
     return nullptr;
 }
 
+CLayerShellClient::LayerSurface CLayerShellClient::MakeOverlayLayer(Point at, const char* name,
+                                                                    const zwlr_layer_surface_v1_listener& listener,
+                                                                    void* data) const
+{
+    LayerSurface made;
+    made.surface = wl_compositor_create_surface(m_compositor);
+    const Output* output = OutputAt(at);
+    made.layer = zwlr_layer_shell_v1_get_layer_surface(m_layerShell, made.surface, output ? output->output : nullptr,
+                                                       ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, name);
+    zwlr_layer_surface_v1_add_listener(made.layer, &listener, data);
+    return made;
+}
+
+void CLayerShellClient::Destroy(LayerSurface& surface) const
+{
+    if (surface.layer)
+        zwlr_layer_surface_v1_destroy(surface.layer);
+    if (surface.surface)
+        wl_surface_destroy(surface.surface);
+    surface = LayerSurface{};
+    Flush();
+}
+
 void CLayerShellClient::Flush() const
 {
     wl_display_flush(m_display);

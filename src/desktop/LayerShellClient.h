@@ -12,7 +12,10 @@ struct wl_display;
 struct wl_output;
 struct wl_registry;
 struct wl_shm;
+struct wl_surface;
 struct zwlr_layer_shell_v1;
+struct zwlr_layer_surface_v1;
+struct zwlr_layer_surface_v1_listener;
 class QSocketNotifier;
 
 // A Wayland connection of the program's own beside Qt's (which may be
@@ -44,6 +47,17 @@ public:
     // The output that holds the point; null when none does (the compositor
     // chooses).
     const Output* OutputAt(Point at) const;
+    // A surface with the role of a layer surface on the overlay layer of
+    // the output that holds the point, whose events go to the listener.
+    struct LayerSurface {
+        wl_surface* surface = nullptr;
+        zwlr_layer_surface_v1* layer = nullptr;
+    };
+    LayerSurface MakeOverlayLayer(Point at, const char* name, const zwlr_layer_surface_v1_listener& listener,
+                                  void* data) const;
+    // Destroys both, when made, and forgets them.
+    void Destroy(LayerSurface& surface) const;
+
     // Runs after every batch of the compositor's events.
     void OnEvents(std::function<void()> handler) { m_onEvents = std::move(handler); }
     // Sends what was asked.

@@ -46,11 +46,7 @@ void CLayerShellMenu::MakeSurface()
 {
     const CLayerShellClient::Output* output = m_client->OutputAt(m_ptArea);
     m_ptOrigin = output ? QPoint(output->x, output->y) : QPoint();
-    m_surface = wl_compositor_create_surface(m_client->Compositor());
-    m_layer =
-        zwlr_layer_shell_v1_get_layer_surface(m_client->LayerShell(), m_surface, output ? output->output : nullptr,
-                                              ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);
-    zwlr_layer_surface_v1_add_listener(m_layer, &kLayerListener, this);
+    m_surface = m_client->MakeOverlayLayer(m_ptArea, kNamespace, kLayerListener, this);
     m_size = QSize();
     // wlroots places a layer surface in the stacking order at its first
     // commit.
@@ -61,17 +57,17 @@ void CLayerShellMenu::Commit(bool open)
 {
     // The whole output, panels too, so that every click outside the menu is
     // the menu's and closes it.
-    zwlr_layer_surface_v1_set_anchor(m_layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                                  ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
-                                                  ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_size(m_layer, 0, 0);
-    zwlr_layer_surface_v1_set_exclusive_zone(m_layer, -1);
+    zwlr_layer_surface_v1_set_anchor(m_surface.layer,
+                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_size(m_surface.layer, 0, 0);
+    zwlr_layer_surface_v1_set_exclusive_zone(m_surface.layer, -1);
     // The keys come to the open menu while a native window has the focus
     // too.
-    zwlr_layer_surface_v1_set_keyboard_interactivity(m_layer,
+    zwlr_layer_surface_v1_set_keyboard_interactivity(m_surface.layer,
                                                      open ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
                                                           : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-    wl_surface_commit(m_surface);
+    wl_surface_commit(m_surface.surface);
     m_client->Flush();
 }
 
@@ -79,14 +75,14 @@ bool CLayerShellMenu::Open(std::vector<MenuEntry> entries, const std::function<Q
                            std::function<void(int)> done)
 {
     Finish(0);
-    if (!m_layer)
+    if (!m_surface.layer)
         MakeSurface();
     m_menu = std::make_unique<CDrawnMenu>(std::move(entries), QGuiApplication::font(), QGuiApplication::palette());
     m_place = place;
     m_bOpen = true;
     m_bShown = false;
     Commit(true);
-    m_client->Seat().Follow(m_surface, this);
+    m_client->Seat().Follow(m_surface.surface, this);
     m_done = std::move(done);
     // The first buffer may only come after a configure: the answer to this
     // commit, or the one to the first commit of a surface never shown. A key
@@ -103,7 +99,7 @@ bool CLayerShellMenu::Open(std::vector<MenuEntry> entries, const std::function<Q
 
 void CLayerShellMenu::OnConfigure(uint32_t serial, uint32_t width, uint32_t height)
 {
-    zwlr_layer_surface_v1_ack_configure(m_layer, serial);
+    zwlr_layer_surface_v1_ack_configure(m_surface.layer, serial);
     m_size = QSize(static_cast<int>(width), static_cast<int>(height));
     if (m_bOpen && !m_bShown)
         Show();
@@ -136,8 +132,8 @@ void CLayerShellMenu::Draw()
     }
     const QRect damage = m_rcDrawn[0] | m_rcDrawn[1] | now;
     m_rcDrawn[free] = now;
-    m_buffers.Attach(m_surface, free, damage);
-    wl_surface_commit(m_surface);
+    m_buffers.Attach(m_surface.surface, free, damage);
+    wl_surface_commit(m_surface.surface);
     m_client->Flush();
 }
 
@@ -176,12 +172,7 @@ void CLayerShellMenu::OnClosed()
 
 void CLayerShellMenu::DestroySurface()
 {
-    if (m_layer)
-        zwlr_layer_surface_v1_destroy(m_layer);
-    if (m_surface)
-        wl_surface_destroy(m_surface);
-    m_layer = nullptr;
-    m_surface = nullptr;
+    m_client->Destroy(m_surface);
     m_client->Flush();
 }
 
@@ -194,9 +185,9 @@ void CLayerShellMenu::Finish(int command)
     // Unmapped, not destroyed: the surface keeps its place in the stacking
     // order, and waits for a new configure. A menu is open a few seconds;
     // its full-output buffers are not kept.
-    if (m_surface && m_bShown) {
-        wl_surface_attach(m_surface, nullptr, 0, 0);
-        wl_surface_commit(m_surface);
+    if (m_surface.surface && m_bShown) {
+        wl_surface_attach(m_surface.surface, nullptr, 0, 0);
+        wl_surface_commit(m_surface.surface);
         m_size = QSize();
     }
     m_bShown = false;

@@ -54,8 +54,7 @@ private:
     // The output's top-left in screen pixels, the surface's origin.
     QPoint m_ptOrigin;
     Point m_ptArea;
-    wl_surface* m_surface = nullptr;
-    zwlr_layer_surface_v1* m_layer = nullptr;
+    CLayerShellClient::LayerSurface m_surface;
     bool m_bOpen = false;
     // The open menu's first buffer is attached.
     bool m_bShown = false;

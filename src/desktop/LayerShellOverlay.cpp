@@ -47,12 +47,7 @@ CLayerShellOverlay::~CLayerShellOverlay()
 
 void CLayerShellOverlay::MakeSurface()
 {
-    m_surface = wl_compositor_create_surface(m_client->Compositor());
-    const CLayerShellClient::Output* output = m_client->OutputAt({m_rect.left, m_rect.top});
-    m_layer =
-        zwlr_layer_shell_v1_get_layer_surface(m_client->LayerShell(), m_surface, output ? output->output : nullptr,
-                                              ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);
-    zwlr_layer_surface_v1_add_listener(m_layer, &kLayerListener, this);
+    m_surface = m_client->MakeOverlayLayer({m_rect.left, m_rect.top}, kNamespace, kLayerListener, this);
     Map();
 }
 
@@ -61,19 +56,20 @@ void CLayerShellOverlay::Map()
     const CLayerShellClient::Output* output = m_client->OutputAt({m_rect.left, m_rect.top});
     const int left = output ? m_rect.left - output->x : 0, top = output ? m_rect.top - output->y : 0;
     // An unmapped layer surface starts afresh: everything is said again.
-    zwlr_layer_surface_v1_set_size(m_layer, static_cast<uint32_t>(m_rect.Width()),
+    zwlr_layer_surface_v1_set_size(m_surface.layer, static_cast<uint32_t>(m_rect.Width()),
                                    static_cast<uint32_t>(m_rect.Height()));
-    zwlr_layer_surface_v1_set_anchor(m_layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
-    zwlr_layer_surface_v1_set_margin(m_layer, top, 0, 0, left);
+    zwlr_layer_surface_v1_set_anchor(m_surface.layer,
+                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+    zwlr_layer_surface_v1_set_margin(m_surface.layer, top, 0, 0, left);
     // Placed exactly where the rectangle says, panels or not: the editor is
     // an XWayland window that the compositor gives no work area, so the
     // pictures only line up with the editor's when neither is moved. With
     // no input region a panel below stays usable; nothing is reserved.
-    zwlr_layer_surface_v1_set_exclusive_zone(m_layer, -1);
+    zwlr_layer_surface_v1_set_exclusive_zone(m_surface.layer, -1);
     ApplyInput();
     m_bShown = true;
     m_bConfigured = false;
-    wl_surface_commit(m_surface);
+    wl_surface_commit(m_surface.surface);
     // The first buffer may only come after the first configure.
     wl_display_roundtrip(m_client->Display());
 }
@@ -83,14 +79,14 @@ void CLayerShellOverlay::ApplyInput()
     // Taking input, the whole surface (no region is all of it); else an
     // empty region, and every click and scroll goes to what is below.
     wl_region* nothing = m_pInput ? nullptr : wl_compositor_create_region(m_client->Compositor());
-    wl_surface_set_input_region(m_surface, nothing);
+    wl_surface_set_input_region(m_surface.surface, nothing);
     if (nothing)
         wl_region_destroy(nothing);
     // Exclusive: the keys come while a native window has the focus too.
-    zwlr_layer_surface_v1_set_keyboard_interactivity(m_layer,
+    zwlr_layer_surface_v1_set_keyboard_interactivity(m_surface.layer,
                                                      m_pInput ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
                                                               : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-    m_client->Seat().Follow(m_pInput ? m_surface : nullptr, m_pInput);
+    m_client->Seat().Follow(m_pInput ? m_surface.surface : nullptr, m_pInput);
 }
 
 void CLayerShellOverlay::TakeInput(ISurfaceInput* input)
@@ -98,10 +94,10 @@ void CLayerShellOverlay::TakeInput(ISurfaceInput* input)
     if (input == m_pInput || !CanTakeInput())
         return;
     m_pInput = input;
-    if (!m_layer)
+    if (!m_surface.layer)
         return;
     ApplyInput();
-    wl_surface_commit(m_surface);
+    wl_surface_commit(m_surface.surface);
     m_client->Flush();
 }
 
@@ -109,19 +105,14 @@ void CLayerShellOverlay::DestroySurface()
 {
     if (m_pInput)
         m_client->Seat().Follow(nullptr, nullptr);
-    if (m_layer)
-        zwlr_layer_surface_v1_destroy(m_layer);
-    if (m_surface)
-        wl_surface_destroy(m_surface);
-    m_layer = nullptr;
-    m_surface = nullptr;
+    m_client->Destroy(m_surface);
     m_bShown = false;
     m_client->Flush();
 }
 
 void CLayerShellOverlay::OnConfigure(uint32_t serial)
 {
-    zwlr_layer_surface_v1_ack_configure(m_layer, serial);
+    zwlr_layer_surface_v1_ack_configure(m_surface.layer, serial);
     if (!m_bConfigured && m_bShown) {
         m_bConfigured = true;
         Attach();
@@ -148,11 +139,11 @@ void CLayerShellOverlay::SetShown(bool shown)
     if (!shown) {
         // Unmapped, not destroyed: surface and buffers wait for the next
         // showing.
-        wl_surface_attach(m_surface, nullptr, 0, 0);
-        wl_surface_commit(m_surface);
+        wl_surface_attach(m_surface.surface, nullptr, 0, 0);
+        wl_surface_commit(m_surface.surface);
         m_bShown = false;
         m_client->Flush();
-    } else if (m_layer) {
+    } else if (m_surface.layer) {
         Map();
     } else {
         MakeSurface();
@@ -169,8 +160,8 @@ void CLayerShellOverlay::Attach()
         return;
     QImage target = m_buffers.Pixels(free);
     CopyAtOpacity(m_pixels, target, target.rect(), m_nAlpha);
-    m_buffers.Attach(m_surface, free, target.rect());
-    wl_surface_commit(m_surface);
+    m_buffers.Attach(m_surface.surface, free, target.rect());
+    wl_surface_commit(m_surface.surface);
     m_client->Flush();
 }
 

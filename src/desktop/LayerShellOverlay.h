@@ -21,7 +21,7 @@ public:
 
     void Present(int alpha) override;
     void SetShown(bool shown) override;
-    bool IsShown() const override { return m_bShown && m_layer != nullptr; }
+    bool IsShown() const override { return m_bShown && m_surface.layer != nullptr; }
     bool CanTakeInput() const override { return m_client->Seat().IsBound(); }
     void TakeInput(ISurfaceInput* input) override;
 
@@ -48,8 +48,7 @@ private:
     Rect m_rect;
     int m_nAlpha = 255;
     bool m_bConfigured = false;
-    wl_surface* m_surface = nullptr;
-    zwlr_layer_surface_v1* m_layer = nullptr;
+    CLayerShellClient::LayerSurface m_surface;
     // Made at the first showing and kept while the overlay lives.
     CShmBuffers m_buffers;
     bool m_bShown = false;
