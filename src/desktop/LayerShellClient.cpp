@@ -89,6 +89,7 @@ bool CLayerShellClient::Bind()
         return false;
     if (!m_compositor || !m_shm || !m_layerShell)
         return false;
+    m_seat.SetCursorSource(m_compositor, m_shm);
     m_notifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { Dispatch(); });
     return true;

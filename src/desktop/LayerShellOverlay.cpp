@@ -86,7 +86,8 @@ void CLayerShellOverlay::ApplyInput()
     zwlr_layer_surface_v1_set_keyboard_interactivity(m_surface.layer,
                                                      m_pInput ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
                                                               : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-    m_client->Seat().Follow(m_pInput ? m_surface.surface : nullptr, m_pInput);
+    // The pointer shows that a drag moves the pictures.
+    m_client->Seat().Follow(m_pInput ? m_surface.surface : nullptr, m_pInput, "fleur");
 }
 
 void CLayerShellOverlay::TakeInput(ISurfaceInput* input)

@@ -1,10 +1,13 @@
 #include "desktop/WaylandSeat.h"
 
 #include <wayland-client.h>
+#include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <QByteArray>
 
 #include <algorithm>
 
@@ -20,6 +23,8 @@ constexpr uint32_t kButtonMiddle = 0x112;
 // as libinput gives a wheel's notch.
 constexpr double kAxisPerNotch = 10.0;
 constexpr int kAnglePerNotch = 120;
+// The cursor theme's size where the session does not say (XCURSOR_SIZE).
+constexpr int kCursorSize = 24;
 
 CWaylandSeat* Seat(void* data)
 {
@@ -37,8 +42,8 @@ const wl_seat_listener kSeatListener = {
 };
 
 const wl_pointer_listener kPointerListener = {
-    [](void* data, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-        Seat(data)->OnEnter(surface, At(x, y));
+    [](void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+        Seat(data)->OnEnter(surface, At(x, y), serial);
     },
     [](void* data, wl_pointer*, uint32_t, wl_surface*) { Seat(data)->OnLeave(); },
     [](void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) { Seat(data)->OnMotion(At(x, y)); },
@@ -121,6 +126,12 @@ CWaylandSeat::~CWaylandSeat()
 
 void CWaylandSeat::Release()
 {
+    if (m_cursorSurface)
+        wl_surface_destroy(m_cursorSurface);
+    if (m_cursorTheme)
+        wl_cursor_theme_destroy(m_cursorTheme);
+    m_cursorSurface = nullptr;
+    m_cursorTheme = nullptr;
     if (m_pointer)
         wl_pointer_destroy(m_pointer);
     if (m_keyboard)
@@ -143,10 +154,17 @@ void CWaylandSeat::Bind(wl_registry* registry, uint32_t name, uint32_t version)
     wl_seat_add_listener(m_seat, &kSeatListener, this);
 }
 
-void CWaylandSeat::Follow(wl_surface* surface, ISurfaceInput* input)
+void CWaylandSeat::SetCursorSource(wl_compositor* compositor, wl_shm* shm)
+{
+    m_compositor = compositor;
+    m_shm = shm;
+}
+
+void CWaylandSeat::Follow(wl_surface* surface, ISurfaceInput* input, const char* cursor)
 {
     m_surface = surface;
     m_pInput = input;
+    m_cursor = cursor;
     m_fAxis = 0.0;
     m_nAxisSteps = 0;
 }
@@ -179,10 +197,38 @@ void CWaylandSeat::OnCapabilities(uint32_t capabilities)
     }
 }
 
-void CWaylandSeat::OnEnter(wl_surface* surface, PointF at)
+void CWaylandSeat::OnEnter(wl_surface* surface, PointF at, uint32_t serial)
 {
     m_pointerSurface = surface;
+    if (m_surface && surface == m_surface)
+        ShowCursor(serial);
     OnMotion(at);
+}
+
+void CWaylandSeat::ShowCursor(uint32_t serial)
+{
+    // A surface that sets no picture may show none on some compositors.
+    if (!m_pointer || !m_compositor || !m_shm || !m_cursor)
+        return;
+    if (!m_cursorTheme) {
+        const QByteArray theme = qgetenv("XCURSOR_THEME");
+        bool sized = false;
+        const int size = qEnvironmentVariableIntValue("XCURSOR_SIZE", &sized);
+        m_cursorTheme = wl_cursor_theme_load(theme.isEmpty() ? nullptr : theme.constData(),
+                                             sized && size > 0 ? size : kCursorSize, m_shm);
+        m_cursorSurface = wl_compositor_create_surface(m_compositor);
+    }
+    wl_cursor* cursor = m_cursorTheme ? wl_cursor_theme_get_cursor(m_cursorTheme, m_cursor) : nullptr;
+    if (!cursor && m_cursorTheme)
+        cursor = wl_cursor_theme_get_cursor(m_cursorTheme, "left_ptr");
+    if (!cursor || cursor->image_count == 0)
+        return;
+    wl_cursor_image* image = cursor->images[0];
+    wl_surface_attach(m_cursorSurface, wl_cursor_image_get_buffer(image), 0, 0);
+    wl_surface_damage(m_cursorSurface, 0, 0, static_cast<int32_t>(image->width), static_cast<int32_t>(image->height));
+    wl_surface_commit(m_cursorSurface);
+    wl_pointer_set_cursor(m_pointer, serial, m_cursorSurface, static_cast<int32_t>(image->hotspot_x),
+                          static_cast<int32_t>(image->hotspot_y));
 }
 
 void CWaylandSeat::OnLeave()

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 
+struct wl_compositor;
+struct wl_cursor_theme;
 struct wl_keyboard;
 struct wl_pointer;
 struct wl_registry;
 struct wl_seat;
+struct wl_shm;
 struct wl_surface;
 struct xkb_context;
 struct xkb_keymap;
@@ -28,12 +31,15 @@ public:
     bool IsBound() const { return m_seat != nullptr; }
     // Lets go of the seat and its devices (before the connection goes).
     void Release();
-    // The surface whose events go to the input; null for none.
-    void Follow(wl_surface* surface, ISurfaceInput* input);
+    // Where the pointer's pictures come from (the cursor theme's).
+    void SetCursorSource(wl_compositor* compositor, wl_shm* shm);
+    // The surface whose events go to the input, and the cursor theme's
+    // picture the pointer shows over it; null for none.
+    void Follow(wl_surface* surface, ISurfaceInput* input, const char* cursor = "left_ptr");
 
     // The seat's and its devices' events.
     void OnCapabilities(uint32_t capabilities);
-    void OnEnter(wl_surface* surface, PointF at);
+    void OnEnter(wl_surface* surface, PointF at, uint32_t serial = 0);
     void OnLeave();
     void OnMotion(PointF at);
     void OnButton(uint32_t button, bool pressed);
@@ -49,6 +55,8 @@ public:
 private:
     ISurfaceInput* Target(bool keyboard) const;
     Qt::KeyboardModifiers Modifiers() const;
+    // Shows the cursor's picture over the followed surface.
+    void ShowCursor(uint32_t serial);
 
     wl_seat* m_seat = nullptr;
     uint32_t m_nVersion = 0;
@@ -59,6 +67,11 @@ private:
     xkb_state* m_state = nullptr;
     wl_surface* m_surface = nullptr;
     ISurfaceInput* m_pInput = nullptr;
+    const char* m_cursor = nullptr;
+    wl_compositor* m_compositor = nullptr;
+    wl_shm* m_shm = nullptr;
+    wl_cursor_theme* m_cursorTheme = nullptr;
+    wl_surface* m_cursorSurface = nullptr;
     // Which surface has the pointer and the keyboard, and where the pointer
     // is on it.
     wl_surface* m_pointerSurface = nullptr;
