@@ -326,12 +326,9 @@ bool CTraceDlg::RunNativeMenu(const QMenu& menu, int& command)
 {
     if (!m_pMenuSurface)
         return false;
-    const std::optional<Point> pointer = m_desktop.pointer ? m_desktop.pointer() : std::nullopt;
+    const std::optional<QPoint> pointer = KnownPointer();
     const QRect area = ToQRect(m_pHost->WorkArea());
-    const auto place = [&](const QSize& size) {
-        return TraceMenuPlace(pointer ? std::optional<QPoint>(QPoint(pointer->X, pointer->Y)) : std::nullopt, area,
-                              size);
-    };
+    const auto place = [&](const QSize& size) { return TraceMenuPlace(pointer, area, size); };
     QEventLoop loop;
     bool closed = false;
     const auto done = [&](int chosen) {
@@ -349,12 +346,16 @@ bool CTraceDlg::RunNativeMenu(const QMenu& menu, int& command)
 int CTraceDlg::RunQtMenu(QMenu& menu)
 {
     m_pOpenMenu = &menu;
-    const std::optional<Point> pointer = m_desktop.pointer ? m_desktop.pointer() : std::nullopt;
-    const QPoint at = TraceMenuPlace(pointer ? std::optional<QPoint>(QPoint(pointer->X, pointer->Y)) : std::nullopt,
-                                     ToLogicalRect(m_pHost->WorkArea()), menu.sizeHint());
+    const QPoint at = TraceMenuPlace(KnownPointer(), ToLogicalRect(m_pHost->WorkArea()), menu.sizeHint());
     const QAction* chosen = menu.exec(at);
     m_pOpenMenu = nullptr;
     return chosen ? chosen->data().toInt() : 0;
+}
+
+std::optional<QPoint> CTraceDlg::KnownPointer() const
+{
+    const std::optional<Point> pointer = m_desktop.pointer ? m_desktop.pointer() : std::nullopt;
+    return pointer ? std::optional<QPoint>(QPoint(pointer->X, pointer->Y)) : std::nullopt;
 }
 
 bool CTraceDlg::CloseTraceMenu()

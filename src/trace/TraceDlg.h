@@ -137,6 +137,8 @@ private:
     bool RunNativeMenu(const QMenu& menu, int& command);
     // Runs the menu as a Qt popup; the command chosen, 0 for none.
     int RunQtMenu(QMenu& menu);
+    // Where the desktop says the pointer is, where it knows.
+    std::optional<QPoint> KnownPointer() const;
     // Whether the overlay can take the mouse and the keyboard for the
     // adjust mode.
     bool CanAdjust() const;
