@@ -154,6 +154,12 @@ void KeepWindowAt(QWidget& window, QPoint topLeft)
         CSwayPlacement::Keep(window, sway, topLeft);
 }
 
+void RaiseWindow(QWidget& window)
+{
+    window.raise();
+    CSwayPlacement::Raise(window);
+}
+
 QPoint ShownTopLeft(const QWidget& window)
 {
     xcb_connection_t* connection = Connection();

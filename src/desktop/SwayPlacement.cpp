@@ -14,9 +14,14 @@ CSwayPlacement::CSwayPlacement(QWidget& window, QString socketPath)
     window.installEventFilter(this);
 }
 
+CSwayPlacement* CSwayPlacement::Of(QWidget& window)
+{
+    return window.findChild<CSwayPlacement*>(QStringLiteral("swayPlacement"), Qt::FindDirectChildrenOnly);
+}
+
 void CSwayPlacement::Keep(QWidget& window, const QString& socketPath, QPoint topLeft)
 {
-    auto* placement = window.findChild<CSwayPlacement*>(QStringLiteral("swayPlacement"), Qt::FindDirectChildrenOnly);
+    CSwayPlacement* placement = Of(window);
     if (!placement)
         placement = new CSwayPlacement(window, socketPath);
     placement->m_topLeft = topLeft;
@@ -24,6 +29,17 @@ void CSwayPlacement::Keep(QWidget& window, const QString& socketPath, QPoint top
         placement->m_nAttemptsLeft = kAttempts;
         placement->Attempt();
     }
+}
+
+void CSwayPlacement::Raise(QWidget& window)
+{
+    CSwayPlacement* placement = Of(window);
+    if (!placement || !window.isVisible())
+        return;
+    const QString id = QStringLiteral("[id=%1] ").arg(window.winId());
+    SwayRunCommand(placement->m_socketPath, id + QStringLiteral("floating disable; ") + id +
+                                                QStringLiteral("floating enable; ") +
+                                                MoveCommand(window.winId(), placement->m_topLeft));
 }
 
 QString CSwayPlacement::MoveCommand(unsigned long long windowId, QPoint topLeft)

@@ -459,6 +459,24 @@ void X11Windows(const QJsonObject& node, std::vector<QRect>& rects)
             X11Windows(child.toObject(), rects);
 }
 
+// The width of the window that has sway's focus; 0 for none.
+int FocusedWidth(const QJsonObject& node)
+{
+    if (node.value(QStringLiteral("focused")).toBool())
+        return node.value(QStringLiteral("rect")).toObject().value("width").toInt();
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
+            if (const int width = FocusedWidth(child.toObject()))
+                return width;
+    return 0;
+}
+
+int FocusedWidth()
+{
+    const std::string tree = RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
+    return FocusedWidth(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object());
+}
+
 // The toolbar: the program's X11 window smaller than the output.
 std::optional<QRect> Toolbar()
 {
@@ -525,14 +543,23 @@ TEST_F(SwayDesktopTest, TraceShortcutsAreSwayBindingsOfTheirOwnActions)
 
 // sway centres floating windows; the program has it put the toolbar 8
 // pixels in from the work area's top-left corner, also when it comes back
-// after trace mode, where it leaves the layout's centre free.
+// after trace mode, where it leaves the layout's centre free, and keep it
+// above the editor when the editor takes the focus.
 TEST_F(SwayDesktopTest, TheToolbarSitsAtTheWorkAreasTopLeft)
 {
     StartRecorder();
     Start();
     std::optional<QRect> toolbar;
-    EXPECT_TRUE(WaitFor([&] { return (toolbar = Toolbar()) && toolbar->topLeft() == QPoint(8, 8); }))
+    ASSERT_TRUE(WaitFor([&] { return (toolbar = Toolbar()) && toolbar->topLeft() == QPoint(8, 8); }))
         << (toolbar ? QStringLiteral("%1,%2").arg(toolbar->x()).arg(toolbar->y()).toStdString() : "no toolbar");
+    // A click on the editor gives it the keys and leaves the toolbar above
+    // it, as it showed before (sway raises the window it focuses).
+    const QImage above = Screenshot().copy(*toolbar);
+    Input({QStringLiteral("move 1100 650 click 1"), kPointerAway});
+    EXPECT_TRUE(WaitFor([] { return FocusedWidth() == 1280; })) << "the editor has not the focus";
+    EXPECT_TRUE(WaitFor([&] { return Screenshot().copy(*toolbar) == above && Toolbar() == toolbar; }))
+        << "the editor covers the toolbar";
+    EXPECT_EQ(FocusedWidth(), 1280);
     EnterTrace();
     ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
     ASSERT_EQ(RunCommand(QStringLiteral("dbus-send"),
