@@ -98,6 +98,36 @@ bool Near(QRgb pixel, int r, int g, int b, int tolerance)
            std::abs(qBlue(pixel) - b) <= tolerance;
 }
 
+int TraceBlend(int premultiplied, int alpha, int background, int percent)
+{
+    const double opacity = (percent * 255 / 100) / 255.0;
+    return static_cast<int>(premultiplied * opacity + background * (1.0 - alpha / 255.0 * opacity) + 0.5);
+}
+
+bool ShowsRedAndBlueOverRecorder(QPoint origin, QPoint empty, int percent)
+{
+    const QImage shot = Screenshot();
+    if (shot.isNull())
+        return false;
+    const int red = TraceBlend(255, 255, 255, percent), rest = TraceBlend(0, 255, 255, percent);
+    return Near(shot.pixel(origin + QPoint(-80, 0)), red, rest, rest, 0) &&
+           Near(shot.pixel(origin + QPoint(-10, 0)), TraceBlend(255, 255, 0, percent), 0, 0, 0) &&
+           Near(shot.pixel(origin + QPoint(60, 0)), 0, 0, TraceBlend(128, 128, 0, percent), 0) &&
+           Near(shot.pixel(empty), 0, 0, 0, 0);
+}
+
+int RequestTraceMenu(std::string* errors)
+{
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    process.start(CalqueMakerPath(), {QStringLiteral("--trace-menu")});
+    if (!process.waitForFinished(30000))
+        return -1;
+    if (errors)
+        *errors = process.readAllStandardError().toStdString();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 unsigned long FindWindow(const std::string& name)
 {
     const std::string out =

@@ -43,6 +43,19 @@ QImage Screenshot();
 // The pixel's red, green and blue lie within tolerance of the expected ones.
 bool Near(QRgb pixel, int r, int g, int b, int tolerance);
 
+// One colour channel of a premultiplied overlay pixel shown at the trace
+// opacity over the background channel.
+int TraceBlend(int premultiplied, int alpha, int background, int percent);
+// Whether the screen shows the picture of WriteRedAndBlueLayout at the trace
+// opacity with the layout origin at origin, as the Wayland tests place it:
+// its red half over the tests' white click recorder 80 pixels left of the
+// origin and over the black background 10 pixels left, its blue half over
+// black 60 pixels right, and black at empty.
+bool ShowsRedAndBlueOverRecorder(QPoint origin, QPoint empty, int percent);
+// `calquemaker --trace-menu` in this process's environment: its exit code,
+// -1 when it did not end; what it said on its error output in errors.
+int RequestTraceMenu(std::string* errors = nullptr);
+
 // The id of a visible window whose name is exactly name, or 0.
 unsigned long FindWindow(const std::string& name);
 // The client area of a window: x, y, width, height on the screen.

@@ -39,8 +39,6 @@ constexpr int kCy = 376;
 // left part of the red half only, the black background under the rest.
 const QRect kRecorder(400, 200, 220, 300);
 const QPoint kRedOverWhite(kCx - 80, kCy);
-const QPoint kRedOverBlack(kCx - 10, kCy);
-const QPoint kBlueOverBlack(kCx + 60, kCy);
 // Nothing of the recorder's or the picture's is drawn there.
 const QPoint kEmpty(150, 450);
 // Of the recorder, away from the picture and from a menu at the centre.
@@ -50,12 +48,6 @@ const QPoint kRecorderCorner(420, 230);
 const QPoint kPointerAway(1270, 710);
 
 const QString kRecorderTitle = QStringLiteral("desktop-probe clicks");
-
-int Blend(int premultiplied, int alpha, int background, int percent)
-{
-    const double opacity = (percent * 255 / 100) / 255.0;
-    return static_cast<int>(premultiplied * opacity + background * (1.0 - alpha / 255.0 * opacity) + 0.5);
-}
 
 QDBusInterface& Probe()
 {
@@ -242,27 +234,7 @@ protected:
         ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); })) << "editor hidden, the picture at 40 %";
     }
 
-    static bool ShowsTraceAt(int percent)
-    {
-        const QImage shot = Screenshot();
-        if (shot.isNull())
-            return false;
-        const int red = Blend(255, 255, 255, percent), rest = Blend(0, 255, 255, percent);
-        return Near(shot.pixel(kRedOverWhite), red, rest, rest, 0) &&
-               Near(shot.pixel(kRedOverBlack), Blend(255, 255, 0, percent), 0, 0, 0) &&
-               Near(shot.pixel(kBlueOverBlack), 0, 0, Blend(128, 128, 0, percent), 0) &&
-               Near(shot.pixel(kEmpty), 0, 0, 0, 0);
-    }
-
-    static int RequestTraceMenu()
-    {
-        QProcess process;
-        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        process.start(CalqueMakerPath(), {QStringLiteral("--trace-menu")});
-        if (!process.waitForFinished(30000))
-            return -1;
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
+    static bool ShowsTraceAt(int percent) { return ShowsRedAndBlueOverRecorder(QPoint(kCx, kCy), kEmpty, percent); }
 
     // The recorder gets a click outside the picture and takes the focus.
     void FocusTheRecorder()

@@ -36,18 +36,11 @@ constexpr int kCy = 360;
 const QRect kRecorder(400, 200, 220, 300);
 const QPoint kRedOverWhite(kCx - 80, kCy);
 const QPoint kRedOverBlack(kCx - 10, kCy);
-const QPoint kBlueOverBlack(kCx + 60, kCy);
 // Nothing of the recorder's or the picture's is drawn there.
 const QPoint kEmpty(150, 450);
 // The compositor draws the pointer into its screenshots; it rests here,
 // nearly off the screen, while they are taken.
 const QString kPointerAway = QStringLiteral("move 1279 719");
-
-int Blend(int premultiplied, int alpha, int background, int percent)
-{
-    const double opacity = (percent * 255 / 100) / 255.0;
-    return static_cast<int>(premultiplied * opacity + background * (1.0 - alpha / 255.0 * opacity) + 0.5);
-}
 
 // The rectangle of the first window of the app id in sway's tree.
 std::optional<QRect> SwayWindow(const QJsonObject& node, const QString& appId)
@@ -181,17 +174,7 @@ protected:
     // mode.
     static void EnterTrace() { Input({QStringLiteral("move 1100 650 click 1 key t"), kPointerAway}); }
 
-    static bool ShowsTraceAt(int percent)
-    {
-        const QImage shot = Screenshot();
-        if (shot.isNull())
-            return false;
-        const int red = Blend(255, 255, 255, percent), rest = Blend(0, 255, 255, percent);
-        return Near(shot.pixel(kRedOverWhite), red, rest, rest, 0) &&
-               Near(shot.pixel(kRedOverBlack), Blend(255, 255, 0, percent), 0, 0, 0) &&
-               Near(shot.pixel(kBlueOverBlack), 0, 0, Blend(128, 128, 0, percent), 0) &&
-               Near(shot.pixel(kEmpty), 0, 0, 0, 0);
-    }
+    static bool ShowsTraceAt(int percent) { return ShowsRedAndBlueOverRecorder(QPoint(kCx, kCy), kEmpty, percent); }
 
     // Light pixels outside the recorder and the pointer's corner: a menu
     // (light, with dark text) where the black background showed.
@@ -203,18 +186,6 @@ protected:
             for (int x = 0; x < shot.width(); x += 2)
                 light += !kRecorder.contains(x, y) && (x < 1260 || y < 700) && qGray(shot.pixel(x, y)) > 180;
         return light;
-    }
-
-    static int RequestTraceMenu(std::string* errors = nullptr)
-    {
-        QProcess process;
-        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        process.start(CalqueMakerPath(), {QStringLiteral("--trace-menu")});
-        if (!process.waitForFinished(30000))
-            return -1;
-        if (errors)
-            *errors = process.readAllStandardError().toStdString();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
     ProgramHome home;
