@@ -98,6 +98,12 @@ bool Near(QRgb pixel, int r, int g, int b, int tolerance)
            std::abs(qBlue(pixel) - b) <= tolerance;
 }
 
+bool ShowsGreyAt(QPoint at, int grey, int tolerance)
+{
+    const QImage shot = Screenshot();
+    return !shot.isNull() && Near(shot.pixel(at), grey, grey, grey, tolerance);
+}
+
 int TraceBlend(int premultiplied, int alpha, int background, int percent)
 {
     const double opacity = (percent * 255 / 100) / 255.0;
@@ -224,6 +230,18 @@ QProcessEnvironment ProgramHome::Environment() const
     env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((m_root / "data").string()));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString((m_root / "cache").string()));
     return env;
+}
+
+std::unique_ptr<Program> StartNativeRecorder(const fs::path& clicks, const QRect& place)
+{
+    QProcessEnvironment env = DesktopEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
+    return std::make_unique<Program>(ProbePath(),
+                                     QStringList{QStringLiteral("clicks"), QString::fromStdString(clicks.string()),
+                                                 QString::number(place.x()), QString::number(place.y()),
+                                                 QString::number(place.width()), QString::number(place.height())},
+                                     env);
 }
 
 QString CalqueMakerPath()

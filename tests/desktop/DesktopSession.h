@@ -43,6 +43,8 @@ QImage Screenshot();
 // The pixel's red, green and blue lie within tolerance of the expected ones.
 bool Near(QRgb pixel, int r, int g, int b, int tolerance);
 
+// Whether the screen shows the grey (all three channels) at the point.
+bool ShowsGreyAt(QPoint at, int grey, int tolerance = 0);
 // One colour channel of a premultiplied overlay pixel shown at the trace
 // opacity over the background channel.
 int TraceBlend(int premultiplied, int alpha, int background, int percent);
@@ -102,6 +104,12 @@ bool WriteRedAndBlueLayout(const ProgramHome& home);
 // This process's environment for a program that shows windows (the tests
 // themselves run with Qt's offscreen platform).
 QProcessEnvironment DesktopEnvironment();
+
+// The tests' click recorder (desktop-probe clicks, see DesktopProbe.cpp)
+// as a native Wayland window without decorations, asking for the rectangle
+// and writing what it gets to the file. A Wayland client cannot place
+// itself: the compositor's own means move it there.
+std::unique_ptr<Program> StartNativeRecorder(const std::filesystem::path& clicks, const QRect& place);
 
 // The paths of the built programs.
 QString CalqueMakerPath();

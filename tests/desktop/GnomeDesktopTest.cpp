@@ -179,20 +179,11 @@ protected:
         }));
     }
 
-    // A native Wayland window without decorations that records the clicks
-    // it gets, moved to kRecorder (a Wayland client cannot place itself).
+    // The native click recorder, moved to kRecorder.
     void StartRecorder()
     {
         clicksFile = home.Root() / "clicks.txt";
-        QProcessEnvironment env = DesktopEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        env.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
-        recorder = std::make_unique<Program>(
-            ProbePath(),
-            QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()),
-                        QString::number(kRecorder.x()), QString::number(kRecorder.y()),
-                        QString::number(kRecorder.width()), QString::number(kRecorder.height())},
-            env);
+        recorder = StartNativeRecorder(clicksFile, kRecorder);
         // The shell places the window again when it first maps it: moved
         // until it stays, and shows.
         ASSERT_TRUE(WaitFor([&] {
@@ -214,10 +205,7 @@ protected:
     void Start()
     {
         app = std::make_unique<Program>(CalqueMakerPath(), QStringList{}, home.Environment());
-        ASSERT_TRUE(WaitFor([] {
-            const QImage shot = Screenshot();
-            return !shot.isNull() && Near(shot.pixel(kEmpty), 204, 204, 204, 0);
-        })) << app->Errors().toStdString();
+        ASSERT_TRUE(WaitFor([] { return ShowsGreyAt(kEmpty, 204); })) << app->Errors().toStdString();
     }
 
     // A click on the editor's empty sheet gives it the focus; T enters trace

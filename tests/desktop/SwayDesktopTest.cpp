@@ -132,14 +132,7 @@ protected:
     void StartRecorder()
     {
         clicksFile = home.Root() / "clicks.txt";
-        QProcessEnvironment env = DesktopEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        recorder = std::make_unique<Program>(
-            ProbePath(),
-            QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()),
-                        QString::number(kRecorder.x()), QString::number(kRecorder.y()),
-                        QString::number(kRecorder.width()), QString::number(kRecorder.height())},
-            env);
+        recorder = StartNativeRecorder(clicksFile, kRecorder);
         const QString appId = QStringLiteral("desktop-probe");
         ASSERT_TRUE(WaitFor([&] { return SwayWindow(appId).has_value(); })) << recorder->Errors().toStdString();
         RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("[app_id=desktop-probe] move absolute position %1 %2")
@@ -156,10 +149,7 @@ protected:
     void Start()
     {
         app = std::make_unique<Program>(CalqueMakerPath(), QStringList{}, home.Environment());
-        ASSERT_TRUE(WaitFor([] {
-            const QImage shot = Screenshot();
-            return !shot.isNull() && Near(shot.pixel(kEmpty), 204, 204, 204, 0);
-        })) << app->Errors().toStdString();
+        ASSERT_TRUE(WaitFor([] { return ShowsGreyAt(kEmpty, 204); })) << app->Errors().toStdString();
     }
 
     static void Input(const QStringList& steps)
