@@ -299,6 +299,14 @@ TEST_F(GnomeDesktopTest, TraceMenuWithANativeWindowFocusedClosesOnEscapeAndTheTr
     ASSERT_TRUE(CStandInTrayHost::Click(item, QStringLiteral("70%")));
     EXPECT_TRUE(WaitFor([] { return MenuWindows().empty(); })) << "the menu stays";
     EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(70); })) << "the tray's item did nothing";
+
+    // The menu's own keys: T opens the opacity submenu at its first step,
+    // Return chooses it.
+    OpenTheMenu();
+    Key(QStringLiteral("t"));
+    Key(QStringLiteral("Return"));
+    EXPECT_TRUE(WaitFor([] { return MenuWindows().empty(); })) << "the menu stays";
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(10); })) << "the submenu's step did nothing";
     EXPECT_EQ(app->Terminate(), 0);
 }
 
