@@ -20,7 +20,8 @@ enum : uint16_t {
     kOpacity = 105,
     kView = 106,
     kGrid = 107,
-    kEmbedded = 108
+    kEmbedded = 108,
+    kCrop = 109
 };
 
 enum : uint32_t { kFlipHBit = 1u << 0, kFlipVBit = 1u << 1, kLockedBit = 1u << 2 };
@@ -28,6 +29,25 @@ enum : uint32_t { kFlipHBit = 1u << 0, kFlipVBit = 1u << 1, kLockedBit = 1u << 2
 uint32_t FlagsOf(const CPictureAids& aids)
 {
     return (aids.bFlipH ? kFlipHBit : 0u) | (aids.bFlipV ? kFlipVBit : 0u) | (aids.bLocked ? kLockedBit : 0u);
+}
+
+constexpr uint32_t kCropBytes = 4 * sizeof(int32_t);
+
+// A crop from a layout file: one that is too short, empty or negative, or
+// whose far edges do not fit in 32 bits, is no crop.
+CPictureCrop ReadCrop(CChunkFile& file, uint32_t size)
+{
+    if (size < kCropBytes)
+        return {};
+    CPictureCrop crop;
+    crop.nLeft = file.ReadInt32();
+    crop.nTop = file.ReadInt32();
+    crop.nWidth = file.ReadInt32();
+    crop.nHeight = file.ReadInt32();
+    const bool fits = crop.nLeft >= 0 && crop.nTop >= 0 && crop.IsSet() &&
+                      static_cast<int64_t>(crop.nLeft) + crop.nWidth <= INT32_MAX &&
+                      static_cast<int64_t>(crop.nTop) + crop.nHeight <= INT32_MAX;
+    return fits ? crop : CPictureCrop{};
 }
 
 } // namespace
@@ -77,6 +97,8 @@ void CImageObject::Write(CChunkFile& file)
         file.WriteChunk(kView, static_cast<uint32_t>(m_aids.view));
     if (m_aids.nGrid != plain.nGrid)
         file.WriteChunk(kGrid, m_aids.nGrid);
+    if (m_crop.IsSet())
+        file.WriteChunk(kCrop, {m_crop.nLeft, m_crop.nTop, m_crop.nWidth, m_crop.nHeight});
     if (m_pEmbedded) {
         file.BeginChunk(kEmbedded);
         file.m_pFile->Write(m_pEmbedded->data(), static_cast<unsigned>(m_pEmbedded->size()));
@@ -121,6 +143,7 @@ void CImageObject::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
         m_aids.nGrid = grid >= CPictureAids::kMinGrid && grid <= CPictureAids::kMaxGrid ? grid : 0;
         break;
     }
+    case kCrop: m_crop = ReadCrop(file, size); break;
     case kEmbedded: m_pEmbedded = std::make_shared<const std::vector<unsigned char>>(file.ReadBytes(size)); break;
     default: break;
     }

@@ -142,6 +142,7 @@ void CLayoutDlg::QueueTraceMenu()
 
 void CLayoutDlg::SetProject(CProject* project)
 {
+    m_cropMode.reset();
     m_pProject.reset(project);
     m_pCommandManager = std::make_unique<CCommandManager>();
     if (m_pControllerDlg) {

@@ -21,6 +21,7 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         }
         if (m_bTracing)
             return;
+        EndCrop(false);
         m_bTracing = true;
         m_traceReleaseTimer.stop();
         hide();
