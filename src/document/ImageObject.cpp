@@ -97,13 +97,13 @@ void CImageObject::Write(CChunkFile& file)
         file.WriteChunk(kView, static_cast<uint32_t>(m_aids.view));
     if (m_aids.nGrid != plain.nGrid)
         file.WriteChunk(kGrid, m_aids.nGrid);
-    if (m_crop.IsSet())
-        file.WriteChunk(kCrop, {m_crop.nLeft, m_crop.nTop, m_crop.nWidth, m_crop.nHeight});
     if (m_pEmbedded) {
         file.BeginChunk(kEmbedded);
         file.m_pFile->Write(m_pEmbedded->data(), static_cast<unsigned>(m_pEmbedded->size()));
         file.EndChunk();
     }
+    if (m_crop.IsSet())
+        file.WriteChunk(kCrop, {m_crop.nLeft, m_crop.nTop, m_crop.nWidth, m_crop.nHeight});
 }
 
 void CImageObject::ReadChunk(CChunkFile& file, uint16_t id, uint32_t size)
