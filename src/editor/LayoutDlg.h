@@ -323,8 +323,8 @@ private:
     // A press of the left button in crop mode: on the crop's handles or
     // inside it a drag starts, elsewhere the crop is applied.
     void OnCropButtonDown(Point point);
-    // The key in crop mode: Enter applies, Escape cancels, the editor's
-    // other shortcuts wait for its end.
+    // The key in crop mode: Enter applies, Escape cancels; the editor's
+    // other shortcuts do not run until crop mode ends.
     bool ProcessCropKey(unsigned key, unsigned modifiers);
     // The handle of the crop under the point (see HitTestCrop).
     int HitTestCropMode(Point point) const;
