@@ -198,6 +198,8 @@ CPictureCrop DragCrop(const CImageObject& object, const CMatrix& view, const CPi
         r.X = Between(r.X + p.X - from.X, whole.X, whole.X + whole.Width - r.Width);
         r.Y = Between(r.Y + p.Y - from.Y, whole.Y, whole.Y + whole.Height - r.Height);
         const CPictureCrop moved = ClampCrop(object, LocalToPixels(object, r));
+        if (!moved.IsSet())
+            return startCrop;
         // It keeps its size, whatever the rounding.
         const RectF pixels = WholePixels(object);
         return {std::max(0, std::min(moved.nLeft, static_cast<int32_t>(pixels.Width) - startCrop.nWidth)),
@@ -217,5 +219,7 @@ CPictureCrop DragCrop(const CImageObject& object, const CMatrix& view, const CPi
         top = Between(p.Y, whole.Y, bottom - onePixel.Height);
     if (sides.y > 0)
         bottom = Between(p.Y, top + onePixel.Height, whole.Y + whole.Height);
-    return ClampCrop(object, LocalToPixels(object, RectF{left, top, right - left, bottom - top}));
+    // A shape without an area gives no crop to drag to.
+    const CPictureCrop dragged = ClampCrop(object, LocalToPixels(object, RectF{left, top, right - left, bottom - top}));
+    return dragged.IsSet() ? dragged : startCrop;
 }

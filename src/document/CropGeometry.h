@@ -52,6 +52,7 @@ inline constexpr int kCropOutside = -2;
 
 // Crop mode's drag: the crop at the drag start with the edges of the handle
 // (0 to 7) moved to the window point, along the picture's own axes, or the
-// whole crop moved by the pointer's travel from start for the body.
+// whole crop moved by the pointer's travel from start for the body; the
+// crop at the start where the shape gives none (a size of zero).
 CPictureCrop DragCrop(const CImageObject& object, const CMatrix& view, const CPictureCrop& startCrop, int handle,
                       Point start, Point current);

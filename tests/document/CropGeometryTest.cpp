@@ -252,3 +252,27 @@ TEST(CropGeometryMissingTest, MissingPictureIsNotCropped)
     EXPECT_FALSE(object.m_crop.IsSet());
     EXPECT_EQ(object.m_size.Width, 50.0f);
 }
+
+// A shape of no size or of values no number holds (as a layout file may
+// have them) neither drags nor crops to anything: the crop stays as it
+// started, and nothing non-finite is written.
+TEST(CropGeometryMissingTest, DegenerateShapesKeepTheirCrop)
+{
+    QImage pixels(20, 10, QImage::Format_RGB32);
+    pixels.fill(0xFF000000u);
+    for (const SizeF size : {SizeF{0, 0}, SizeF{NAN, 5}, SizeF{INFINITY, 10}}) {
+        CProject project;
+        auto* object = new CImageObject;
+        object->m_pImage = std::make_shared<CPicture>(pixels);
+        object->m_size = size;
+        project.m_objects.Add(object);
+        CMatrix view;
+        ApplyLayoutView(view, project, kWidth, kHeight);
+        const CPictureCrop start{2, 2, 10, 5};
+        for (int handle = kHandleBody; handle <= kHandleLeft; ++handle)
+            EXPECT_EQ(DragCrop(*object, view, start, handle, {400, 300}, {450, 320}), start) << handle;
+        if (SetCropInPlace(*object, start)) {
+            EXPECT_TRUE(std::isfinite(object->m_ptCenter.X) && std::isfinite(object->m_ptCenter.Y));
+        }
+    }
+}
