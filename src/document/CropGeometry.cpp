@@ -111,22 +111,29 @@ RectF LocalToPixels(const CImageObject& object, const RectF& local)
         {drawn.X / scale.x + middleX, drawn.Y / scale.y + middleY, drawn.Width / scale.x, drawn.Height / scale.y});
 }
 
+bool PlaceOfPixels(const CImageObject& object, const RectF& pixels, PointF& center, SizeF& size)
+{
+    const RectF drawn = PixelsToDrawn(object, pixels);
+    const RectF local = Mirrored(object, drawn);
+    CMatrix turn;
+    turn.Rotate(-object.m_fAngle);
+    const PointF moved = turn.Map(PointF{local.X + local.Width / 2.0f, local.Y + local.Height / 2.0f});
+    const PointF placed{object.m_ptCenter.X + moved.X, object.m_ptCenter.Y + moved.Y};
+    if (!IsFinite(drawn) || !std::isfinite(placed.X) || !std::isfinite(placed.Y))
+        return false;
+    center = placed;
+    size = {drawn.Width, drawn.Height};
+    return true;
+}
+
 bool SetCropInPlace(CImageObject& object, const CPictureCrop& crop)
 {
     const RectF whole = WholePixels(object);
     if (!(whole.Width > 0.0f && whole.Height > 0.0f))
         return false;
     const RectF part = crop.IsSet() ? CropPixels(crop) : whole;
-    const RectF drawn = PixelsToDrawn(object, part);
-    const RectF local = Mirrored(object, drawn);
-    CMatrix turn;
-    turn.Rotate(-object.m_fAngle);
-    const PointF moved = turn.Map(PointF{local.X + local.Width / 2.0f, local.Y + local.Height / 2.0f});
-    const PointF center{object.m_ptCenter.X + moved.X, object.m_ptCenter.Y + moved.Y};
-    if (!IsFinite(drawn) || !std::isfinite(center.X) || !std::isfinite(center.Y))
+    if (!PlaceOfPixels(object, part, object.m_ptCenter, object.m_size))
         return false;
-    object.m_size = {drawn.Width, drawn.Height};
-    object.m_ptCenter = center;
     // The whole picture is no crop, so that the layout keeps its bytes.
     const bool isWhole = part.X == 0.0f && part.Y == 0.0f && part.Width == whole.Width && part.Height == whole.Height;
     object.m_crop = isWhole ? CPictureCrop{} : crop;

@@ -30,6 +30,10 @@ RectF PixelsToLocal(const CImageObject& object, const RectF& pixels);
 // The local rectangle back in pixels; the inverse of PixelsToLocal.
 RectF LocalToPixels(const CImageObject& object, const RectF& local);
 
+// The centre and size that show the pixels (a rectangle of the picture's)
+// where they lie now, shown or hidden around the part shown; false, setting
+// nothing, when they would not be finite.
+bool PlaceOfPixels(const CImageObject& object, const RectF& pixels, PointF& center, SizeF& size);
 // Shows the crop (not set: the whole picture) with the pixels kept where
 // they are on the sheet: the size and centre follow the new part at the
 // scale the picture is shown at. False, changing nothing, when the object

@@ -81,11 +81,18 @@ public:
     // The part of the picture shown (see CropGeometry.h); the whole picture
     // when not set.
     CPictureCrop m_crop;
+    // The pixel size of the picture that a crop read from a layout file was
+    // chosen in: what places the whole picture in the file while the
+    // picture is missing.
+    SizeF m_cropPictureSize{0.0f, 0.0f};
     // The file's bytes kept inside the layout, when the user asked for
     // that: what is drawn when the file is gone or changed.
     EmbeddedBytes m_pEmbedded;
 
 private:
+    // The pixel size of the picture that the crop is in.
+    SizeF CropPictureSize() const;
+
     // The placeholder's path, drawn once for the size and resolution it was
     // last shown at, then drawn as a picture: cheap for many missing
     // pictures, and blended exactly like the pictures around it.

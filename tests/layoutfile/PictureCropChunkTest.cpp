@@ -1,3 +1,4 @@
+#include "document/CropGeometry.h"
 #include "document/Project.h"
 #include "layoutfile/ChunkFile.h"
 #include "support/RecordingUserInterface.h"
@@ -7,44 +8,51 @@
 
 namespace {
 
-LayoutBytes CropPayload(int32_t left, int32_t top, int32_t width, int32_t height)
+// The payload of a crop's chunk: the crop, the pixel size of its picture,
+// and the centre and size of the part shown.
+LayoutBytes CropPayload(const CPictureCrop& crop, int32_t pictureWidth, int32_t pictureHeight, PointF center,
+                        SizeF size)
 {
     LayoutBytes payload;
-    for (int32_t value : {left, top, width, height})
+    for (int32_t value : {crop.nLeft, crop.nTop, crop.nWidth, crop.nHeight, pictureWidth, pictureHeight})
         payload.U32(static_cast<uint32_t>(value));
-    return payload;
+    return payload.F32(center.X).F32(center.Y).F32(size.Width).F32(size.Height);
 }
 
 } // namespace
 
-// A crop follows the picture's other chunks in a chunk 109 of four signed
-// 32-bit values (left, top, width, height in the picture's pixels), after
-// the aids, and comes back as it went.
-TEST(PictureCropChunkTest, CropRoundTripsInItsOwnChunk)
+// A cropped picture is written placed whole in chunks 100 and 101, where a
+// reader that knows no crops shows it, with the crop after the other
+// chunks in a chunk 109 that holds the part shown; it comes back as it
+// went.
+TEST(PictureCropChunkTest, CropRoundTripsWithThePictureWholeForOtherReaders)
 {
     TempDir dir;
     WritePicture(dir / "p.png", 64, 48);
+    CRecordingUserInterface ui;
     CProject project;
     auto* object = new CImageObject;
+    ASSERT_TRUE(object->LoadFile(PathString(dir / "p.png")));
     object->m_ptCenter = {1, 2};
-    object->m_size = {8, 6};
-    object->m_strPath = PathString(dir / "p.png");
     object->m_aids.bFlipH = true;
-    object->m_crop = {3, 4, 40, 30};
     project.m_objects.Add(object);
-    CRecordingUserInterface ui;
+    // Mirrored across: the crop's centre 9 pixels left of the picture's
+    // shows 9 units right of it.
+    ASSERT_TRUE(SetCropInPlace(*object, {3, 4, 40, 30}));
+    ASSERT_EQ(object->m_ptCenter, (PointF{10, -3}));
     ASSERT_TRUE(CChunkFile::Save(project, PathString(dir / "a.clq")));
 
-    LayoutBytes picture = LayoutBytes::Picture(1, 2, 8, 6, 0, PathString(dir / "p.png").Str());
-    picture.IntChunk(104, 1).Chunk(109, CropPayload(3, 4, 40, 30));
+    LayoutBytes picture = LayoutBytes::Picture(1, 2, 64, 48, 0, PathString(dir / "p.png").Str());
+    picture.IntChunk(104, 1).Chunk(109, CropPayload({3, 4, 40, 30}, 64, 48, {10, -3}, {40, 30}));
     EXPECT_EQ(ReadBytes(dir / "a.clq"), LayoutBytes::Layout({picture}).bytes());
 
     CProject read;
     ASSERT_TRUE(CChunkFile::Load(read, PathString(dir / "a.clq")));
     ASSERT_EQ(read.m_objects.GetSize(), 1);
     EXPECT_EQ(read.m_objects[0]->m_crop, (CPictureCrop{3, 4, 40, 30}));
+    EXPECT_EQ(read.m_objects[0]->m_ptCenter, (PointF{10, -3}));
+    EXPECT_EQ(read.m_objects[0]->m_size, (SizeF{40, 30}));
     ASSERT_TRUE(read.m_objects[0]->m_pImage);
-    EXPECT_EQ(read.m_objects[0]->m_size.Width, 8.0f);
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -67,13 +75,21 @@ TEST(PictureCropChunkTest, LayoutWithoutCropsResavesByteForByte)
     EXPECT_EQ(ReadBytes(dir / "out.clq"), original);
 }
 
-// A crop chunk too short, empty, negative or reaching past 32 bits is no
-// crop, and is not written again; the chunks after it are still read.
+// A crop chunk too short, empty, negative or reaching out of its picture
+// is no crop: the picture shows whole where chunks 100 and 101 place it,
+// the chunk is not written again, and the chunks after it are still read.
 TEST(PictureCropChunkTest, UnusableCropIsNoCrop)
 {
-    const LayoutBytes payloads[] = {LayoutBytes().U32(3).U32(4).U32(40), CropPayload(3, 4, 0, 30),
-                                    CropPayload(3, 4, 40, -30), CropPayload(-1, 4, 40, 30),
-                                    CropPayload(0x7FFFFFF0, 4, 0x20, 30)};
+    LayoutBytes shortOne;
+    for (int i = 0; i < 9; ++i)
+        shortOne.U32(10);
+    const LayoutBytes payloads[] = {shortOne,
+                                    CropPayload({3, 4, 0, 30}, 100, 80, {0, 0}, {5, 5}),
+                                    CropPayload({3, 4, 40, -30}, 100, 80, {0, 0}, {5, 5}),
+                                    CropPayload({-1, 4, 40, 30}, 100, 80, {0, 0}, {5, 5}),
+                                    CropPayload({70, 4, 40, 30}, 100, 80, {0, 0}, {5, 5}),
+                                    CropPayload({3, 4, 40, 30}, 100, -80, {0, 0}, {5, 5}),
+                                    CropPayload({0x7FFFFFF0, 4, 0x20, 30}, 0x7FFFFFFF, 80, {0, 0}, {5, 5})};
     for (const LayoutBytes& payload : payloads) {
         TempDir dir;
         LayoutBytes picture = LayoutBytes::Picture(1, 2, 8, 6, 0, u"gone.png");
@@ -83,6 +99,7 @@ TEST(PictureCropChunkTest, UnusableCropIsNoCrop)
         CProject read;
         ASSERT_TRUE(CChunkFile::Load(read, PathString(dir / "a.clq")));
         EXPECT_FALSE(read.m_objects[0]->m_crop.IsSet());
+        EXPECT_EQ(read.m_objects[0]->m_size, (SizeF{8, 6}));
         EXPECT_EQ(read.m_objects[0]->m_aids.nOpacity, 50);
         ASSERT_TRUE(CChunkFile::Save(read, PathString(dir / "b.clq")));
         LayoutBytes expected = LayoutBytes::Picture(1, 2, 8, 6, 0, u"gone.png");
@@ -91,18 +108,33 @@ TEST(PictureCropChunkTest, UnusableCropIsNoCrop)
     }
 }
 
-// The crop of a picture whose file is gone stays, and is written again.
+// The crop of a picture whose file is gone stays, placed by its own chunk
+// whatever the order of the chunks, and is written again as it was.
 TEST(PictureCropChunkTest, MissingPictureKeepsItsCrop)
 {
-    TempDir dir;
-    LayoutBytes picture = LayoutBytes::Picture(1, 2, 8, 6, 0, u"gone.png");
-    picture.Chunk(109, CropPayload(5, 6, 7, 8));
+    // A 100 x 80 picture at one unit a pixel, its crop's centre 20 right
+    // and 5 below the picture's.
+    const LayoutBytes crop = CropPayload({10, 20, 40, 30}, 100, 80, {0, 0}, {40, 30});
+    LayoutBytes picture = LayoutBytes::Picture(20, 5, 100, 80, 0, u"gone.png");
+    picture.Chunk(109, crop);
     const Bytes original = LayoutBytes::Layout({picture}).bytes();
-    WriteBytes(dir / "a.clq", original);
-    CRecordingUserInterface ui;
-    CProject read;
-    ASSERT_TRUE(CChunkFile::Load(read, PathString(dir / "a.clq")));
-    EXPECT_EQ(read.m_objects[0]->m_crop, (CPictureCrop{5, 6, 7, 8}));
-    ASSERT_TRUE(CChunkFile::Save(read, PathString(dir / "b.clq")));
-    EXPECT_EQ(ReadBytes(dir / "b.clq"), original);
+    LayoutBytes cropFirst;
+    cropFirst.Chunk(109, crop);
+    const LayoutBytes placed = LayoutBytes::Picture(20, 5, 100, 80, 0, u"gone.png");
+    for (unsigned char byte : placed.bytes())
+        cropFirst.Raw({byte});
+    for (const auto& [order, bytes] :
+         {std::pair{"crop last", original}, std::pair{"crop first", LayoutBytes::Layout({cropFirst}).bytes()}}) {
+        SCOPED_TRACE(order);
+        TempDir dir;
+        WriteBytes(dir / "a.clq", bytes);
+        CRecordingUserInterface ui;
+        CProject read;
+        ASSERT_TRUE(CChunkFile::Load(read, PathString(dir / "a.clq")));
+        EXPECT_EQ(read.m_objects[0]->m_crop, (CPictureCrop{10, 20, 40, 30}));
+        EXPECT_EQ(read.m_objects[0]->m_ptCenter, (PointF{0, 0}));
+        EXPECT_EQ(read.m_objects[0]->m_size, (SizeF{40, 30}));
+        ASSERT_TRUE(CChunkFile::Save(read, PathString(dir / "b.clq")));
+        EXPECT_EQ(ReadBytes(dir / "b.clq"), original);
+    }
 }

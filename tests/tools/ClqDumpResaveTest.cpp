@@ -48,7 +48,7 @@ TEST_F(ClqToolTest, DumpPrintsTheLayoutAsJson)
 TEST_F(ClqToolTest, DumpShowsACropWhereSet)
 {
     LayoutBytes cropped = LayoutBytes::Picture(1, 2, 3, 4, 5, u"a.png");
-    cropped.Chunk(109, LayoutBytes().U32(7).U32(8).U32(30).U32(20));
+    cropped.Chunk(109, LayoutBytes().U32(7).U32(8).U32(30).U32(20).U32(40).U32(30).F32(1).F32(2).F32(3).F32(4));
     WriteBytes(dir / "a.clq", LayoutBytes::Layout({cropped, LayoutBytes::Picture(1, 2, 3, 4, 5, u"b.png")}).bytes());
     const ToolResult r = RunTool({"dump", (dir / "a.clq").string()});
     EXPECT_EQ(r.exitCode, 0);

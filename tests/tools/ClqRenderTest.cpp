@@ -350,11 +350,22 @@ TEST_F(ClqRenderTest, CroppedPictureShowsItsPartOnly)
     };
     for (const Case c : {Case{0, 0}, Case{0, 1}, Case{90, 0}, Case{180, 2}, Case{270, 3}}) {
         SCOPED_TRACE(testing::Message() << "angle " << c.angle << " flags " << c.flags);
-        LayoutBytes picture =
-            LayoutBytes::Picture(0, 0, kCropWidth, kCropHeight, c.angle, PathString(dir / "p.png").Str());
+        // The whole picture as placed for readers without crops (where
+        // this one does not look), then the crop with the part shown.
+        LayoutBytes picture = LayoutBytes::Picture(0, 0, 40, 30, c.angle, PathString(dir / "p.png").Str());
         if (c.flags != 0)
             picture.IntChunk(104, static_cast<int32_t>(c.flags));
-        picture.Chunk(109, LayoutBytes().U32(kCropLeft).U32(kCropTop).U32(kCropWidth).U32(kCropHeight));
+        picture.Chunk(109, LayoutBytes()
+                               .U32(kCropLeft)
+                               .U32(kCropTop)
+                               .U32(kCropWidth)
+                               .U32(kCropHeight)
+                               .U32(40)
+                               .U32(30)
+                               .F32(0)
+                               .F32(0)
+                               .F32(kCropWidth)
+                               .F32(kCropHeight));
         WriteLayout(0, 0, 100, {picture});
         // The sheet, and the overlay of trace mode.
         for (bool trace : {false, true}) {
