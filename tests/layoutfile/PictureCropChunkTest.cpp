@@ -138,3 +138,28 @@ TEST(PictureCropChunkTest, MissingPictureKeepsItsCrop)
         EXPECT_EQ(ReadBytes(dir / "b.clq"), original);
     }
 }
+
+// A turned, scaled, mirrored and cropped picture reads back to the same
+// part in the same place, and saves again to the same bytes.
+TEST(PictureCropChunkTest, TurnedCropResavesByteForByte)
+{
+    TempDir dir;
+    WritePicture(dir / "p.png", 64, 48);
+    CRecordingUserInterface ui;
+    CProject project;
+    auto* object = new CImageObject;
+    ASSERT_TRUE(object->LoadFile(PathString(dir / "p.png")));
+    object->m_ptCenter = {-13.25f, 7.5f};
+    object->m_size = {96.3f, 70.1f};
+    object->m_fAngle = 33.3f;
+    object->m_aids.bFlipV = true;
+    project.m_objects.Add(object);
+    ASSERT_TRUE(SetCropInPlace(*object, {5, 7, 33, 21}));
+    ASSERT_TRUE(CChunkFile::Save(project, PathString(dir / "a.clq")));
+    CProject read;
+    ASSERT_TRUE(CChunkFile::Load(read, PathString(dir / "a.clq")));
+    EXPECT_EQ(read.m_objects[0]->m_ptCenter, object->m_ptCenter);
+    EXPECT_EQ(read.m_objects[0]->m_size, object->m_size);
+    ASSERT_TRUE(CChunkFile::Save(read, PathString(dir / "b.clq")));
+    EXPECT_EQ(ReadBytes(dir / "b.clq"), ReadBytes(dir / "a.clq"));
+}
