@@ -45,6 +45,18 @@ std::string Dump(const fs::path& layout)
     return RunCommand(ClqPath(), {"dump", QString::fromStdString(layout.string())});
 }
 
+// The layout of one 200 x 100 picture at the layout origin, which names
+// the layout file given as its own.
+LayoutBytes HalvesLayoutBytes(const fs::path& picture, const fs::path& layout)
+{
+    return LayoutBytes()
+        .Tag()
+        .PointChunk(100, 0, 0)
+        .IntChunk(101, 100)
+        .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
+        .StringChunk(103, PathString(layout).Str());
+}
+
 // A 200 x 100 picture, its left half red and its right half blue, at the
 // layout origin of the home's Default layout, which names the layout file
 // given as its own; the picture's path, or nothing when it cannot be
@@ -61,15 +73,7 @@ fs::path WriteHalvesLayout(const ProgramHome& home, const fs::path& layout)
     if (!halves.save(QString::fromStdString(picture.string())))
         return {};
     fs::create_directories(home.DefaultLayoutPath().parent_path());
-    WriteBytes(
-        home.DefaultLayoutPath(),
-        LayoutBytes()
-            .Tag()
-            .PointChunk(100, 0, 0)
-            .IntChunk(101, 100)
-            .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
-            .StringChunk(103, PathString(layout).Str())
-            .bytes());
+    WriteBytes(home.DefaultLayoutPath(), HalvesLayoutBytes(picture, layout).bytes());
     return picture;
 }
 
@@ -170,15 +174,7 @@ TEST(EditingDesktopTest, FlipKeyIsSavedAndUndone)
     Xdotool({"key", "ctrl+s"});
     ASSERT_TRUE(WaitFor([&] { return Dump(layout).find("\"flip\":[false,false]") != std::string::npos; }))
         << Dump(layout);
-    EXPECT_EQ(
-        ReadBytes(layout).size(),
-        LayoutBytes()
-            .Tag()
-            .PointChunk(100, 0, 0)
-            .IntChunk(101, 100)
-            .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
-            .StringChunk(103, PathString(layout).Str())
-            .size());
+    EXPECT_EQ(ReadBytes(layout).size(), HalvesLayoutBytes(picture, layout).size());
     app.Terminate();
 }
 

@@ -19,6 +19,16 @@ LayoutBytes CropPayload(const CPictureCrop& crop, int32_t pictureWidth, int32_t 
     return payload.F32(center.X).F32(center.Y).F32(size.Width).F32(size.Height);
 }
 
+// A picture of 64 x 48 pixels, written as p.png into the folder and loaded
+// from there into the project.
+CImageObject* AddLoadedPicture(CProject& project, const TempDir& dir)
+{
+    WritePicture(dir / "p.png", 64, 48);
+    auto* object = new CImageObject;
+    project.m_objects.Add(object);
+    return object->LoadFile(PathString(dir / "p.png")) ? object : nullptr;
+}
+
 } // namespace
 
 // A cropped picture is written placed whole in chunks 100 and 101, where a
@@ -28,14 +38,12 @@ LayoutBytes CropPayload(const CPictureCrop& crop, int32_t pictureWidth, int32_t 
 TEST(PictureCropChunkTest, CropRoundTripsWithThePictureWholeForOtherReaders)
 {
     TempDir dir;
-    WritePicture(dir / "p.png", 64, 48);
     CRecordingUserInterface ui;
     CProject project;
-    auto* object = new CImageObject;
-    ASSERT_TRUE(object->LoadFile(PathString(dir / "p.png")));
+    CImageObject* object = AddLoadedPicture(project, dir);
+    ASSERT_TRUE(object);
     object->m_ptCenter = {1, 2};
     object->m_aids.bFlipH = true;
-    project.m_objects.Add(object);
     // Mirrored across: the crop's centre 9 pixels left of the picture's
     // shows 9 units right of it.
     ASSERT_TRUE(SetCropInPlace(*object, {3, 4, 40, 30}));
@@ -144,16 +152,14 @@ TEST(PictureCropChunkTest, MissingPictureKeepsItsCrop)
 TEST(PictureCropChunkTest, TurnedCropResavesByteForByte)
 {
     TempDir dir;
-    WritePicture(dir / "p.png", 64, 48);
     CRecordingUserInterface ui;
     CProject project;
-    auto* object = new CImageObject;
-    ASSERT_TRUE(object->LoadFile(PathString(dir / "p.png")));
+    CImageObject* object = AddLoadedPicture(project, dir);
+    ASSERT_TRUE(object);
     object->m_ptCenter = {-13.25f, 7.5f};
     object->m_size = {96.3f, 70.1f};
     object->m_fAngle = 33.3f;
     object->m_aids.bFlipV = true;
-    project.m_objects.Add(object);
     ASSERT_TRUE(SetCropInPlace(*object, {5, 7, 33, 21}));
     ASSERT_TRUE(CChunkFile::Save(project, PathString(dir / "a.clq")));
     CProject read;
