@@ -65,7 +65,8 @@ enum : int {
 // LayoutDlg_Trace.cpp (trace mode and preferences), LayoutDlg_View.cpp
 // (panning and zooming the view), LayoutDlg_Aids.cpp (the tracing aids of
 // the selected pictures and their menu), LayoutDlg_Default.cpp (the Default
-// layout at the start and the end, and failures to save it).
+// layout at the start and the end, and failures to save it),
+// LayoutDlg_Crop.cpp (crop mode and its menu items).
 class CLayoutDlg : public QWidget, public IControllerHost, public ITraceHost {
 public:
     using ControllerFactory = CLayoutParts::ControllerFactory;
