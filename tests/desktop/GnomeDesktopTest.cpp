@@ -227,8 +227,27 @@ protected:
     // The recorder gets a click outside the picture and takes the focus.
     void FocusTheRecorder()
     {
-        Click(kRecorderCorner);
+        ClickTheRecorder(kRecorderCorner);
         ASSERT_TRUE(WaitFor([] { return Focused(kRecorderTitle); })) << "the native window has no focus";
+    }
+
+    // A click at the point, which the shell gives to the recorder (through
+    // the overlay where it lies over it), and the recorder writes down.
+    void ClickTheRecorder(QPoint at)
+    {
+        const auto windowAt = [at] {
+            const QDBusReply<QString> reply = Probe().call(QStringLiteral("WindowAt"), at.x(), at.y());
+            const std::optional<ShellWindow> window = reply.isValid() ? ParseWindow(reply.value()) : std::nullopt;
+            return window ? window->title : QString();
+        };
+        EXPECT_TRUE(WaitFor([&] { return windowAt() == kRecorderTitle; })) << windowAt().toStdString();
+        const std::string before = ReadText(clicksFile);
+        Click(at);
+        Call(QStringLiteral("PointerMove"), {kPointerAway.x(), kPointerAway.y()});
+        const QPoint local = at - kRecorder.topLeft();
+        const std::string expected =
+            before + QStringLiteral("press %1 %2 1\nrelease %1 %2 1\n").arg(local.x()).arg(local.y()).toStdString();
+        EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile) == expected; })) << ReadText(clicksFile);
     }
 
     // `calquemaker --trace-menu`: the menu shows, focused, centred on the
@@ -262,13 +281,7 @@ TEST_F(GnomeDesktopTest, OverlayShowsTheTraceOpacityAndLetsClicksThroughToANativ
 
     // The press and the release over the picture reach the native window
     // underneath.
-    Click(kRedOverWhite);
-    Call(QStringLiteral("PointerMove"), {kPointerAway.x(), kPointerAway.y()});
-    const QPoint local = kRedOverWhite - kRecorder.topLeft();
-    const std::string expected =
-        QStringLiteral("press %1 %2 1\nrelease %1 %2 1\n").arg(local.x()).arg(local.y()).toStdString();
-    EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile) == expected; }))
-        << ReadText(clicksFile) << "ERR" << app->Errors().toStdString() << RunCommand("pgrep", {"-a", "gsettings"});
+    ClickTheRecorder(kRedOverWhite);
     EXPECT_TRUE(ShowsTraceAt(40));
     EXPECT_EQ(app->Terminate(), 0);
 }
@@ -319,15 +332,9 @@ TEST_F(GnomeDesktopTest, AClickOutsideTheTraceMenuClosesIt)
     EnterTrace();
     FocusTheRecorder();
     OpenTheMenu();
-    const std::string before = ReadText(clicksFile);
-    Click(kRecorderCorner);
+    ClickTheRecorder(kRecorderCorner);
     EXPECT_TRUE(WaitFor([] { return MenuWindows().empty(); })) << "the click outside did not close the menu";
     EXPECT_TRUE(WaitFor([] { return Focused(kRecorderTitle); }));
-    const QPoint local = kRecorderCorner - kRecorder.topLeft();
-    EXPECT_TRUE(WaitFor([&] {
-        return ReadText(clicksFile) ==
-               before + QStringLiteral("press %1 %2 1\nrelease %1 %2 1\n").arg(local.x()).arg(local.y()).toStdString();
-    })) << ReadText(clicksFile);
     EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
 
     OpenTheMenu();

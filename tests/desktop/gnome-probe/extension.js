@@ -16,6 +16,8 @@ const kInterface = `<node>
     <method name="Pointer"><arg type="i" direction="out"/><arg type="i" direction="out"/></method>
     <method name="Focus"><arg type="s" direction="out"/></method>
     <method name="Windows"><arg type="as" direction="out"/></method>
+    <method name="WindowAt"><arg type="i" direction="in"/><arg type="i" direction="in"/>
+      <arg type="s" direction="out"/></method>
     <method name="MoveWindow">
       <arg type="s" direction="in"/><arg type="i" direction="in"/><arg type="i" direction="in"/>
       <arg type="b" direction="out"/>
@@ -72,6 +74,15 @@ class Probe {
 
     Windows() {
         return global.get_window_actors().map(actor => describe(actor.get_meta_window()));
+    }
+
+    // The window a click at the point goes to, as the shell picks it (X11
+    // windows by their input shape).
+    WindowAt(x, y) {
+        let actor = global.stage.get_actor_at_pos(Clutter.PickMode.REACTIVE, x, y);
+        while (actor && !(actor instanceof Meta.WindowActor))
+            actor = actor.get_parent();
+        return actor ? describe(actor.get_meta_window()) : '';
     }
 
     MoveWindow(title, x, y) {
