@@ -94,15 +94,30 @@ int CImageObject::GetDrawLevel(const CMatrix& view, unsigned width, unsigned hei
     return CGraphics::ChooseDrawLevel(width, height, DrawMatrix(*this, view), rect);
 }
 
-bool CImageObject::IsViewLevelReady(const CMatrix& view) const
+RectF CImageObject::GetShownPart(const CMatrix& view, int width, int height) const
+{
+    if (!m_pImage || width <= 0 || height <= 0)
+        return {0.0f, 0.0f, m_pImage ? static_cast<float>(m_pImage->GetWidth()) : 0.0f,
+                m_pImage ? static_cast<float>(m_pImage->GetHeight()) : 0.0f};
+    const RectF rect{-m_size.Width / 2.0f, -m_size.Height / 2.0f, m_size.Width, m_size.Height};
+    return CGraphics::ShownPart(m_pImage->GetWidth(), m_pImage->GetHeight(), DrawMatrix(*this, view), rect, width,
+                                height);
+}
+
+bool CImageObject::IsViewLevelReady(const CMatrix& view, int width, int height) const
 {
     if (!m_pImage)
         return true;
     const int level = GetDrawLevel(view);
-    if (!m_pImage->HasLevel(level))
+    const RectF shown = GetShownPart(view, width, height);
+    if (!m_pImage->HasLevel(level, shown))
         return false;
     if (m_aids.view == PictureView::Normal)
         return true;
+    if (const std::shared_ptr<const CPictureDetail> detail = m_pImage->GetDetail();
+        detail && level < m_pImage->GetLevels()->GetFirstLevel() &&
+        detail->Covers(level, LevelPartOf(level, shown, m_pImage->GetWidth(), m_pImage->GetHeight())))
+        return detail->GetViewLevels()->Find(m_aids.view, level) != nullptr;
     const std::shared_ptr<const CPictureLevels> levels = m_pImage->GetLevels();
     return levels->GetViewLevels()->Find(m_aids.view,
                                          std::clamp(level, levels->GetFirstLevel(), levels->GetLastLevel())) != nullptr;

@@ -273,7 +273,7 @@ void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand)
 void RenderLayout(CSurface& surface, const CProject& project, const CMatrix& view,
                   const std::optional<CRubberBand>& rubberBand, float decorationScale)
 {
-    PrepareViewLevels(project, view);
+    PrepareViewLevels(project, view, surface.GetWidth(), surface.GetHeight());
     CGraphics graphics(surface);
     graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
     DrawSheet(graphics, view, surface.GetWidth(), surface.GetHeight(), decorationScale);

@@ -313,6 +313,27 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination)
     DrawImage(picture, destination, PictureView::Normal, 1.0f);
 }
 
+RectF CGraphics::ShownPart(unsigned width, unsigned height, const CMatrix& world, const RectF& destination,
+                           int targetWidth, int targetHeight)
+{
+    const RectF all{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+    if (width == 0 || height == 0)
+        return all;
+    const QTransform toTarget =
+        QTransform(destination.Width / width, 0.0, 0.0, destination.Height / height, destination.X, destination.Y) *
+        ToQTransform(world);
+    bool invertible = false;
+    const QTransform toPicture = toTarget.inverted(&invertible);
+    if (!invertible)
+        return all;
+    const QRectF part =
+        toPicture.mapRect(QRectF(0.0, 0.0, targetWidth, targetHeight)) & QRectF(0.0, 0.0, width, height);
+    if (part.isEmpty())
+        return {};
+    return {static_cast<float>(part.x()), static_cast<float>(part.y()), static_cast<float>(part.width()),
+            static_cast<float>(part.height())};
+}
+
 void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity)
 {
     // Held while drawing: the picture may get finer levels meanwhile.
@@ -320,9 +341,37 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, Pic
     if (levels->GetLevel(levels->GetFirstLevel()).isNull() || !(opacity > 0.0f))
         return;
     const int wanted = picture.ChooseLevel(DrawScale(picture.GetWidth(), picture.GetHeight(), m_s->world, destination));
+    const std::shared_ptr<const CPictureDetail> detail =
+        wanted < levels->GetFirstLevel() ? picture.GetDetail() : nullptr;
+    if (detail) {
+        const RectF shown = ShownPart(picture.GetWidth(), picture.GetHeight(), GetWorldTransform(), destination,
+                                      m_s->target.width(), m_s->target.height());
+        const QImage* pixels =
+            view == PictureView::Normal ? &detail->GetPixels() : detail->GetViewLevels()->Find(view, wanted);
+        if (pixels && detail->Covers(wanted, LevelPartOf(wanted, shown, picture.GetWidth(), picture.GetHeight()))) {
+            // The detail's pixels stand where its part lies in the level.
+            const QSizeF extent = levels->GetExtent(wanted);
+            const Rect& part = detail->GetRect();
+            const double across = destination.Width / extent.width();
+            const double down = destination.Height / extent.height();
+            const RectF at{static_cast<float>(destination.X + part.left * across),
+                           static_cast<float>(destination.Y + part.top * down),
+                           static_cast<float>((std::min<double>(part.right, extent.width()) - part.left) * across),
+                           static_cast<float>((std::min<double>(part.bottom, extent.height()) - part.top) * down)};
+            DrawLevelPixels(*pixels, at.Width / across, at.Height / down, at, opacity);
+            return;
+        }
+    }
     int level = std::clamp(wanted, levels->GetFirstLevel(), levels->GetLastLevel());
     const QImage& pixels = ViewLevelOrStandIn(*levels, view, level);
     const QSizeF extent = levels->GetExtent(level);
+    DrawLevelPixels(pixels, extent.width(), extent.height(), destination, opacity);
+}
+
+void CGraphics::DrawLevelPixels(const QImage& pixels, double extentWidth, double extentHeight, const RectF& destination,
+                                float opacity)
+{
+    const QSizeF extent(extentWidth, extentHeight);
     if (m_s->target.devicePixelRatio() == 1.0 && m_s->antialias) {
         const QTransform toDestination(destination.Width / extent.width(), 0.0, 0.0,
                                        destination.Height / extent.height(), destination.X, destination.Y);

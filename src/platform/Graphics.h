@@ -115,6 +115,13 @@ public:
     // width x height pixels in the rectangle through the world transform,
     // also before the picture is decoded.
     static int ChooseDrawLevel(unsigned width, unsigned height, const CMatrix& world, const RectF& destination);
+    // The part of such a picture (in its pixels) that a target of
+    // targetWidth x targetHeight shows; all of it when the transform
+    // cannot be inverted. DrawImage draws from the picture's detail (see
+    // CPictureDetail) where that holds the level it asks for under all of
+    // this part.
+    static RectF ShownPart(unsigned width, unsigned height, const CMatrix& world, const RectF& destination,
+                           int targetWidth, int targetHeight);
     // Puts the pixels of an image onto the target one to one with its
     // top-left corner at the point, whatever the transform: replacing what
     // is there, or over it by the image's alpha.
@@ -128,6 +135,10 @@ public:
     void DrawString(const CString& text, const CFont& font, const RectF& layout, const CSolidBrush& brush);
 
 private:
+    // Stretches the part (0, 0, extent) of the pixels of a level into the
+    // rectangle.
+    void DrawLevelPixels(const QImage& pixels, double extentWidth, double extentHeight, const RectF& destination,
+                         float opacity);
     // Whether a line with the pen is drawn by DrawHairline rather than by
     // Qt, which blends its pixels one by one.
     bool DrawsHairline(const CPen& pen) const;
