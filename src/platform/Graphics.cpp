@@ -354,27 +354,26 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, Pic
             const Rect& part = detail->GetRect();
             const double across = destination.Width / extent.width();
             const double down = destination.Height / extent.height();
-            const RectF at{static_cast<float>(destination.X + part.left * across),
-                           static_cast<float>(destination.Y + part.top * down),
-                           static_cast<float>((std::min<double>(part.right, extent.width()) - part.left) * across),
-                           static_cast<float>((std::min<double>(part.bottom, extent.height()) - part.top) * down)};
-            DrawLevelPixels(*pixels, at.Width / across, at.Height / down, at, opacity);
+            const QSizeF partExtent(std::min<double>(part.right, extent.width()) - part.left,
+                                    std::min<double>(part.bottom, extent.height()) - part.top);
+            DrawLevelPixels(*pixels, partExtent,
+                            QRectF(destination.X + part.left * across, destination.Y + part.top * down,
+                                   partExtent.width() * across, partExtent.height() * down),
+                            opacity);
             return;
         }
     }
     int level = std::clamp(wanted, levels->GetFirstLevel(), levels->GetLastLevel());
     const QImage& pixels = ViewLevelOrStandIn(*levels, view, level);
-    const QSizeF extent = levels->GetExtent(level);
-    DrawLevelPixels(pixels, extent.width(), extent.height(), destination, opacity);
+    DrawLevelPixels(pixels, levels->GetExtent(level),
+                    QRectF(destination.X, destination.Y, destination.Width, destination.Height), opacity);
 }
 
-void CGraphics::DrawLevelPixels(const QImage& pixels, double extentWidth, double extentHeight, const RectF& destination,
-                                float opacity)
+void CGraphics::DrawLevelPixels(const QImage& pixels, const QSizeF& extent, const QRectF& destination, float opacity)
 {
-    const QSizeF extent(extentWidth, extentHeight);
     if (m_s->target.devicePixelRatio() == 1.0 && m_s->antialias) {
-        const QTransform toDestination(destination.Width / extent.width(), 0.0, 0.0,
-                                       destination.Height / extent.height(), destination.X, destination.Y);
+        const QTransform toDestination(destination.width() / extent.width(), 0.0, 0.0,
+                                       destination.height() / extent.height(), destination.x(), destination.y());
         if (DrawSampledPicture(m_s->target, m_s->clip ? *m_s->clip : QRegion(m_s->target.rect()), pixels, extent,
                                toDestination * m_s->world, m_s->opacity * opacity))
             return;
@@ -384,8 +383,7 @@ void CGraphics::DrawLevelPixels(const QImage& pixels, double extentWidth, double
     const bool translucent = opacity < 1.0f;
     if (translucent)
         painter.setOpacity(m_s->opacity * opacity);
-    painter.drawImage(ToQt(destination.X, destination.Y, destination.Width, destination.Height), pixels,
-                      QRectF(0.0, 0.0, extent.width(), extent.height()));
+    painter.drawImage(destination, pixels, QRectF(0.0, 0.0, extent.width(), extent.height()));
     if (translucent)
         painter.setOpacity(m_s->opacity);
 }

@@ -15,6 +15,8 @@ class CSurface;
 class QBrush;
 class QFont;
 class QImage;
+class QRectF;
+class QSizeF;
 class QPainter;
 class QPen;
 class QPoint;
@@ -137,8 +139,7 @@ public:
 private:
     // Stretches the part (0, 0, extent) of the pixels of a level into the
     // rectangle.
-    void DrawLevelPixels(const QImage& pixels, double extentWidth, double extentHeight, const RectF& destination,
-                         float opacity);
+    void DrawLevelPixels(const QImage& pixels, const QSizeF& extent, const QRectF& destination, float opacity);
     // Whether a line with the pen is drawn by DrawHairline rather than by
     // Qt, which blends its pixels one by one.
     bool DrawsHairline(const CPen& pen) const;

@@ -4,6 +4,8 @@
 #include "document/EditGeometry.h"
 #include "editor/LayoutRenderer.h"
 #include "platform/Matrix.h"
+#include "support/LargePng.h"
+#include "support/ScopedBudget.h"
 #include "support/WindowPixels.h"
 
 #include <QImage>
@@ -171,6 +173,80 @@ TEST_F(LayoutDlgRenderTest, AZoomedInPhotoGetsItsFullResolutionByItself)
                (RenderLayout(plain, Project(), view), Acceptable(Compare(layout->Surface(), plain)));
     };
     EXPECT_TRUE(QTest::qWaitFor(plainShown, 30000));
+}
+
+// A picture too large for the budget to hold whole opens at the size shown.
+// Zoomed in, the window has the part it shows decoded finer off the
+// interface thread, that part only, and then shows what a plain redraw
+// shows, the picture's own colours; moved, it is still drawn so.
+TEST_F(LayoutDlgRenderTest, APictureTooLargeToHoldGetsThePartShownFinerByItself)
+{
+    constexpr int kWidth = 8000;
+    constexpr int kHeight = 6000;
+    ASSERT_TRUE(WriteLargePng(dir / "huge.png", kWidth, kHeight));
+    const ScopedBudget budget(CPictureBudget::GetUsed() + 40000000);
+    WriteBytes(dir / "huge.clq",
+               LayoutBytes()
+                   .Tag()
+                   .IntChunk(101, 10)
+                   .Chunk(102, LayoutBytes().Chunk(
+                                   100, LayoutBytes::Picture(0, 0, kWidth, kHeight, 0, (dir / "huge.png").u16string())))
+                   .bytes());
+    ASSERT_TRUE(layout->OpenLayoutFile(PathString(dir / "huge.clq")));
+    EXPECT_TRUE(ui.messages.empty());
+    const std::shared_ptr<const CPicture> picture = Project().m_objects[0]->m_pImage;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 3);
+    ExpectPlain("shown small");
+
+    const auto plainShown = [&] {
+        CSurface plain;
+        CMatrix view;
+        layout->ApplyViewTransform(view);
+        return plain.Create(layout->Surface().GetWidth(), layout->Surface().GetHeight()) &&
+               (RenderLayout(plain, Project(), view), Acceptable(Compare(layout->Surface(), plain)));
+    };
+    for (const Point move : {Point{0, 0}, Point{-1500, 700}}) {
+        SCOPED_TRACE(move.X);
+        Project().m_objects[0]->m_ptCenter = {static_cast<float>(move.X), static_cast<float>(move.Y)};
+        layout->SetZoom(100);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::shared_ptr<const CPictureDetail> detail = picture->GetDetail();
+                return detail &&
+                       detail->Covers(0, LevelPartOf(0,
+                                                     Project().m_objects[0]->GetShownPart(
+                                                         [&] {
+                                                             CMatrix view;
+                                                             layout->ApplyViewTransform(view);
+                                                             return view;
+                                                         }(),
+                                                         layout->Surface().GetWidth(), layout->Surface().GetHeight()),
+                                                     kWidth, kHeight));
+            },
+            30000));
+        EXPECT_TRUE(QTest::qWaitFor(plainShown, 30000));
+        const std::shared_ptr<const CPictureDetail> detail = picture->GetDetail();
+        ASSERT_NE(detail, nullptr);
+        EXPECT_LT(detail->GetRect().Width(), kWidth / 4);
+        EXPECT_LT(detail->GetRect().Height(), kHeight / 4);
+        // On both sides of a corner of the squares, sharp where the coarse
+        // level would blend them: the window point over the picture's pixel
+        // (x, y) at zoom 100.
+        const QImage shown = layout->Surface().Image();
+        const Point corner = move.X == 0 ? Point{15 * kLargePngSquare, 11 * kLargePngSquare}
+                                         : Point{20 * kLargePngSquare, 8 * kLargePngSquare};
+        for (const int side : {-1, 0}) {
+            const int x = corner.X + side;
+            const int y = corner.Y + side;
+            EXPECT_EQ(
+                shown.pixel(x + shown.width() / 2 + move.X - kWidth / 2, y + shown.height() / 2 + move.Y - kHeight / 2),
+                LargePngPixel(x, y))
+                << x << ", " << y;
+        }
+        layout->SetZoom(10);
+    }
+    EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 3);
 }
 
 // Without a compositing manager the sheet shows opaque white, and the user

@@ -11,6 +11,7 @@
 #include "platform/Picture.h"
 #include "platform/PictureBudget.h"
 #include "support/RecordingUserInterface.h"
+#include "support/ScopedBudget.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 
@@ -44,14 +45,6 @@ size_t PictureBytes(const CPicture& picture)
 }
 
 // Another budget for the test's duration.
-class ScopedBudget {
-public:
-    explicit ScopedBudget(size_t bytes) : m_previous(CPictureBudget::GetLimit()) { CPictureBudget::SetLimit(bytes); }
-    ~ScopedBudget() { CPictureBudget::SetLimit(m_previous); }
-
-private:
-    size_t m_previous;
-};
 
 } // namespace
 
