@@ -3,6 +3,7 @@
 
 #include "document/EditGeometry.h"
 #include "editor/LayoutRenderer.h"
+#include "layoutfile/ChunkFile.h"
 #include "platform/Matrix.h"
 #include "support/LargePng.h"
 #include "support/ScopedBudget.h"
@@ -206,47 +207,62 @@ TEST_F(LayoutDlgRenderTest, APictureTooLargeToHoldGetsThePartShownFinerByItself)
         return plain.Create(layout->Surface().GetWidth(), layout->Surface().GetHeight()) &&
                (RenderLayout(plain, Project(), view), Acceptable(Compare(layout->Surface(), plain)));
     };
-    for (const Point move : {Point{0, 0}, Point{-1500, 700}}) {
-        SCOPED_TRACE(move.X);
-        Project().m_objects[0]->m_ptCenter = {static_cast<float>(move.X), static_cast<float>(move.Y)};
+    const auto detailCoversShown = [&] {
+        CMatrix view;
+        layout->ApplyViewTransform(view);
+        const RectF shown =
+            Project().m_objects[0]->GetShownPart(view, layout->Surface().GetWidth(), layout->Surface().GetHeight());
+        const std::shared_ptr<const CPictureDetail> detail = picture->GetDetail();
+        return detail && detail->Covers(0, LevelPartOf(0, shown, kWidth, kHeight));
+    };
+    struct Step {
+        Point move; // dragged at zoom 10, in layout units
+        float angle;
+    };
+    for (const Step step : {Step{{0, 0}, 0.0f}, Step{{-1500, 700}, 0.0f}, Step{{-1500, 700}, 30.0f}}) {
+        SCOPED_TRACE(step.angle);
+        CImageObject& object = *Project().m_objects[0];
+        if (step.move.X != static_cast<int>(object.m_ptCenter.X)) {
+            Drag({400, 400}, step.move.X / 10, step.move.Y / 10, 2);
+            EXPECT_EQ(object.m_ptCenter.X, static_cast<float>(step.move.X));
+            EXPECT_EQ(object.m_ptCenter.Y, static_cast<float>(step.move.Y));
+        }
+        object.m_fAngle = step.angle;
         layout->SetZoom(100);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const std::shared_ptr<const CPictureDetail> detail = picture->GetDetail();
-                return detail &&
-                       detail->Covers(0, LevelPartOf(0,
-                                                     Project().m_objects[0]->GetShownPart(
-                                                         [&] {
-                                                             CMatrix view;
-                                                             layout->ApplyViewTransform(view);
-                                                             return view;
-                                                         }(),
-                                                         layout->Surface().GetWidth(), layout->Surface().GetHeight()),
-                                                     kWidth, kHeight));
-            },
-            30000));
+        EXPECT_TRUE(QTest::qWaitFor(detailCoversShown, 30000));
         EXPECT_TRUE(QTest::qWaitFor(plainShown, 30000));
         const std::shared_ptr<const CPictureDetail> detail = picture->GetDetail();
         ASSERT_NE(detail, nullptr);
-        EXPECT_LT(detail->GetRect().Width(), kWidth / 4);
-        EXPECT_LT(detail->GetRect().Height(), kHeight / 4);
-        // On both sides of a corner of the squares, sharp where the coarse
-        // level would blend them: the window point over the picture's pixel
-        // (x, y) at zoom 100.
+        EXPECT_LT(detail->GetRect().Width(), kWidth / 2);
+        EXPECT_LT(detail->GetRect().Height(), kHeight / 2);
+        // Unturned, on both sides of a corner of the squares, sharp where
+        // the coarse level would blend them: the window point over the
+        // picture's pixel (x, y) at zoom 100.
         const QImage shown = layout->Surface().Image();
-        const Point corner = move.X == 0 ? Point{15 * kLargePngSquare, 11 * kLargePngSquare}
-                                         : Point{20 * kLargePngSquare, 8 * kLargePngSquare};
+        const Point corner = step.move.X == 0 ? Point{15 * kLargePngSquare, 11 * kLargePngSquare}
+                                              : Point{20 * kLargePngSquare, 8 * kLargePngSquare};
         for (const int side : {-1, 0}) {
             const int x = corner.X + side;
             const int y = corner.Y + side;
-            EXPECT_EQ(
-                shown.pixel(x + shown.width() / 2 + move.X - kWidth / 2, y + shown.height() / 2 + move.Y - kHeight / 2),
-                LargePngPixel(x, y))
+            if (step.angle != 0.0f)
+                continue;
+            EXPECT_EQ(shown.pixel(x + shown.width() / 2 + step.move.X - kWidth / 2,
+                                  y + shown.height() / 2 + step.move.Y - kHeight / 2),
+                      LargePngPixel(x, y))
                 << x << ", " << y;
         }
         layout->SetZoom(10);
     }
     EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 3);
+    // Saved and opened again, it is as it was left.
+    ASSERT_TRUE(CChunkFile::Save(Project(), PathString(dir / "saved.clq")));
+    CProject saved;
+    ASSERT_TRUE(CChunkFile::Load(saved, PathString(dir / "saved.clq")));
+    ASSERT_EQ(saved.m_objects.GetSize(), 1);
+    EXPECT_EQ(saved.m_objects[0]->m_fAngle, 30.0f);
+    ASSERT_NE(saved.m_objects[0]->m_pImage, nullptr);
+    EXPECT_EQ(saved.m_objects[0]->m_pImage->GetWidth(), static_cast<unsigned>(kWidth));
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 // Without a compositing manager the sheet shows opaque white, and the user

@@ -146,6 +146,15 @@ TEST(PictureFaultsTest, APictureBeyondTheBudgetIsRefusedWithTheMessage)
     ASSERT_NE(shownSmall.m_objects[0]->m_pImage, nullptr);
     EXPECT_EQ(shownSmall.m_objects[0]->m_pImage->GetWidth(), 1500u);
     EXPECT_EQ(shownSmall.m_objects[0]->m_pImage->GetLevels()->GetFirstLevel(), 3);
+
+    // Added to a window it fits into small, it arrives at that size.
+    fs::copy_file(dir / "big.png", dir / "added.png");
+    EXPECT_TRUE(
+        history.Execute(new CCommandAddImage(&project, PathString(dir / "added.png"), CArrivalWindow{200, 200})));
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(project.m_objects.GetSize(), 4);
+    EXPECT_EQ(project.m_objects[3]->m_size.Width, 180.0f);
+    EXPECT_EQ(project.m_objects[3]->m_pImage->GetLevels()->GetFirstLevel(), 3);
 }
 
 // A pipe no one writes, a device and a folder under a picture's name: adding
