@@ -70,14 +70,16 @@ CPicture::FullDecoder FullDecoderOf(const CString& path, const CPictureFile::CId
 
 // What decoding width x height pixels of a level takes beside them for a
 // moment: where the decoder scales no further than
-// CPictureFile::kMaxScaledLevel, the finer pixels it halves from, and where
-// the picture is turned, a second copy.
+// CPictureFile::kMaxScaledLevel, the finer pixels it halves from; where the
+// picture is turned, a second copy; where the level is summed first, the
+// sums.
 size_t PassingBytes(CPictureFile& file, int level, int64_t width, int64_t height)
 {
     const auto pixels = static_cast<size_t>(std::max<int64_t>(width, 1) * std::max<int64_t>(height, 1));
     const int halved = std::max(0, level - CPictureFile::kMaxScaledLevel);
     const size_t finer = file.CanScale() && halved > 0 ? pixels << (2 * halved) : 0;
-    return finer * 4 + (file.IsTurned() ? pixels * 4 : 0);
+    constexpr size_t kSumBytes = 16;
+    return finer * 4 + (file.IsTurned() ? pixels * 4 : 0) + (file.SumsLevels() ? pixels * kSumBytes : 0);
 }
 
 // Decodes parts of the picture at finer levels later, from the same version

@@ -139,6 +139,13 @@ bool CPictureFile::CanReadLevels()
     return m_format == "png" || CanScale() || m_reader.supportsOption(QImageIOHandler::ScaledSize);
 }
 
+bool CPictureFile::SumsLevels()
+{
+    if (!CanReadLevels() || m_format != "png" || !m_file.seek(0))
+        return false;
+    return IsInterlacedPng(m_file);
+}
+
 QSizeF CPictureFile::GetLevelExtent(int level)
 {
     if (!CanReadLevels())

@@ -72,6 +72,9 @@ public:
     // are, see ReadPngLevel), JPEG through its decoder's scaling, then
     // halved, other formats whose decoder scales by itself.
     bool CanReadLevels();
+    // Whether ReadLevel sums the level's pixels, four bytes a channel,
+    // before it averages them (an interlaced PNG, see ReadPngLevel).
+    bool SumsLevels();
     // The width and height, in ReadLevel's pixels, that the whole picture
     // covers at the level.
     QSizeF GetLevelExtent(int level);

@@ -142,7 +142,68 @@ private:
     QColorTransform m_transform;
 };
 
+// An interlaced PNG gives its pixels in seven passes over the whole
+// picture: each pixel is added into the sums of the level's pixel it falls
+// in, and each level pixel becomes the rounded average of its block (which
+// may round otherwise than halving by halving). Fills out, the wanted part.
+bool ReadInterlaced(CPngState& state, const CHeader& header, const CRowConverter& converter, int level,
+                    const QRect& wanted, QImage& out)
+{
+    const int channels = header.grey ? 1 : 4;
+    std::vector<uint32_t> sums(static_cast<size_t>(wanted.width()) * static_cast<size_t>(wanted.height()) *
+                               static_cast<size_t>(channels));
+    std::vector<uchar> row(static_cast<size_t>(header.width) * static_cast<size_t>(channels));
+    for (int pass = 0; pass < PNG_INTERLACE_ADAM7_PASSES; ++pass) {
+        const png_uint_32 columns = PNG_PASS_COLS(header.width, pass);
+        if (columns == 0)
+            continue;
+        for (png_uint_32 r = 0; r < PNG_PASS_ROWS(header.height, pass); ++r) {
+            if (!ReadRow(state, row.data()))
+                return false;
+            const int y = (static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)) >> level) - wanted.top();
+            if (y < 0 || y >= wanted.height())
+                continue;
+            converter.Convert(row.data(), static_cast<int>(columns));
+            for (png_uint_32 c = 0; c < columns; ++c) {
+                const int x = (static_cast<int>(PNG_COL_FROM_PASS_COL(c, pass)) >> level) - wanted.left();
+                if (x < 0 || x >= wanted.width())
+                    continue;
+                uint32_t* sum =
+                    &sums[(static_cast<size_t>(y) * static_cast<size_t>(wanted.width()) + static_cast<size_t>(x)) *
+                          static_cast<size_t>(channels)];
+                for (int k = 0; k < channels; ++k)
+                    sum[k] += row[c * static_cast<png_uint_32>(channels) + static_cast<png_uint_32>(k)];
+            }
+        }
+    }
+    const int block = 1 << level;
+    for (int y = 0; y < wanted.height(); ++y) {
+        const int top = (wanted.top() + y) * block;
+        const int rows = std::min(block, static_cast<int>(header.height) - top);
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < wanted.width(); ++x) {
+            const int left = (wanted.left() + x) * block;
+            const auto count = static_cast<uint32_t>(rows * std::min(block, static_cast<int>(header.width) - left));
+            const uint32_t* sum =
+                &sums[(static_cast<size_t>(y) * static_cast<size_t>(wanted.width()) + static_cast<size_t>(x)) *
+                      static_cast<size_t>(channels)];
+            for (int k = 0; k < channels; ++k)
+                line[x * channels + k] = static_cast<uchar>((sum[k] + count / 2) / count);
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool IsInterlacedPng(QIODevice& device)
+{
+    // The interlace method is the last byte of the header chunk, which
+    // comes first after the signature.
+    constexpr int kInterlaceByte = 28;
+    const QByteArray start = device.peek(kInterlaceByte + 1);
+    return start.size() > kInterlaceByte && start[kInterlaceByte] != 0;
+}
 
 QImage ReadPngLevel(QIODevice& device, int level, const QRect& part)
 {
@@ -156,7 +217,7 @@ QImage ReadPngLevel(QIODevice& device, int level, const QRect& part)
     // As large as Qt's own decoder takes.
     png_set_user_limits(state->png, 0x7FFFFFFF, 0x7FFFFFFF);
     CHeader header;
-    if (!ReadHeader(*state, header) || header.interlaced || header.width == 0 || header.height == 0)
+    if (!ReadHeader(*state, header) || header.width == 0 || header.height == 0)
         return {};
     const QImage::Format format = FormatOf(header);
     const int width = static_cast<int>(header.width);
@@ -180,6 +241,8 @@ QImage ReadPngLevel(QIODevice& device, int level, const QRect& part)
     if (out.isNull() || row.size() < static_cast<size_t>(width) * (header.grey ? 1 : 4))
         return {};
     const CRowConverter converter(header);
+    if (header.interlaced)
+        return ReadInterlaced(*state, header, converter, level, wanted, out) ? out : QImage();
     for (int y = 0; y < height; ++y) {
         if (!ReadRow(*state, row.data()))
             return {};

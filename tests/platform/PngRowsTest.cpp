@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -95,14 +97,33 @@ TEST(PngRowsTest, ALevelReadRowByRowEqualsTheLevelOfTheWholePicture)
     }
 }
 
-// What cannot be read row by row is refused rather than read whole.
-TEST(PngRowsTest, AnInterlacedOrBrokenPngIsRefused)
+// A broken PNG is refused. An interlaced one, which gives its rows only
+// over the whole picture, is summed into the level: the same pixels but for
+// the rounding of averaging a block at once instead of halving by halving.
+TEST(PngRowsTest, AnInterlacedPngIsSummedIntoTheLevelAndABrokenOneRefused)
 {
     TempDir dir;
     WriteBytes(dir / "broken.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
     EXPECT_TRUE(RowByRow(dir / "broken.png", 1).isNull());
-    const Bytes interlaced = ReadBytes(std::filesystem::path(PICTURE_FIXTURES) / "interlaced.png");
-    ASSERT_FALSE(interlaced.empty());
-    WriteBytes(dir / "interlaced.png", interlaced);
-    EXPECT_TRUE(RowByRow(dir / "interlaced.png", 1).isNull());
+    const std::filesystem::path interlaced = std::filesystem::path(PICTURE_FIXTURES) / "interlaced.png";
+    for (int level = 1; level <= 4; ++level) {
+        SCOPED_TRACE(level);
+        const QImage whole = LevelOfWhole(interlaced, level);
+        const QImage rows = RowByRow(interlaced, level);
+        ASSERT_EQ(rows.size(), whole.size());
+        ASSERT_EQ(rows.format(), whole.format());
+        int most = 0;
+        for (int y = 0; y < rows.height(); ++y) {
+            for (int x = 0; x < rows.width(); ++x) {
+                const QRgb a = rows.pixel(x, y);
+                const QRgb b = whole.pixel(x, y);
+                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        // Sides of powers of two: each halving rounds once more.
+        EXPECT_LE(most, 2);
+        const QRect part(1, 0, 1, 1);
+        EXPECT_EQ(RowByRow(interlaced, level, part), rows.copy(part));
+    }
 }
