@@ -62,6 +62,15 @@ protected:
         SendMouse(QEvent::MouseButtonRelease, at.X, at.Y, Qt::LeftButton, Qt::NoButton);
         ExpectPlain("click");
     }
+    // Whether the window shows what a plain full redraw shows.
+    bool ShowsAPlainRedraw()
+    {
+        CSurface plain;
+        CMatrix view;
+        layout->ApplyViewTransform(view);
+        return plain.Create(layout->Surface().GetWidth(), layout->Surface().GetHeight()) &&
+               (RenderLayout(plain, Project(), view), Acceptable(Compare(layout->Surface(), plain)));
+    }
     void ExpectPlain(const char* what, const std::optional<CRubberBand>& band = std::nullopt)
     {
         SCOPED_TRACE(what);
@@ -166,20 +175,14 @@ TEST_F(LayoutDlgRenderTest, AZoomedInPhotoGetsItsFullResolutionByItself)
 
     layout->SetZoom(100);
     EXPECT_TRUE(QTest::qWaitFor([&] { return picture->GetLevels()->GetFirstLevel() == 0; }, 30000));
-    const auto plainShown = [&] {
-        CSurface plain;
-        CMatrix view;
-        layout->ApplyViewTransform(view);
-        return plain.Create(layout->Surface().GetWidth(), layout->Surface().GetHeight()) &&
-               (RenderLayout(plain, Project(), view), Acceptable(Compare(layout->Surface(), plain)));
-    };
-    EXPECT_TRUE(QTest::qWaitFor(plainShown, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return ShowsAPlainRedraw(); }, 30000));
 }
 
 // A picture too large for the budget to hold whole opens at the size shown.
 // Zoomed in, the window has the part it shows decoded finer off the
 // interface thread, that part only, and then shows what a plain redraw
-// shows, the picture's own colours; moved, it is still drawn so.
+// shows, the picture's own colours; so too once dragged elsewhere and once
+// turned. Saved, the layout opens again with it.
 TEST_F(LayoutDlgRenderTest, APictureTooLargeToHoldGetsThePartShownFinerByItself)
 {
     constexpr int kWidth = 8000;
@@ -200,13 +203,6 @@ TEST_F(LayoutDlgRenderTest, APictureTooLargeToHoldGetsThePartShownFinerByItself)
     EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 3);
     ExpectPlain("shown small");
 
-    const auto plainShown = [&] {
-        CSurface plain;
-        CMatrix view;
-        layout->ApplyViewTransform(view);
-        return plain.Create(layout->Surface().GetWidth(), layout->Surface().GetHeight()) &&
-               (RenderLayout(plain, Project(), view), Acceptable(Compare(layout->Surface(), plain)));
-    };
     const auto detailCoversShown = [&] {
         CMatrix view;
         layout->ApplyViewTransform(view);
@@ -230,7 +226,7 @@ TEST_F(LayoutDlgRenderTest, APictureTooLargeToHoldGetsThePartShownFinerByItself)
         object.m_fAngle = step.angle;
         layout->SetZoom(100);
         EXPECT_TRUE(QTest::qWaitFor(detailCoversShown, 30000));
-        EXPECT_TRUE(QTest::qWaitFor(plainShown, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return ShowsAPlainRedraw(); }, 30000));
         const std::shared_ptr<const CPictureDetail> detail = picture->GetDetail();
         ASSERT_NE(detail, nullptr);
         EXPECT_LT(detail->GetRect().Width(), kWidth / 2);
