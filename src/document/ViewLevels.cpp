@@ -25,6 +25,14 @@ struct CMissingLevel {
         else
             levels->Compute(view, level);
     }
+    // The same for the caller of a claim.
+    void ComputeClaimed() const
+    {
+        if (picture)
+            picture->ComputeClaimed();
+        else
+            levels->Compute(view, level);
+    }
 };
 
 std::vector<CMissingLevel> FindMissingLevels(const CProject& project, const CMatrix& view, int width, int height)
@@ -74,7 +82,7 @@ std::vector<std::function<void()>> ClaimViewLevelTasks(const CProject& project, 
     for (CMissingLevel& m : FindMissingLevels(project, view, width, height)) {
         const bool claimed = m.picture ? m.picture->ClaimFiner(m.level, m.shown) : m.levels->Claim(m.view, m.level);
         if (claimed)
-            tasks.push_back([m] { m.Compute(); });
+            tasks.push_back([m] { m.ComputeClaimed(); });
     }
     return tasks;
 }

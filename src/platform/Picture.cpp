@@ -241,9 +241,32 @@ void CPicture::ComputeFiner(int level, const RectF& shown) const
         return;
     }
     std::lock_guard decoding(m_partDecoding);
-    if (HasLevel(level, shown))
+    if (!HasLevel(level, shown))
+        DecodePart(level, WithMargin(LevelPartOf(level, shown, m_nWidth, m_nHeight), level, m_nWidth, m_nHeight));
+}
+
+void CPicture::ComputeClaimed() const
+{
+    if (!m_parts) {
+        ComputeFullResolution();
         return;
-    const Rect need = WithMargin(LevelPartOf(level, shown, m_nWidth, m_nHeight), level, m_nWidth, m_nHeight);
+    }
+    std::lock_guard decoding(m_partDecoding);
+    int level = 0;
+    Rect need;
+    {
+        std::lock_guard lock(m_lock);
+        level = m_nClaimedLevel;
+        need = m_claimed;
+        if (level < 0 || (m_detail && m_detail->Covers(level, need)) ||
+            (level == m_nFailedLevel && Contains(m_failed, need)))
+            return;
+    }
+    DecodePart(level, need);
+}
+
+void CPicture::DecodePart(int level, const Rect& need) const
+{
     CPartPixels pixels;
     for (int attempt = 0; attempt < 2 && pixels.image.isNull(); ++attempt) {
         // The budget may hold the detail shown before only: it goes first,

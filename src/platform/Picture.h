@@ -171,6 +171,10 @@ public:
     // claimed once; a thread that asks while another decodes waits for it.
     bool ClaimFiner(int level, const RectF& shown) const;
     void ComputeFiner(int level, const RectF& shown) const;
+    // For the caller of a claim: computes what was claimed last, which
+    // may be a part asked for since (while the view moves, only the part it
+    // shows last is decoded), unless that is there already.
+    void ComputeClaimed() const;
 
 private:
     unsigned m_nWidth;
@@ -193,4 +197,7 @@ private:
     mutable int m_nFailedLevel = -1;
     mutable Rect m_failed;
     mutable std::mutex m_partDecoding;
+
+    // Decodes the part (in the level's pixels) into the detail; m_partDecoding held.
+    void DecodePart(int level, const Rect& need) const;
 };

@@ -45,8 +45,8 @@ RectF Part(float x, float y, float width, float height)
 // Beyond the budget, a PNG shown at a quarter is decoded as that level only,
 // the levels of the whole picture's pixel for pixel; the part shown comes
 // finer when asked for, once however often it is claimed, as the whole
-// picture's pixels there; a part that does not fit is tried once and then
-// shown from what there is.
+// picture's pixels there, and of parts claimed one after another the last;
+// a part that does not fit is tried once and then shown from what there is.
 TEST(PictureTooLargeTest, APngBeyondTheBudgetIsDecodedAtItsShownLevelAndItsShownPartFiner)
 {
     TempDir dir;
@@ -86,6 +86,17 @@ TEST(PictureTooLargeTest, APngBeyondTheBudgetIsDecodedAtItsShownLevelAndItsShown
     ASSERT_NE(picture->GetDetail(), nullptr);
     const Rect& r1 = picture->GetDetail()->GetRect();
     EXPECT_EQ(picture->GetDetail()->GetPixels(), whole.GetLevel(1).copy(r1.left, r1.top, r1.Width(), r1.Height()));
+
+    // Claimed twice while the view moves, the part claimed last is decoded.
+    const RectF first = Part(0, 0, 60, 40);
+    const RectF last = Part(500, 330, 60, 40);
+    EXPECT_TRUE(picture->ClaimFiner(0, first));
+    EXPECT_TRUE(picture->ClaimFiner(0, last));
+    picture->ComputeClaimed();
+    EXPECT_TRUE(picture->HasLevel(0, last));
+    EXPECT_FALSE(picture->HasLevel(0, first));
+    picture->ComputeClaimed();
+    EXPECT_FALSE(picture->HasLevel(0, first));
 
     // All of it at the full size does not fit: tried once, then as it is.
     const RectF all = Part(0, 0, 600, 400);
