@@ -157,3 +157,32 @@ TEST(PictureTooLargeTest, AJpegBeyondTheBudgetIsScaledByItsDecoder)
         EXPECT_TRUE(picture->HasLevel(shown - 2, shownPart));
     }
 }
+
+// A phone photo turned by its orientation tag is decoded at a level in its
+// stored orientation and then turned: the pixels the decoder gives turned
+// upright, for all eight orientations, and a part of them where the part
+// asked for lies.
+TEST(PictureTooLargeTest, ALevelOfATurnedPhotoIsTurnedUpright)
+{
+    TempDir dir;
+    WritePhoto(dir / "plain.jpg", 320, 200, 5);
+    const Bytes plain = ReadBytes(dir / "plain.jpg");
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const std::filesystem::path path = dir / ("turned-" + std::to_string(orientation) + ".jpg");
+        WriteBytes(path, WithExifOrientation(plain, orientation));
+        const QImage upright = ToLevelFormat(CPictureFile(PathString(path)).Read(2));
+        const bool across = orientation >= 5;
+        EXPECT_EQ(upright.size(), across ? QSize(50, 80) : QSize(80, 50));
+        CPictureFile file(PathString(path));
+        ASSERT_TRUE(file.CanReadLevels());
+        EXPECT_EQ(file.GetLevelExtent(2), QSizeF(upright.size()));
+        const CPictureFile::CLevelPart whole = file.ReadLevel(2, QRect());
+        EXPECT_EQ(whole.rect, upright.rect());
+        EXPECT_EQ(whole.pixels, upright);
+        const QRect asked(8, 16, 24, 20);
+        const CPictureFile::CLevelPart part = CPictureFile(PathString(path)).ReadLevel(2, asked);
+        EXPECT_TRUE(part.rect.contains(asked));
+        EXPECT_EQ(part.pixels, upright.copy(part.rect));
+    }
+}
