@@ -17,3 +17,7 @@ void PrepareViewLevels(const CProject& project, const CMatrix& view);
 // that gets its full resolution may then want a view of it, which a later
 // call finds.
 std::vector<std::function<void()>> ClaimViewLevelTasks(const CProject& project, const CMatrix& view);
+// Lets every picture of the project go of the levels finer than drawing it
+// through the view takes (see CPicture::LetGoFinerLevels), where it holds
+// them from an earlier view; true when any went.
+bool LetGoUnneededLevels(const CProject& project, const CMatrix& view);

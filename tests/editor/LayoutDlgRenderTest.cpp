@@ -48,6 +48,7 @@ protected:
         for (int i = 1; i <= steps; ++i) {
             const Point to{from.X + dx * i / steps, from.Y + dy * i / steps};
             SendMouse(QEvent::MouseMove, to.X, to.Y, Qt::NoButton, Qt::LeftButton);
+            DrawQueued();
             ExpectPlain("move", band ? std::optional(CRubberBand{from, to}) : std::nullopt);
         }
         SendMouse(QEvent::MouseButtonRelease, from.X + dx, from.Y + dy, Qt::LeftButton, Qt::NoButton);
@@ -171,6 +172,72 @@ TEST_F(LayoutDlgRenderTest, AZoomedInPhotoGetsItsFullResolutionByItself)
                (RenderLayout(plain, Project(), view), Acceptable(Compare(layout->Surface(), plain)));
     };
     EXPECT_TRUE(QTest::qWaitFor(plainShown, 30000));
+}
+
+// While tracing the editor lets go of its sheet, of what its drawing keeps
+// and of the full resolution an earlier zoom decoded; back in the editor
+// the sheet shows the very pixels it showed before.
+TEST_F(LayoutDlgRenderTest, TracingLetsGoOfTheSheetAndOfLevelsNoViewDrawsAndBringsTheSheetBack)
+{
+    WritePhoto(dir / "photo.jpg", 1200, 900, 3);
+    WriteBytes(dir / "photos.clq",
+               LayoutBytes()
+                   .Tag()
+                   .IntChunk(101, 25)
+                   .Chunk(102, LayoutBytes().Chunk(
+                                   100, LayoutBytes::Picture(-200, 0, 1200, 900, 15, (dir / "photo.jpg").u16string())))
+                   .bytes());
+    ASSERT_TRUE(layout->OpenLayoutFile(PathString(dir / "photos.clq")));
+    const CPicture* picture = Project().m_objects[0]->m_pImage.get();
+    ASSERT_NE(picture, nullptr);
+    layout->SetZoom(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture->GetLevels()->GetFirstLevel() == 0; }, 30000));
+    layout->SetZoom(25);
+    Click(Point{300, 400}); // selected: the frame and handles are the editor's own
+    const QImage before = layout->Surface().Image().copy();
+
+    layout->SetTraceMode(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layout->Surface().IsNull(); }));
+    EXPECT_EQ(layout->ShownSheet(), nullptr);
+    EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 2);
+    EXPECT_FALSE(picture->HasLevel(1));
+    CMatrix view;
+    layout->ApplyViewTransform(view);
+    EXPECT_TRUE(Project().m_objects[0]->IsViewLevelReady(view));
+
+    layout->SetTraceMode(false);
+    ASSERT_FALSE(layout->Surface().IsNull());
+    EXPECT_EQ(layout->Surface().Image(), before);
+    ExpectPlain("back from tracing");
+}
+
+// Moves that come faster than the sheet is drawn are drawn once, at the
+// last of them.
+TEST_F(LayoutDlgRenderTest, MovesQueuedBeforeADrawingAreDrawnOnceAtTheLast)
+{
+    auto* object = new CImageObject;
+    object->m_size = {200, 150};
+    object->m_pImage = Grain(200, 150, 7);
+    Project().m_objects.Add(object);
+    layout->RenderLayout();
+    SendMouse(QEvent::MouseButtonPress, 400, 400, Qt::LeftButton, Qt::LeftButton);
+    DrawQueued();
+    const int64_t drawn = layout->RenderCount();
+    for (int i = 1; i <= 5; ++i) {
+        const QPointF local(400 + 7 * i, 400 + 3 * i);
+        QCoreApplication::postEvent(layout.get(), new QMouseEvent(QEvent::MouseMove, local, layout->mapToGlobal(local),
+                                                                  Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+    }
+    QCoreApplication::sendPostedEvents(layout.get(), QEvent::MouseMove);
+    EXPECT_EQ(object->m_ptCenter, (PointF{35, 15}));
+    EXPECT_EQ(layout->RenderCount(), drawn);
+    DrawQueued();
+    EXPECT_EQ(layout->RenderCount(), drawn + 1);
+    ExpectPlain("after the moves");
+    DrawQueued();
+    EXPECT_EQ(layout->RenderCount(), drawn + 1);
+    SendMouse(QEvent::MouseButtonRelease, 435, 415, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(UndoDepth(), 1);
 }
 
 // Without a compositing manager the sheet shows opaque white, and the user

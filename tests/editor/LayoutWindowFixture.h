@@ -87,6 +87,10 @@ protected:
         QApplication::sendEvent(layout.get(), &event);
     }
 
+    // Draws what moves during a drag left for the event loop to draw (see
+    // CLayoutDlg::RenderSoon).
+    void DrawQueued() { QCoreApplication::sendPostedEvents(layout.get(), QEvent::MetaCall); }
+
     // An untitled layout with a change to lose: two pictures, one of them
     // deleted through the history (one undo step).
     void MakeUnsavedChange()
