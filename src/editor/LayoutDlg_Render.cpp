@@ -84,7 +84,16 @@ void CLayoutDlg::StartViewLevels(const CMatrix& view)
                 return;
             task();
             QMetaObject::invokeMethod(
-                this, [this] { RenderLayout(); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    // A level that came after tracing let go of those no view
+                    // draws, for a view left since, goes too.
+                    if (m_bTracing && m_image.IsNull())
+                        LetGoWhileTracing();
+                    else
+                        RenderLayout();
+                },
+                Qt::QueuedConnection);
         }));
     }
 }
