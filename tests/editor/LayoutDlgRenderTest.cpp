@@ -5,6 +5,7 @@
 #include "editor/LayoutRenderer.h"
 #include "platform/Matrix.h"
 #include "support/WindowPixels.h"
+#include "trace/TraceRenderer.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -195,15 +196,23 @@ TEST_F(LayoutDlgRenderTest, TracingLetsGoOfTheSheetAndOfLevelsNoViewDrawsAndBrin
     layout->SetZoom(25);
     Click(Point{300, 400}); // selected: the frame and handles are the editor's own
     const QImage before = layout->Surface().Image().copy();
+    CMatrix view;
+    layout->ApplyViewTransform(view);
+    const auto overlay = [&] {
+        CSurface traced;
+        EXPECT_TRUE(traced.Create(before.width(), before.height()));
+        RenderTraceImage(traced, Project(), view);
+        return traced.Image();
+    };
+    const QImage tracedBefore = overlay();
 
     layout->SetTraceMode(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return layout->Surface().IsNull(); }));
     EXPECT_EQ(layout->ShownSheet(), nullptr);
     EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 2);
     EXPECT_FALSE(picture->HasLevel(1));
-    CMatrix view;
-    layout->ApplyViewTransform(view);
     EXPECT_TRUE(Project().m_objects[0]->IsViewLevelReady(view));
+    EXPECT_EQ(overlay(), tracedBefore);
 
     layout->SetTraceMode(false);
     ASSERT_FALSE(layout->Surface().IsNull());
