@@ -32,7 +32,8 @@ void CLayoutDlg::RenderLayout()
     m_nLockMark = LockMarkUnderPointer();
     ++m_nRenders;
     const Rect changed = m_renderCache.Render(m_image, *m_pProject, view, band, DecorationScale(),
-                                              m_nLockMark >= 0 ? std::optional<int>(m_nLockMark) : std::nullopt);
+                                              m_nLockMark >= 0 ? std::optional<int>(m_nLockMark) : std::nullopt,
+                                              m_cropMode);
     // Long enough that steps of the wheel or of the keys come first.
     constexpr int kRestMs = 400;
     if (m_rest)

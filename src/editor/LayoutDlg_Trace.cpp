@@ -2,6 +2,7 @@
 
 #include "base/Translation.h"
 #include "base/UserInterface.h"
+#include "desktop/WindowPlacement.h"
 #include "document/ViewLevels.h"
 #include "platform/FreedMemory.h"
 #include "platform/Matrix.h"
@@ -26,8 +27,11 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         }
         if (m_bTracing)
             return;
+        EndCrop(false);
         m_bTracing = true;
         m_traceReleaseTimer.stop();
+        // Asked while it still shows: the overlay goes where it is.
+        m_ptShownTopLeft = ::ShownTopLeft(*this);
         hide();
         // The toolbar goes first, so that nothing of the editor stays
         // behind a message the overlay may show while it is made.

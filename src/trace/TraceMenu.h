@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/DrawnMenu.h"
 #include "settings/ExchangeSettingsFile.h"
 
 #include <QPoint>
@@ -7,6 +8,7 @@
 #include <QSize>
 
 #include <optional>
+#include <vector>
 
 class QMenu;
 
@@ -26,9 +28,16 @@ enum : int {
 // the items); disable carries one while the overlay is hidden. The trace
 // shortcuts that are set are shown beside their items (the opacity steps
 // beside the submenu). Adjust position is greyed where the overlay cannot
-// take the mouse.
+// take the mouse. As a list, the opacity steps follow the submenu's title
+// (greyed) in the menu itself as radio items, for menus that a tray host
+// shows: such a host may open a submenu off the screen from a bottom panel.
 void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const TraceShortcuts& shortcuts = {},
-                    bool adjustable = true);
+                    bool adjustable = true, bool opacityAsList = false);
+
+// The menu's items as a menu drawn by the program shows them: texts,
+// shortcut columns (after a tab), check marks, greyed items, separators
+// and submenus, with the commands of the actions' data.
+std::vector<MenuEntry> MenuEntriesOf(const QMenu& menu);
 
 // The percentage an opacity command stands for.
 constexpr int TraceOpacityOf(int command)
