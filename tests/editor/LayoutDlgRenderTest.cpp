@@ -55,6 +55,22 @@ protected:
         SendMouse(QEvent::MouseButtonRelease, from.X + dx, from.Y + dy, Qt::LeftButton, Qt::NoButton);
         ExpectPlain("release");
     }
+    // Opens a layout of one photo of 1200 x 900 at zoom 25, which shows it
+    // decoded at a quarter; its picture, null when it did not open.
+    const CPicture* OpenPhotoLayout()
+    {
+        WritePhoto(dir / "photo.jpg", 1200, 900, 3);
+        WriteBytes(dir / "photos.clq",
+                   LayoutBytes()
+                       .Tag()
+                       .IntChunk(101, 25)
+                       .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(-200, 0, 1200, 900, 15,
+                                                                                 (dir / "photo.jpg").u16string())))
+                       .bytes());
+        if (!layout->OpenLayoutFile(PathString(dir / "photos.clq")))
+            return nullptr;
+        return Project().m_objects[0]->m_pImage.get();
+    }
     void Click(Point at)
     {
         SendMouse(QEvent::MouseButtonPress, at.X, at.Y, Qt::LeftButton, Qt::LeftButton);
@@ -149,16 +165,7 @@ TEST_F(LayoutDlgRenderTest, DragsUndoSelectionAndZoomShowWhatAPlainRedrawShows)
 // shows what a plain redraw shows.
 TEST_F(LayoutDlgRenderTest, AZoomedInPhotoGetsItsFullResolutionByItself)
 {
-    WritePhoto(dir / "photo.jpg", 1200, 900, 3);
-    WriteBytes(dir / "photos.clq",
-               LayoutBytes()
-                   .Tag()
-                   .IntChunk(101, 25)
-                   .Chunk(102, LayoutBytes().Chunk(
-                                   100, LayoutBytes::Picture(-200, 0, 1200, 900, 15, (dir / "photo.jpg").u16string())))
-                   .bytes());
-    ASSERT_TRUE(layout->OpenLayoutFile(PathString(dir / "photos.clq")));
-    const CPicture* picture = Project().m_objects[0]->m_pImage.get();
+    const CPicture* picture = OpenPhotoLayout();
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 2);
     ExpectPlain("shown small");
@@ -180,16 +187,7 @@ TEST_F(LayoutDlgRenderTest, AZoomedInPhotoGetsItsFullResolutionByItself)
 // the sheet shows the very pixels it showed before.
 TEST_F(LayoutDlgRenderTest, TracingLetsGoOfTheSheetAndOfLevelsNoViewDrawsAndBringsTheSheetBack)
 {
-    WritePhoto(dir / "photo.jpg", 1200, 900, 3);
-    WriteBytes(dir / "photos.clq",
-               LayoutBytes()
-                   .Tag()
-                   .IntChunk(101, 25)
-                   .Chunk(102, LayoutBytes().Chunk(
-                                   100, LayoutBytes::Picture(-200, 0, 1200, 900, 15, (dir / "photo.jpg").u16string())))
-                   .bytes());
-    ASSERT_TRUE(layout->OpenLayoutFile(PathString(dir / "photos.clq")));
-    const CPicture* picture = Project().m_objects[0]->m_pImage.get();
+    const CPicture* picture = OpenPhotoLayout();
     ASSERT_NE(picture, nullptr);
     layout->SetZoom(100);
     ASSERT_TRUE(QTest::qWaitFor([&] { return picture->GetLevels()->GetFirstLevel() == 0; }, 30000));
