@@ -4,6 +4,7 @@
 #include "platform/WorkerThreads.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -85,4 +86,23 @@ std::vector<std::function<void()>> ClaimViewLevelTasks(const CProject& project, 
             tasks.push_back([m] { m.ComputeClaimed(); });
     }
     return tasks;
+}
+
+bool LetGoUnneededLevels(const CProject& project, const CMatrix& view)
+{
+    // Objects showing one file share its picture: the finest of their
+    // levels stays.
+    std::map<const CPicture*, int> finest;
+    for (const CImageObject* object : project.m_objects) {
+        if (!object->m_pImage)
+            continue;
+        const int level = object->GetDrawLevel(view);
+        const auto [at, added] = finest.emplace(object->m_pImage.get(), level);
+        if (!added)
+            at->second = std::min(at->second, level);
+    }
+    bool any = false;
+    for (const auto& [picture, level] : finest)
+        any = picture->LetGoFinerLevels(level) || any;
+    return any;
 }

@@ -19,3 +19,7 @@ void PrepareViewLevels(const CProject& project, const CMatrix& view, int width =
 // call finds.
 std::vector<std::function<void()>> ClaimViewLevelTasks(const CProject& project, const CMatrix& view, int width = 0,
                                                        int height = 0);
+// Lets every picture of the project go of the levels finer than drawing it
+// through the view takes (see CPicture::LetGoFinerLevels), where it holds
+// them from an earlier view; true when any went.
+bool LetGoUnneededLevels(const CProject& project, const CMatrix& view);

@@ -1,5 +1,6 @@
 #include "platform/Picture.h"
 
+#include "platform/FreedMemory.h"
 #include "platform/PictureFullPixels.h"
 #include "platform/PictureHalving.h"
 
@@ -88,6 +89,16 @@ CPictureLevels::CPictureLevels(QImage finest, int firstLevel, QSizeF extent, CPi
         m_share.Resize(static_cast<size_t>(finest.sizeInBytes()) + GetLevelBytes());
 }
 
+CPictureLevels::CPictureLevels(const CPictureLevels& finer, int level, CPictureBudget::CShare share)
+    : m_levels(finer.m_levels.begin() + (level - finer.m_nFirstLevel), finer.m_levels.end()), m_nFirstLevel(level),
+      m_serial(finer.m_serial), m_views(std::make_shared<CPictureViewLevels>(m_levels, level)),
+      m_share(std::move(share))
+{
+    const QSizeF extent = finer.GetExtent(level);
+    m_extentWidth = extent.width();
+    m_extentHeight = extent.height();
+}
+
 CPictureLevels::~CPictureLevels() = default;
 
 int CPictureLevels::GetLastLevel() const
@@ -134,7 +145,7 @@ bool CPictureDetail::Covers(int level, const Rect& part) const
 
 CPicture::CPicture(QImage image)
     : m_nWidth(static_cast<unsigned>(image.width())), m_nHeight(static_cast<unsigned>(image.height())),
-      m_bAlpha(image.hasAlphaChannel()), m_fullDone(true)
+      m_bAlpha(image.hasAlphaChannel()), m_nDecodedLevel(0), m_fullDone(true)
 {
     const QSizeF extent(image.width(), image.height());
     m_levels = std::make_shared<const CPictureLevels>(std::move(image), 0, extent, CPictureBudget::CShare());
@@ -142,8 +153,8 @@ CPicture::CPicture(QImage image)
 
 CPicture::CPicture(QImage pixels, int level, unsigned width, unsigned height, CPictureBudget::CShare share,
                    FullDecoder full)
-    : m_nWidth(width), m_nHeight(height), m_bAlpha(pixels.hasAlphaChannel()), m_full(std::move(full)),
-      m_fullDone(level == 0 || !m_full)
+    : m_nWidth(width), m_nHeight(height), m_bAlpha(pixels.hasAlphaChannel()), m_nDecodedLevel(level),
+      m_full(std::move(full)), m_fullDone(level == 0 || !m_full)
 {
     // The decoder scaled the whole picture onto the pixels it gave.
     const QSizeF extent(pixels.width(), pixels.height());
@@ -152,7 +163,8 @@ CPicture::CPicture(QImage pixels, int level, unsigned width, unsigned height, CP
 
 CPicture::CPicture(QImage pixels, int level, SizeF extent, unsigned width, unsigned height,
                    CPictureBudget::CShare share, PartDecoder parts)
-    : m_nWidth(width), m_nHeight(height), m_bAlpha(pixels.hasAlphaChannel()), m_fullDone(level == 0 || !parts),
+    : m_nWidth(width), m_nHeight(height), m_bAlpha(pixels.hasAlphaChannel()), m_nDecodedLevel(level),
+      m_fullDone(level == 0 || !parts),
       m_parts(std::move(parts))
 {
     m_levels = std::make_shared<const CPictureLevels>(std::move(pixels), level, QSizeF(extent.Width, extent.Height),
@@ -305,24 +317,52 @@ void CPicture::ComputeFullResolution() const
 {
     if (m_parts)
         return;
-    std::call_once(m_fullOnce, [this] {
-        const FullDecoder full = std::move(m_full);
-        if (full && !m_fullDone.load()) {
-            try {
-                CFullPixels pixels = full();
-                if (!pixels.image.isNull() && static_cast<unsigned>(pixels.image.width()) == m_nWidth &&
-                    static_cast<unsigned>(pixels.image.height()) == m_nHeight) {
-                    std::shared_ptr<const CPictureLevels> levels = std::make_shared<const CPictureLevels>(
-                        std::move(pixels.image), 0, QSizeF(m_nWidth, m_nHeight), std::move(pixels.share));
-                    // The smaller levels go once the last drawing that holds them is done.
-                    std::lock_guard lock(m_lock);
-                    m_levels.swap(levels);
-                }
-            } catch (const std::bad_alloc&) {
-                // Memory does not suffice for the full resolution: the picture
-                // keeps showing what it holds.
-            }
+    std::lock_guard decoding(m_fullLock);
+    if (m_fullDone.load())
+        return;
+    try {
+        CFullPixels pixels = m_full();
+        if (!pixels.image.isNull() && static_cast<unsigned>(pixels.image.width()) == m_nWidth &&
+            static_cast<unsigned>(pixels.image.height()) == m_nHeight) {
+            std::shared_ptr<const CPictureLevels> levels = std::make_shared<const CPictureLevels>(
+                std::move(pixels.image), 0, QSizeF(m_nWidth, m_nHeight), std::move(pixels.share));
+            // The smaller levels go once the last drawing that holds them is done.
+            std::lock_guard lock(m_lock);
+            m_levels.swap(levels);
         }
-        m_fullDone.store(true, std::memory_order_release);
-    });
+    } catch (const std::bad_alloc&) {
+        // Memory does not suffice for the full resolution: the picture
+        // keeps showing what it holds.
+    }
+    m_fullDone.store(true, std::memory_order_release);
+}
+
+bool CPicture::LetGoFinerLevels(int level) const
+{
+    // Not while the full resolution decodes, nor before it was asked for.
+    std::unique_lock decoding(m_fullLock, std::try_to_lock);
+    if (!decoding.owns_lock() || !m_full || !m_fullDone.load())
+        return false;
+    const std::shared_ptr<const CPictureLevels> levels = GetLevels();
+    const int from = std::min(level, m_nDecodedLevel);
+    if (from <= levels->GetFirstLevel() || from > levels->GetLastLevel())
+        return false;
+    size_t bytes = 0;
+    for (int k = from; k <= levels->GetLastLevel(); ++k)
+        bytes += static_cast<size_t>(levels->GetLevel(k).sizeInBytes());
+    std::optional<CPictureBudget::CShare> share = CPictureBudget::Reserve(bytes);
+    if (!share)
+        return false;
+    try {
+        std::shared_ptr<const CPictureLevels> kept =
+            std::make_shared<const CPictureLevels>(*levels, from, std::move(*share));
+        std::lock_guard lock(m_lock);
+        m_levels.swap(kept);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // A view that draws them again decodes the full resolution again.
+    m_fullClaimed.store(false);
+    m_fullDone.store(false, std::memory_order_release);
+    return true;
 }

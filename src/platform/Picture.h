@@ -26,6 +26,9 @@ public:
     // shows the whole picture; share: what they hold of the budget, made to
     // fit them (an empty share stays empty).
     CPictureLevels(QImage finest, int firstLevel, QSizeF extent, CPictureBudget::CShare share);
+    // The levels of finer from level on (within its levels): the same
+    // pixels, extent and serial; share holds their bytes.
+    CPictureLevels(const CPictureLevels& finer, int level, CPictureBudget::CShare share);
     CPictureLevels(const CPictureLevels&) = delete;
     CPictureLevels& operator=(const CPictureLevels&) = delete;
     ~CPictureLevels();
@@ -175,6 +178,11 @@ public:
     // may be a part asked for since (while the view moves, only the part it
     // shows last is decoded), unless that is there already.
     void ComputeClaimed() const;
+    // Lets go of the levels finer than the level, down to the one the
+    // picture was first decoded at, when it holds them from its full
+    // resolution and could decode that again: for a view that no longer
+    // draws them. The levels kept are the same pixels. True when any went.
+    bool LetGoFinerLevels(int level) const;
 
 private:
     unsigned m_nWidth;
@@ -183,9 +191,12 @@ private:
     // Changed once, when the full resolution replaces the smaller levels.
     mutable std::mutex m_lock;
     mutable std::shared_ptr<const CPictureLevels> m_levels;
-    // Used once, then let go.
+    // The level the picture was first decoded at, which LetGoFinerLevels
+    // keeps.
+    int m_nDecodedLevel;
     mutable FullDecoder m_full;
-    mutable std::once_flag m_fullOnce;
+    // Held while the full resolution decodes.
+    mutable std::mutex m_fullLock;
     mutable std::atomic<bool> m_fullClaimed{false};
     mutable std::atomic<bool> m_fullDone{false};
     // For a picture too large to hold whole: the detail held, and guarded

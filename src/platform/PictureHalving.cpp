@@ -1,5 +1,7 @@
 #include "platform/PictureHalving.h"
 
+#include "platform/FreedMemory.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -57,7 +59,8 @@ QImage HalveImage(const QImage& source)
 {
     const int width = source.width();
     const int height = source.height();
-    QImage half((width + 1) / 2, (height + 1) / 2, source.format());
+    // Made on the workers and let go when no view draws them any more.
+    QImage half = NewImageInOwnPages((width + 1) / 2, (height + 1) / 2, source.format());
     if (half.isNull())
         return half;
     for (int y = 0; y < half.height(); ++y)

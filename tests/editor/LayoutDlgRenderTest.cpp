@@ -9,6 +9,7 @@
 #include "support/LargePng.h"
 #include "support/ScopedBudget.h"
 #include "support/WindowPixels.h"
+#include "trace/TraceRenderer.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -52,10 +53,27 @@ protected:
         for (int i = 1; i <= steps; ++i) {
             const Point to{from.X + dx * i / steps, from.Y + dy * i / steps};
             SendMouse(QEvent::MouseMove, to.X, to.Y, Qt::NoButton, Qt::LeftButton);
+            DrawQueued();
             ExpectPlain("move", band ? std::optional(CRubberBand{from, to}) : std::nullopt);
         }
         SendMouse(QEvent::MouseButtonRelease, from.X + dx, from.Y + dy, Qt::LeftButton, Qt::NoButton);
         ExpectPlain("release");
+    }
+    // Opens a layout of one photo of 1200 x 900 at zoom 25, which shows it
+    // decoded at a quarter; its picture, null when it did not open.
+    const CPicture* OpenPhotoLayout()
+    {
+        WritePhoto(dir / "photo.jpg", 1200, 900, 3);
+        WriteBytes(dir / "photos.clq",
+                   LayoutBytes()
+                       .Tag()
+                       .IntChunk(101, 25)
+                       .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(-200, 0, 1200, 900, 15,
+                                                                                 (dir / "photo.jpg").u16string())))
+                       .bytes());
+        if (!layout->OpenLayoutFile(PathString(dir / "photos.clq")))
+            return nullptr;
+        return Project().m_objects[0]->m_pImage.get();
     }
     void Click(Point at)
     {
@@ -160,16 +178,7 @@ TEST_F(LayoutDlgRenderTest, DragsUndoSelectionAndZoomShowWhatAPlainRedrawShows)
 // shows what a plain redraw shows.
 TEST_F(LayoutDlgRenderTest, AZoomedInPhotoGetsItsFullResolutionByItself)
 {
-    WritePhoto(dir / "photo.jpg", 1200, 900, 3);
-    WriteBytes(dir / "photos.clq",
-               LayoutBytes()
-                   .Tag()
-                   .IntChunk(101, 25)
-                   .Chunk(102, LayoutBytes().Chunk(
-                                   100, LayoutBytes::Picture(-200, 0, 1200, 900, 15, (dir / "photo.jpg").u16string())))
-                   .bytes());
-    ASSERT_TRUE(layout->OpenLayoutFile(PathString(dir / "photos.clq")));
-    const CPicture* picture = Project().m_objects[0]->m_pImage.get();
+    const CPicture* picture = OpenPhotoLayout();
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 2);
     ExpectPlain("shown small");
@@ -302,6 +311,71 @@ TEST_F(LayoutDlgRenderTest, ACroppedPictureTooLargeToHoldShowsItsCropFiner)
     EXPECT_EQ(at(corner.X + 40, corner.Y + 40), LargePngPixel(corner.X + 40, corner.Y + 40));
     EXPECT_NE(at(corner.X - 2, corner.Y - 2), LargePngPixel(corner.X - 2, corner.Y - 2));
     EXPECT_NE(at(corner.X + 40, corner.Y - 2), LargePngPixel(corner.X + 40, corner.Y - 2));
+}
+
+// While tracing the editor lets go of its sheet, of what its drawing keeps
+// and of the full resolution an earlier zoom decoded; back in the editor
+// the sheet shows the very pixels it showed before.
+TEST_F(LayoutDlgRenderTest, TracingLetsGoOfTheSheetAndOfLevelsNoViewDrawsAndBringsTheSheetBack)
+{
+    const CPicture* picture = OpenPhotoLayout();
+    ASSERT_NE(picture, nullptr);
+    layout->SetZoom(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture->GetLevels()->GetFirstLevel() == 0; }, 30000));
+    layout->SetZoom(25);
+    Click(Point{300, 400}); // selected: the frame and handles are the editor's own
+    const QImage before = layout->Surface().Image().copy();
+    CMatrix view;
+    layout->ApplyViewTransform(view);
+    const auto overlay = [&] {
+        CSurface traced;
+        EXPECT_TRUE(traced.Create(before.width(), before.height()));
+        RenderTraceImage(traced, Project(), view);
+        return traced.Image();
+    };
+    const QImage tracedBefore = overlay();
+
+    layout->SetTraceMode(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layout->Surface().IsNull(); }));
+    EXPECT_EQ(layout->ShownSheet(), nullptr);
+    EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 2);
+    EXPECT_FALSE(picture->HasLevel(1));
+    EXPECT_TRUE(Project().m_objects[0]->IsViewLevelReady(view));
+    EXPECT_EQ(overlay(), tracedBefore);
+
+    layout->SetTraceMode(false);
+    ASSERT_FALSE(layout->Surface().IsNull());
+    EXPECT_EQ(layout->Surface().Image(), before);
+    ExpectPlain("back from tracing");
+}
+
+// Moves that come faster than the sheet is drawn are drawn once, at the
+// last of them.
+TEST_F(LayoutDlgRenderTest, MovesQueuedBeforeADrawingAreDrawnOnceAtTheLast)
+{
+    auto* object = new CImageObject;
+    object->m_size = {200, 150};
+    object->m_pImage = Grain(200, 150, 7);
+    Project().m_objects.Add(object);
+    layout->RenderLayout();
+    SendMouse(QEvent::MouseButtonPress, 400, 400, Qt::LeftButton, Qt::LeftButton);
+    DrawQueued();
+    const int64_t drawn = layout->RenderCount();
+    for (int i = 1; i <= 5; ++i) {
+        const QPointF local(400 + 7 * i, 400 + 3 * i);
+        QCoreApplication::postEvent(layout.get(), new QMouseEvent(QEvent::MouseMove, local, layout->mapToGlobal(local),
+                                                                  Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+    }
+    QCoreApplication::sendPostedEvents(layout.get(), QEvent::MouseMove);
+    EXPECT_EQ(object->m_ptCenter, (PointF{35, 15}));
+    EXPECT_EQ(layout->RenderCount(), drawn);
+    DrawQueued();
+    EXPECT_EQ(layout->RenderCount(), drawn + 1);
+    ExpectPlain("after the moves");
+    DrawQueued();
+    EXPECT_EQ(layout->RenderCount(), drawn + 1);
+    SendMouse(QEvent::MouseButtonRelease, 435, 415, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(UndoDepth(), 1);
 }
 
 // Without a compositing manager the sheet shows opaque white, and the user
