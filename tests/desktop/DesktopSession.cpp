@@ -1,5 +1,6 @@
 #include "DesktopSession.h"
 
+#include "KWinSession.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@ std::string ReadText(const fs::path& path)
 
 QImage Screenshot()
 {
+    if (InKWinSession())
+        return KWinScreenshot();
     QProcess process;
     // A Wayland session's compositor shows the native windows too.
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))

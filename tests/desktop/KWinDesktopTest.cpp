@@ -1,0 +1,214 @@
+// The program on KDE's Wayland compositor (kwin_wayland, the program
+// through XWayland): the editor's and the overlay's opacity on screen, clicks
+// through the overlay to a native Wayland window, the menu hotkey bound in
+// KWin's global shortcuts and pressed while the native window has the
+// focus, and the trace menu asked for over the session bus. Runs inside
+// scripts/kwinsession.
+#include "DesktopSession.h"
+#include "KWinSession.h"
+#include "WaylandDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Ctrl+Shift+T, the program's default menu hotkey, as Qt and kglobalaccel
+// number it, and as the session's keyboard presses it.
+constexpr int kDefaultHotKey = 0x06000054;
+const QString kDefaultHotKeyPress = QStringLiteral("key Control_L+Shift_L+t");
+
+// Whether the shot shows the native recorder's white where it was placed:
+// white at its corners, not just outside them.
+bool ShowsRecorder(const QImage& shot)
+{
+    if (shot.isNull())
+        return false;
+    const QRect r = kRecorder;
+    for (const QPoint corner : {r.topLeft(), r.bottomRight()})
+        if (!Near(shot.pixel(corner), 255, 255, 255, 2))
+            return false;
+    return !Near(shot.pixel(r.topLeft() - QPoint(1, 1)), 255, 255, 255, 60) &&
+           !Near(shot.pixel(r.bottomRight() + QPoint(1, 1)), 255, 255, 255, 60);
+}
+
+// The keys kglobalaccel holds for the program's menu hotkey.
+QList<int> KGlobalAccelKeys()
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+                                       QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
+    call << QStringList{QStringLiteral("calquemaker"), QStringLiteral("hotkey-1"), QString(), QString()};
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QList<int>>(reply.arguments().at(0));
+}
+
+class KWinDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!InKWinSession())
+            GTEST_SKIP() << "not inside a KWin session (scripts/kwinsession)";
+        if (!WaylandInputClient())
+            GTEST_SKIP() << "KWin offers no fake input";
+        ASSERT_TRUE(WriteRedAndBlueLayout(home));
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        recorder.reset();
+    }
+
+    // A native Wayland window that records the clicks and keys it gets,
+    // placed at kRecorder by a KWin script, with the focus.
+    void StartRecorder()
+    {
+        clicksFile = home.Root() / "clicks.txt";
+        QProcessEnvironment env = DesktopEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        recorder = std::make_unique<Program>(
+            ProbePath(),
+            QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()),
+                        QString::number(kRecorder.x()), QString::number(kRecorder.y()),
+                        QString::number(kRecorder.width()), QString::number(kRecorder.height())},
+            env);
+        // KWin places it first (in the middle of the screen).
+        ASSERT_TRUE(WaitFor([] { return Near(Screenshot().pixel(kWaylandCx, kWaylandCy), 255, 255, 255, 2); }))
+            << recorder->Errors().toStdString();
+        ASSERT_TRUE(PlaceKWinWindow(QStringLiteral("desktop-probe"), kRecorder));
+        ASSERT_TRUE(WaitFor([] { return ShowsRecorder(Screenshot()); })) << "recorder not placed";
+    }
+
+    // Starts the program and waits for the editor's sheet (80 % white).
+    void Start()
+    {
+        app = std::make_unique<Program>(CalqueMakerPath(), QStringList{}, home.Environment());
+        ASSERT_TRUE(WaitFor([] {
+            const QImage shot = Screenshot();
+            return !shot.isNull() && Near(shot.pixel(kEmpty), 204, 204, 204, 0);
+        })) << app->Errors().toStdString();
+    }
+
+    // A click on the editor's empty sheet gives it the focus; T enters trace
+    // mode.
+    void EnterTrace()
+    {
+        WaylandInput({QStringLiteral("move 1100 650 click 1 key t move 1279 719")});
+        ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(Screenshot(), 40); })) << "editor hidden, the picture at 40 %";
+    }
+
+    // The native recorder gets the focus back, as a user's click on it gives.
+    void FocusRecorder()
+    {
+        ASSERT_TRUE(PlaceKWinWindow(QStringLiteral("desktop-probe"), kRecorder));
+        const std::string before = ReadText(clicksFile);
+        WaylandInput({QStringLiteral("key x")});
+        ASSERT_TRUE(WaitFor([&] { return ReadText(clicksFile).size() > before.size(); })) << "no key at the recorder";
+    }
+
+    ProgramHome home;
+    fs::path clicksFile;
+    std::unique_ptr<Program> recorder;
+    std::unique_ptr<Program> app;
+};
+
+} // namespace
+
+TEST_F(KWinDesktopTest, EditorSheetIsTranslucentAtTheEditOpacity)
+{
+    Start(); // 204 over the black background: white at 80 %
+    EXPECT_TRUE(Near(Screenshot().pixel(1180, 620), 204, 204, 204, 0));
+    EXPECT_EQ(app->Terminate(), 0);
+}
+
+TEST_F(KWinDesktopTest, OverlayShowsTheTraceOpacityAndLetsClicksThroughToANativeWindow)
+{
+    StartRecorder();
+    Start();
+    EnterTrace();
+
+    // The press and the release over the picture reach the native window
+    // underneath.
+    const std::string before = ReadText(clicksFile);
+    WaylandInput({QStringLiteral("move %1 %2 click 1").arg(kRedOverWhite.x()).arg(kRedOverWhite.y())});
+    const QPoint local = kRedOverWhite - kRecorder.topLeft();
+    const std::string expected =
+        before + QStringLiteral("press %1 %2 1\nrelease %1 %2 1\n").arg(local.x()).arg(local.y()).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile) == expected; })) << ReadText(clicksFile);
+    EXPECT_TRUE(ShowsTraceAt(Screenshot(), 40));
+    EXPECT_EQ(app->Terminate(), 0);
+}
+
+namespace {
+
+// The two ways a desktop's shortcut or another program asks the running
+// program for its trace menu.
+struct MenuRequest {
+    const char* name;
+    std::function<bool()> ask;
+};
+
+const MenuRequest kMenuRequests[] = {
+    {"the command line", [] { return RequestTraceMenu() == 0; }},
+    {"the session-bus method",
+     [] {
+         const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+             QStringLiteral("org.calquemaker.CalqueMaker"), QStringLiteral("/CalqueMaker"),
+             QStringLiteral("org.calquemaker.CalqueMaker"), QStringLiteral("ShowTraceMenu")));
+         return reply.type() == QDBusMessage::ReplyMessage;
+     }},
+};
+
+} // namespace
+
+TEST_F(KWinDesktopTest, TraceMenuAskedForWhileANativeWindowHasTheFocusShows)
+{
+    // Nobody to ask: said, and a failure.
+    std::string errors;
+    EXPECT_EQ(RequestTraceMenu(&errors), 1);
+    EXPECT_NE(errors.find("calquemaker: "), std::string::npos);
+
+    for (const MenuRequest& request : kMenuRequests) {
+        SCOPED_TRACE(request.name);
+        StartRecorder();
+        Start();
+        EnterTrace();
+        FocusRecorder();
+        ASSERT_EQ(LightOutsideTheRecorder(Screenshot()), 0);
+        EXPECT_TRUE(request.ask());
+        EXPECT_TRUE(WaitFor([] { return LightOutsideTheRecorder(Screenshot()) > 300; })) << "no menu";
+        EXPECT_EQ(app->Terminate(), 0);
+        recorder.reset();
+    }
+}
+
+TEST_F(KWinDesktopTest, TheMenuHotKeyIsAKWinGlobalShortcutThatReachesTheProgram)
+{
+    StartRecorder();
+    Start();
+    // Registered under the program's own component, with the key asked for.
+    ASSERT_TRUE(WaitFor([] { return KGlobalAccelKeys() == QList<int>{kDefaultHotKey}; }))
+        << "kglobalaccel holds " << KGlobalAccelKeys().size() << " keys";
+    EnterTrace();
+    FocusRecorder();
+    ASSERT_EQ(LightOutsideTheRecorder(Screenshot()), 0);
+
+    // KWin takes the key while the native window has the focus, and the
+    // program shows its menu.
+    const std::string before = ReadText(clicksFile);
+    WaylandInput({kDefaultHotKeyPress});
+    EXPECT_TRUE(WaitFor([] { return LightOutsideTheRecorder(Screenshot()) > 300; })) << "no menu";
+    // The native window sees Ctrl and Shift go down, never the T.
+    EXPECT_EQ(ReadText(clicksFile).find("key 84 ", before.size()), std::string::npos) << ReadText(clicksFile);
+    EXPECT_EQ(app->Terminate(), 0);
+}
