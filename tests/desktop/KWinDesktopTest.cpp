@@ -6,13 +6,16 @@
 // scripts/kwinsession.
 #include "DesktopSession.h"
 #include "KWinSession.h"
+#include "StandInTrayHost.h"
 #include "WaylandDesktop.h"
+#include "desktop/CombinedHotKeyService.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QTest>
 
 #include <fstream>
 
@@ -50,6 +53,22 @@ QList<int> KGlobalAccelKeys()
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return qdbus_cast<QList<int>>(reply.arguments().at(0));
+}
+
+// Whether the menu (light pixels outside the recorder) stands at the centre
+// of the work area, where it opens when the program cannot know where the
+// pointer is (over a native window): its rows centred on it, and the centre
+// column among its columns.
+bool MenuAtTheCentre(const QImage& shot)
+{
+    int top = shot.height(), bottom = -1, left = shot.width(), right = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (!kRecorder.contains(x, y) && qGray(shot.pixel(x, y)) > 180) {
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+    return bottom > top + 40 && std::abs(top + bottom - 2 * kWaylandCy) <= 2 && left < kWaylandCx && right > kWaylandCx;
 }
 
 class KWinDesktopTest : public ::testing::Test {
@@ -187,6 +206,7 @@ TEST_F(KWinDesktopTest, TraceMenuAskedForWhileANativeWindowHasTheFocusShows)
         ASSERT_EQ(LightOutsideTheRecorder(Screenshot()), 0);
         EXPECT_TRUE(request.ask());
         EXPECT_TRUE(WaitFor([] { return LightOutsideTheRecorder(Screenshot()) > 300; })) << "no menu";
+        EXPECT_TRUE(MenuAtTheCentre(Screenshot()));
         EXPECT_EQ(app->Terminate(), 0);
         recorder.reset();
     }
@@ -208,7 +228,42 @@ TEST_F(KWinDesktopTest, TheMenuHotKeyIsAKWinGlobalShortcutThatReachesTheProgram)
     const std::string before = ReadText(clicksFile);
     WaylandInput({kDefaultHotKeyPress});
     EXPECT_TRUE(WaitFor([] { return LightOutsideTheRecorder(Screenshot()) > 300; })) << "no menu";
+    EXPECT_TRUE(MenuAtTheCentre(Screenshot()));
     // The native window sees Ctrl and Shift go down, never the T.
     EXPECT_EQ(ReadText(clicksFile).find("key 84 ", before.size()), std::string::npos) << ReadText(clicksFile);
+
+    // Pressed again, as a hand does (the program takes presses closer than
+    // that for one that came through two of its ways), it closes the menu.
+    QTest::qWait(CCombinedHotKeyService::kSamePressMs);
+    WaylandInput({kDefaultHotKeyPress});
+    EXPECT_TRUE(WaitFor([] { return LightOutsideTheRecorder(Screenshot()) == 0; }, std::chrono::seconds(5)))
+        << "the menu stays";
+    EXPECT_TRUE(ShowsTraceAt(Screenshot(), 40));
+
+    // With the program gone the key is the focused window's again.
+    EXPECT_EQ(app->Terminate(), 0);
+    FocusRecorder();
+    const std::string afterwards = ReadText(clicksFile);
+    WaylandInput({kDefaultHotKeyPress});
+    EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile).find("key 84 ", afterwards.size()) != std::string::npos; }))
+        << "KWin still takes the key";
+}
+
+TEST_F(KWinDesktopTest, TrayItemWorksWhileTheTraceMenuIsOpen)
+{
+    CStandInTrayHost tray;
+    ASSERT_TRUE(tray.Registered());
+    StartRecorder();
+    Start();
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([&] { return tray.Items().size() == 1; })) << "no tray icon";
+    FocusRecorder();
+    ASSERT_EQ(RequestTraceMenu(), 0);
+    ASSERT_TRUE(WaitFor([] { return LightOutsideTheRecorder(Screenshot()) > 300; })) << "no menu";
+
+    ASSERT_TRUE(CStandInTrayHost::Click(tray.Items()[0], QStringLiteral("60%")));
+    // It closes the menu too.
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(Screenshot(), 60); }, std::chrono::seconds(5)));
+    EXPECT_EQ(LightOutsideTheRecorder(Screenshot()), 0);
     EXPECT_EQ(app->Terminate(), 0);
 }
