@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QTest>
@@ -42,17 +41,18 @@ bool ShowsRecorder(const QImage& shot)
            !Near(shot.pixel(r.bottomRight() + QPoint(1, 1)), 255, 255, 255, 60);
 }
 
-// The keys kglobalaccel holds for the program's menu hotkey.
-QList<int> KGlobalAccelKeys()
+// The action kglobalaccel gives the key to: component, action, and the
+// names System Settings shows for them.
+QStringList KGlobalAccelAction(int key)
 {
     QDBusMessage call =
         QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
-                                       QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
-    call << QStringList{QStringLiteral("calquemaker"), QStringLiteral("hotkey-1"), QString(), QString()};
+                                       QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("action"));
+    call << key;
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
-    return qdbus_cast<QList<int>>(reply.arguments().at(0));
+    return reply.arguments().at(0).toStringList();
 }
 
 // Whether the menu (light pixels outside the recorder) stands at the centre
@@ -216,9 +216,11 @@ TEST_F(KWinDesktopTest, TheMenuHotKeyIsAKWinGlobalShortcutThatReachesTheProgram)
 {
     StartRecorder();
     Start();
-    // Registered under the program's own component, with the key asked for.
-    ASSERT_TRUE(WaitFor([] { return KGlobalAccelKeys() == QList<int>{kDefaultHotKey}; }))
-        << "kglobalaccel holds " << KGlobalAccelKeys().size() << " keys";
+    // Registered under the program's own component and name.
+    const QStringList action{QStringLiteral("calquemaker"), QStringLiteral("hotkey-1"), QStringLiteral("CalqueMaker"),
+                             QString::fromUtf16(u"メニューホットキー")};
+    ASSERT_TRUE(WaitFor([&] { return KGlobalAccelAction(kDefaultHotKey) == action; }))
+        << KGlobalAccelAction(kDefaultHotKey).join(',').toStdString();
     EnterTrace();
     FocusRecorder();
     ASSERT_EQ(LightOutsideTheRecorder(Screenshot()), 0);
