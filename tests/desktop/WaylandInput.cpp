@@ -4,8 +4,12 @@
 //   wayland-input   reads lines of steps from its standard input, each step one of
 //     move X Y      the pointer to X, Y of the first output
 //     click B       press and release button B (1 left, 2 middle, 3 right)
+//     press B       press button B, and
+//     release B     release it (a drag between them)
+//     scroll N      turn the wheel by N notches (positive: towards the user)
 //     key NAME      press and release the key of the keysym NAME (a US keymap);
 //                   NAME+NAME... presses them in turn and releases them backwards
+//     shift NAME    the same with Shift held
 // and answers each line with "ok" once the compositor has had it, or "error".
 // It first answers "ready", or exits with 1 when the compositor offers
 // none of the protocols. Its devices stay until its input ends: sway 1.7 crashes
@@ -104,7 +108,9 @@ public:
     virtual ~Devices() = default;
     virtual void Move(uint32_t x, uint32_t y) = 0;
     virtual void Button(uint32_t button, uint32_t state) = 0;
+    virtual void Scroll(int notches) = 0;
     virtual void Key(uint32_t key, uint32_t state) = 0;
+    virtual void Shift(bool held) = 0;
 };
 
 // wlroots' virtual pointer, and a virtual keyboard with the US keymap.
@@ -137,7 +143,17 @@ public:
         zwlr_virtual_pointer_v1_button(m_pointer, g_time++, button, state);
         zwlr_virtual_pointer_v1_frame(m_pointer);
     }
+    void Scroll(int notches) override
+    {
+        // libinput's wheel: 15 degrees, ten units of the axis, a notch.
+        zwlr_virtual_pointer_v1_axis_source(m_pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
+        zwlr_virtual_pointer_v1_axis_discrete(m_pointer, g_time++, WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                              wl_fixed_from_int(10 * notches), notches);
+        zwlr_virtual_pointer_v1_frame(m_pointer);
+    }
     void Key(uint32_t key, uint32_t state) override { zwp_virtual_keyboard_v1_key(m_keyboard, g_time++, key, state); }
+    // Shift is the first modifier of the keymap.
+    void Shift(bool held) override { zwp_virtual_keyboard_v1_modifiers(m_keyboard, held ? 1 : 0, 0, 0, 0); }
 
 private:
     int m_width;
@@ -160,7 +176,17 @@ public:
                                                         wl_fixed_from_int(static_cast<int>(y)));
     }
     void Button(uint32_t button, uint32_t state) override { org_kde_kwin_fake_input_button(m_input, button, state); }
+    void Scroll(int notches) override
+    {
+        org_kde_kwin_fake_input_axis(m_input, WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(15 * notches));
+    }
     void Key(uint32_t key, uint32_t state) override { org_kde_kwin_fake_input_keyboard_key(m_input, key, state); }
+    // KWin follows the keys: Shift is its left key (evdev KEY_LEFTSHIFT).
+    void Shift(bool held) override
+    {
+        org_kde_kwin_fake_input_keyboard_key(m_input, 42,
+                                             held ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    }
 
 private:
     org_kde_kwin_fake_input* m_input;
@@ -177,16 +203,24 @@ bool RunSteps(wl_display* display, Devices& devices, xkb_keymap* keymap, const s
             if (!(steps >> x >> y))
                 return false;
             devices.Move(x, y);
-        } else if (step == "click") {
+        } else if (step == "click" || step == "press" || step == "release") {
             static const uint32_t buttons[] = {0x110, 0x112, 0x111}; // BTN_LEFT, BTN_MIDDLE, BTN_RIGHT
             int b = 0;
             if (!(steps >> b) || b < 1 || b > 3)
                 return false;
             for (uint32_t state : {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
+                if ((step == "press" && state == WL_POINTER_BUTTON_STATE_RELEASED) ||
+                    (step == "release" && state == WL_POINTER_BUTTON_STATE_PRESSED))
+                    continue;
                 devices.Button(buttons[b - 1], state);
                 wl_display_roundtrip(display);
             }
-        } else if (step == "key") {
+        } else if (step == "scroll") {
+            int notches = 0;
+            if (!(steps >> notches))
+                return false;
+            devices.Scroll(notches);
+        } else if (step == "key" || step == "shift") {
             std::string names;
             if (!(steps >> names))
                 return false;
@@ -197,6 +231,8 @@ bool RunSteps(wl_display* display, Devices& devices, xkb_keymap* keymap, const s
                 if (keys.back() == 0)
                     return false;
             }
+            if (step == "shift")
+                devices.Shift(true);
             for (const uint32_t key : keys) {
                 devices.Key(key, WL_KEYBOARD_KEY_STATE_PRESSED);
                 wl_display_roundtrip(display);
@@ -205,6 +241,8 @@ bool RunSteps(wl_display* display, Devices& devices, xkb_keymap* keymap, const s
                 devices.Key(*key, WL_KEYBOARD_KEY_STATE_RELEASED);
                 wl_display_roundtrip(display);
             }
+            if (step == "shift")
+                devices.Shift(false);
         } else {
             return false;
         }
