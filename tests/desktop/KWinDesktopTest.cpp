@@ -269,3 +269,44 @@ TEST_F(KWinDesktopTest, TrayItemWorksWhileTheTraceMenuIsOpen)
     EXPECT_EQ(LightOutsideTheRecorder(Screenshot()), 0);
     EXPECT_EQ(app->Terminate(), 0);
 }
+
+namespace {
+
+// The ways a user leaves the trace menu without a choice.
+struct MenuCloser {
+    const char* name;
+    QString steps;
+};
+
+const MenuCloser kMenuClosers[] = {
+    {"Escape", QStringLiteral("key Escape")},
+    {"a click outside it", QStringLiteral("move 1000 100 click 1")},
+};
+
+} // namespace
+
+TEST_F(KWinDesktopTest, TraceMenuOverANativeWindowClosesOnEscapeAndOnAClickOutside)
+{
+    CStandInTrayHost tray;
+    ASSERT_TRUE(tray.Registered());
+    StartRecorder();
+    Start();
+    EnterTrace();
+    for (const MenuCloser& closer : kMenuClosers) {
+        SCOPED_TRACE(closer.name);
+        FocusRecorder();
+        const std::string clicks = ReadText(clicksFile);
+        ASSERT_EQ(RequestTraceMenu(), 0);
+        ASSERT_TRUE(WaitFor([] { return LightOutsideTheRecorder(Screenshot()) > 300; })) << "no menu";
+        WaylandInput({closer.steps});
+        // Well before the menu's own 10 s.
+        EXPECT_TRUE(WaitFor([] { return LightOutsideTheRecorder(Screenshot()) == 0; }, std::chrono::seconds(3)));
+        // Nothing reached the native window meanwhile.
+        EXPECT_EQ(ReadText(clicksFile), clicks);
+    }
+    // The tray item works afterwards.
+    ASSERT_TRUE(WaitFor([&] { return tray.Items().size() == 1; })) << "no tray icon";
+    ASSERT_TRUE(CStandInTrayHost::Click(tray.Items()[0], QStringLiteral("60%")));
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(Screenshot(), 60); }));
+    EXPECT_EQ(app->Terminate(), 0);
+}
