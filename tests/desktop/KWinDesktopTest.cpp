@@ -68,7 +68,7 @@ bool MenuAtTheCentre(const QImage& shot)
                 top = std::min(top, y), bottom = std::max(bottom, y);
                 left = std::min(left, x), right = std::max(right, x);
             }
-    return bottom > top + 40 && std::abs(top + bottom - 2 * kWaylandCy) <= 2 && left < kWaylandCx && right > kWaylandCx;
+    return bottom > top + 40 && std::abs(top + bottom - 2 * kCy) <= 2 && left < kCx && right > kCx;
 }
 
 class KWinDesktopTest : public ::testing::Test {
@@ -93,16 +93,9 @@ protected:
     void StartRecorder()
     {
         clicksFile = home.Root() / "clicks.txt";
-        QProcessEnvironment env = DesktopEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        recorder = std::make_unique<Program>(
-            ProbePath(),
-            QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()),
-                        QString::number(kRecorder.x()), QString::number(kRecorder.y()),
-                        QString::number(kRecorder.width()), QString::number(kRecorder.height())},
-            env);
+        recorder = StartClickRecorder(clicksFile);
         // KWin places it first (in the middle of the screen).
-        ASSERT_TRUE(WaitFor([] { return Near(Screenshot().pixel(kWaylandCx, kWaylandCy), 255, 255, 255, 2); }))
+        ASSERT_TRUE(WaitFor([] { return Near(Screenshot().pixel(kCx, kCy), 255, 255, 255, 2); }))
             << recorder->Errors().toStdString();
         ASSERT_TRUE(PlaceKWinWindow(QStringLiteral("desktop-probe"), kRecorder));
         ASSERT_TRUE(WaitFor([] { return ShowsRecorder(Screenshot()); })) << "recorder not placed";

@@ -5,6 +5,7 @@
 // Runs inside scripts/swaysession.
 #include "DesktopSession.h"
 #include "StandInTrayHost.h"
+#include "WaylandDesktop.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -23,30 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The output is 1280 x 720; X11 clients get no work area, so the editor
-// covers all of it and the layout origin lies at its centre.
-constexpr int kCx = 640;
-constexpr int kCy = 360;
+// X11 clients get no work area on sway: the editor covers the whole output,
+// as the points of WaylandDesktop.h have it.
 
-// The picture, 200 x 100 at the layout origin: its left half opaque red, its
-// right half blue at alpha 128. The native click recorder (400, 200, 220 x
-// 300) lies under the left part of the red half only, the black background
-// under the rest.
-const QRect kRecorder(400, 200, 220, 300);
-const QPoint kRedOverWhite(kCx - 80, kCy);
-const QPoint kRedOverBlack(kCx - 10, kCy);
-const QPoint kBlueOverBlack(kCx + 60, kCy);
-// Nothing of the recorder's or the picture's is drawn there.
-const QPoint kEmpty(150, 450);
 // The compositor draws the pointer into its screenshots; it rests here,
 // nearly off the screen, while they are taken.
 const QString kPointerAway = QStringLiteral("move 1279 719");
-
-int Blend(int premultiplied, int alpha, int background, int percent)
-{
-    const double opacity = (percent * 255 / 100) / 255.0;
-    return static_cast<int>(premultiplied * opacity + background * (1.0 - alpha / 255.0 * opacity) + 0.5);
-}
 
 // The rectangle of the first window of the app id in sway's tree.
 std::optional<QRect> SwayWindow(const QJsonObject& node, const QString& appId)
@@ -68,24 +51,6 @@ std::optional<QRect> SwayWindow(const QString& appId)
 {
     const std::string tree = RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
     return SwayWindow(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object(), appId);
-}
-
-// The session's input devices: one client for the whole run (sway 1.7 does
-// not survive a virtual pointer going away). Null when the compositor
-// offers none.
-QProcess* InputClient()
-{
-    static QProcess* client = [] {
-        auto* process = new QProcess;
-        process->start(WaylandInputPath(), {});
-        if (!process->waitForReadyRead(10000) || process->readLine().trimmed() != "ready") {
-            process->kill();
-            process->waitForFinished();
-            return static_cast<QProcess*>(nullptr);
-        }
-        return process;
-    }();
-    return client;
 }
 
 // The trace menu's panels as the program draws them: the light grey of a
@@ -110,7 +75,7 @@ protected:
     {
         if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || !qEnvironmentVariableIsSet("SWAYSOCK"))
             GTEST_SKIP() << "not inside a sway session (scripts/swaysession)";
-        if (!InputClient())
+        if (!WaylandInputClient())
             GTEST_SKIP() << "the compositor offers no virtual pointer and keyboard";
 
         const std::string bus = RunCommand(QStringLiteral("dbus-daemon"),
@@ -138,14 +103,7 @@ protected:
     void StartRecorder()
     {
         clicksFile = home.Root() / "clicks.txt";
-        QProcessEnvironment env = DesktopEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        recorder = std::make_unique<Program>(
-            ProbePath(),
-            QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()),
-                        QString::number(kRecorder.x()), QString::number(kRecorder.y()),
-                        QString::number(kRecorder.width()), QString::number(kRecorder.height())},
-            env);
+        recorder = StartClickRecorder(clicksFile);
         const QString appId = QStringLiteral("desktop-probe");
         ASSERT_TRUE(WaitFor([&] { return SwayWindow(appId).has_value(); })) << recorder->Errors().toStdString();
         RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("[app_id=desktop-probe] move absolute position %1 %2")
@@ -168,53 +126,16 @@ protected:
         })) << app->Errors().toStdString();
     }
 
-    static void Input(const QStringList& steps)
-    {
-        QProcess* client = InputClient();
-        client->write((steps.join(' ') + '\n').toUtf8());
-        const bool answered = client->waitForBytesWritten(10000) && client->waitForReadyRead(10000);
-        EXPECT_TRUE(answered && client->readLine().trimmed() == "ok") << steps.join(' ').toStdString();
-    }
+    static void Input(const QStringList& steps) { WaylandInput(steps); }
 
     // A click on the editor's empty sheet gives it the focus; T enters trace
     // mode.
     static void EnterTrace() { Input({QStringLiteral("move 1100 650 click 1 key t"), kPointerAway}); }
 
-    static bool ShowsTraceAt(int percent)
-    {
-        const QImage shot = Screenshot();
-        if (shot.isNull())
-            return false;
-        const int red = Blend(255, 255, 255, percent), rest = Blend(0, 255, 255, percent);
-        return Near(shot.pixel(kRedOverWhite), red, rest, rest, 0) &&
-               Near(shot.pixel(kRedOverBlack), Blend(255, 255, 0, percent), 0, 0, 0) &&
-               Near(shot.pixel(kBlueOverBlack), 0, 0, Blend(128, 128, 0, percent), 0) &&
-               Near(shot.pixel(kEmpty), 0, 0, 0, 0);
-    }
+    static bool ShowsTraceAt(int percent) { return ::ShowsTraceAt(Screenshot(), percent); }
 
-    // Light pixels outside the recorder and the pointer's corner: a menu
-    // (light, with dark text) where the black background showed.
-    static int LightOutsideTheRecorder()
-    {
-        const QImage shot = Screenshot();
-        int light = 0;
-        for (int y = 0; y < shot.height(); y += 2)
-            for (int x = 0; x < shot.width(); x += 2)
-                light += !kRecorder.contains(x, y) && (x < 1260 || y < 700) && qGray(shot.pixel(x, y)) > 180;
-        return light;
-    }
-
-    static int RequestTraceMenu(std::string* errors = nullptr)
-    {
-        QProcess process;
-        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        process.start(CalqueMakerPath(), {QStringLiteral("--trace-menu")});
-        if (!process.waitForFinished(30000))
-            return -1;
-        if (errors)
-            *errors = process.readAllStandardError().toStdString();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
+    // A menu (light, with dark text) where the black background showed.
+    static int LightOutsideTheRecorder() { return ::LightOutsideTheRecorder(Screenshot()); }
 
     ProgramHome home;
     int busPid = 0;

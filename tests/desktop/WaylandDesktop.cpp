@@ -54,6 +54,18 @@ int LightOutsideTheRecorder(const QImage& shot)
     return light;
 }
 
+std::unique_ptr<Program> StartClickRecorder(const std::filesystem::path& clicksFile)
+{
+    QProcessEnvironment env = DesktopEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    return std::make_unique<Program>(ProbePath(),
+                                     QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()),
+                                                 QString::number(kRecorder.x()), QString::number(kRecorder.y()),
+                                                 QString::number(kRecorder.width()),
+                                                 QString::number(kRecorder.height())},
+                                     env);
+}
+
 int RequestTraceMenu(std::string* errors)
 {
     QProcess process;
