@@ -33,6 +33,10 @@ QRect Bounds(const std::vector<QRect>& rects)
 CLayerShellMenu::CLayerShellMenu(std::unique_ptr<CLayerShellClient> client, const Rect& area)
     : m_client(std::move(client)), m_ptArea{area.left, area.top}
 {
+    m_buffers.SetRedraw([this] {
+        if (m_bShown)
+            Draw();
+    });
     MakeSurface();
 }
 

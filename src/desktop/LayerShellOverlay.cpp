@@ -37,7 +37,12 @@ std::unique_ptr<CLayerShellOverlay> CLayerShellOverlay::Connect(const QImage& pr
 CLayerShellOverlay::CLayerShellOverlay(std::unique_ptr<CLayerShellClient> client, const QImage& premultiplied,
                                        const Rect& rect)
     : m_client(std::move(client)), m_pixels(premultiplied), m_rect(rect)
-{}
+{
+    m_buffers.SetRedraw([this] {
+        if (IsShown() && m_bConfigured)
+            Attach();
+    });
+}
 
 CLayerShellOverlay::~CLayerShellOverlay()
 {
