@@ -303,3 +303,13 @@ TEST_F(KWinDesktopTest, TraceMenuOverANativeWindowClosesOnEscapeAndOnAClickOutsi
     EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(Screenshot(), 60); }));
     EXPECT_EQ(app->Terminate(), 0);
 }
+
+TEST_F(KWinDesktopTest, AdjustModeMovesThePicturesByADragAndEscapeRestores)
+{
+    StartRecorder();
+    Start();
+    EnterTrace();
+    FocusRecorder();
+    ExpectAdjustModeMovesByADragAndKeys(clicksFile);
+    EXPECT_EQ(app->Terminate(), 0);
+}

@@ -27,10 +27,6 @@ namespace {
 // X11 clients get no work area on sway: the editor covers the whole output,
 // as the points of WaylandDesktop.h have it.
 
-// The compositor draws the pointer into its screenshots; it rests here,
-// nearly off the screen, while they are taken.
-const QString kPointerAway = QStringLiteral("move 1279 719");
-
 // The rectangle of the first window of the app id in sway's tree.
 std::optional<QRect> SwayWindow(const QJsonObject& node, const QString& appId)
 {
@@ -51,22 +47,6 @@ std::optional<QRect> SwayWindow(const QString& appId)
 {
     const std::string tree = RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
     return SwayWindow(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object(), appId);
-}
-
-// The trace menu's panels as the program draws them: the light grey of a
-// menu (not the recorder's white, not the editor's 204) where the trace
-// pictures and the black background showed. Empty when there is none.
-QRect MenuPanels(const QImage& shot)
-{
-    QRect panels;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            const QRgb p = shot.pixel(x, y);
-            if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) >= 225 && qRed(p) <= 250)
-                panels |= QRect(x, y, 1, 1);
-        }
-    }
-    return panels;
 }
 
 class SwayDesktopTest : public ::testing::Test {
@@ -232,35 +212,6 @@ TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
     EXPECT_EQ(app->Terminate(), 0);
 }
 
-namespace {
-
-// How many steps from the start the first pixel of the picture's red lies
-// on the line, -1 when none does.
-int StepsToRed(const QImage& shot, QPoint start, QPoint step)
-{
-    int steps = 0;
-    for (QPoint p = start; shot.rect().contains(p); p += step, ++steps) {
-        const QRgb pixel = shot.pixel(p);
-        if (qRed(pixel) >= 60 && qGreen(pixel) < 30 && qBlue(pixel) < 30)
-            return steps;
-    }
-    return -1;
-}
-
-// The first row from the top, in the column, that shows the picture's red.
-int RedTop(const QImage& shot, int x)
-{
-    return StepsToRed(shot, QPoint(x, 0), QPoint(0, 1));
-}
-
-// The first column from the left, in the row, that shows the picture's red.
-int RedLeft(const QImage& shot, int y)
-{
-    return StepsToRed(shot, QPoint(0, y), QPoint(1, 0));
-}
-
-} // namespace
-
 TEST_F(SwayDesktopTest, WithAPanelTheOverlayShowsThePicturesWhereTheEditorDoes)
 {
     QProcess panel;
@@ -318,20 +269,6 @@ TEST_F(SwayDesktopTest, TheMenuHotKeyIsASwayBindingWhileTheProgramRuns)
     RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("unbindsym F9")}, &unbound);
     EXPECT_NE(unbound, 0) << "F9 is still bound after the program's end";
 }
-
-namespace {
-
-// The first column from the left, in the row, that shows the picture's red
-// over the recorder's white or over the black background.
-int PictureLeft(const QImage& shot, int y)
-{
-    for (int x = 0; x < shot.width(); ++x)
-        if (qRed(shot.pixel(x, y)) - qGreen(shot.pixel(x, y)) >= 60)
-            return x;
-    return -1;
-}
-
-} // namespace
 
 // With the native recorder focused, the menu from `--trace-menu` is a layer
 // surface of its own that takes the keys: Escape closes it, a click outside
@@ -408,42 +345,6 @@ TEST_F(SwayDesktopTest, AdjustModeMovesThePicturesByADragAndEscapeRestores)
     EnterTrace();
     ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
     Input({QStringLiteral("move 420 480 click 1"), kPointerAway});
-    const QImage before = Screenshot();
-    // The top edge right of the recorder, the left edge over it.
-    const int top = RedTop(before, kCx - 10), left = PictureLeft(before, kCy - 30);
-    ASSERT_GT(top, 0);
-    ASSERT_GT(left, 0);
-    const auto adjust = [&] {
-        EXPECT_EQ(RequestTraceMenu(), 0);
-        ASSERT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).width() > 80; })) << "no menu";
-        // The last item.
-        Input({QStringLiteral("key End key Return")});
-        // The frame around the work area, at the trace opacity.
-        ASSERT_TRUE(WaitFor([] {
-            const QImage shot = Screenshot();
-            return MenuPanels(shot).isEmpty() && qBlue(shot.pixel(0, kCy)) > 40;
-        })) << "no frame";
-    };
-    const auto movedBy = [&](int dx, int dy) {
-        const QImage shot = Screenshot();
-        return RedTop(shot, kCx - 10 + dx) == top + dy && PictureLeft(shot, kCy - 30 + dy) == left + dx;
-    };
-
-    adjust();
-    Input({QStringLiteral("move %1 %2 press 1").arg(kCx - 60).arg(kCy),
-           QStringLiteral("move %1 %2").arg(kCx - 10).arg(kCy + 30), QStringLiteral("release 1"), kPointerAway});
-    EXPECT_TRUE(WaitFor([&] { return movedBy(50, 30); })) << "the drag did not move the pictures";
-    Input({QStringLiteral("key Escape")});
-    EXPECT_TRUE(WaitFor([&] { return movedBy(0, 0) && qBlue(Screenshot().pixel(0, kCy)) == 0; }))
-        << "Escape did not put the pictures back";
-
-    adjust();
-    Input({QStringLiteral("shift Right key Return")});
-    EXPECT_TRUE(WaitFor([&] { return movedBy(10, 0) && qBlue(Screenshot().pixel(0, kCy)) == 0; }));
-    // The input goes back to the windows below: a click through the
-    // pictures reaches the recorder.
-    const std::string clicks = ReadText(clicksFile);
-    Input({QStringLiteral("move 420 480 click 1"), kPointerAway});
-    EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile).size() > clicks.size(); }));
+    ExpectAdjustModeMovesByADragAndKeys(clicksFile);
     EXPECT_EQ(app->Terminate(), 0);
 }

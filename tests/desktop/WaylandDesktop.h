@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QString>
 #include <QStringList>
 
 #include <filesystem>
@@ -28,6 +29,9 @@ inline const QPoint kRedOverWhite(kCx - 80, kCy);
 inline const QPoint kRedOverBlack(kCx - 10, kCy);
 inline const QPoint kBlueOverBlack(kCx + 60, kCy);
 inline const QPoint kEmpty(150, 450);
+// sway draws the pointer into its screenshots; it rests here, nearly off the
+// screen, while they are taken.
+inline const QString kPointerAway = QStringLiteral("move 1279 719");
 
 // A colour channel of a premultiplied pixel at the opacity in percent over
 // the background, as the compositor blends it.
@@ -48,6 +52,24 @@ int LightOutsideTheRecorder(const QImage& shot);
 // The native click recorder (desktop-probe clicks, a Wayland client) asked
 // for kRecorder, writing to the file; the desktop places it where it likes.
 std::unique_ptr<Program> StartClickRecorder(const std::filesystem::path& clicksFile);
+
+// The trace menu's panels as the program draws them: the light grey of a
+// menu (not the recorder's white, not the editor's 204) where the trace
+// pictures and the black background showed. Empty when there is none.
+QRect MenuPanels(const QImage& shot);
+// The first row from the top, in the column, that shows the picture's red.
+int RedTop(const QImage& shot, int x);
+// The first column from the left, in the row, that shows the picture's red.
+int RedLeft(const QImage& shot, int y);
+// The first column from the left, in the row, that shows the picture's red
+// over the recorder's white or over the black background.
+int PictureLeft(const QImage& shot, int y);
+
+// The adjust mode from the trace menu, in trace mode at 40 % with the
+// native recorder focused: a drag moves the pictures, Escape puts them back,
+// Shift+Right and Enter keep a move of ten pixels, and clicks reach the
+// recorder again afterwards.
+void ExpectAdjustModeMovesByADragAndKeys(const std::filesystem::path& clicksFile);
 
 // Runs `calquemaker --trace-menu` in this session; its exit code, -1 when it
 // did not end.
