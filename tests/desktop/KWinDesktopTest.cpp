@@ -1,8 +1,10 @@
 // The program on KDE's Wayland compositor (kwin_wayland, the program
-// through XWayland): the editor's and the overlay's opacity on screen, clicks
-// through the overlay to a native Wayland window, the menu hotkey bound in
-// KWin's global shortcuts and pressed while the native window has the
-// focus, and the trace menu asked for over the session bus. Runs inside
+// through XWayland, its trace menu and overlay as layer surfaces): the
+// editor's and the overlay's opacity on screen, clicks through the overlay
+// to a native Wayland window, the menu hotkey bound in KWin's global
+// shortcuts and pressed while the native window has the focus, the trace
+// menu asked for over the session bus and closed by Escape or a click
+// outside, the tray item beside it, and the adjust mode. Runs inside
 // scripts/kwinsession.
 #include "DesktopSession.h"
 #include "KWinSession.h"
@@ -16,7 +18,7 @@
 #include <QDBusMessage>
 #include <QTest>
 
-#include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
