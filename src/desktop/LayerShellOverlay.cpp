@@ -149,9 +149,10 @@ void CLayerShellOverlay::SetShown(bool shown)
         wl_surface_commit(m_surface.surface);
         m_bShown = false;
         m_client->Flush();
-    } else if (m_surface.layer) {
+    } else if (m_surface.layer && m_client->RemapKeepsStacking()) {
         Map();
     } else {
+        m_client->Destroy(m_surface);
         MakeSurface();
     }
 }
