@@ -4,7 +4,8 @@
 // to a native Wayland window, the menu hotkey bound in KWin's global
 // shortcuts and pressed while the native window has the focus, the trace
 // menu asked for over the session bus and closed by Escape or a click
-// outside, the tray item beside it, and the adjust mode. Runs inside
+// outside, the tray item beside it, the adjust mode, and a trace shortcut
+// bound in KWin's global shortcuts. Runs inside
 // scripts/kwinsession.
 #include "DesktopSession.h"
 #include "KWinSession.h"
@@ -18,6 +19,7 @@
 #include <QDBusMessage>
 #include <QTest>
 
+#include <fstream>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -293,6 +295,13 @@ TEST_F(KWinDesktopTest, TraceMenuOverANativeWindowClosesOnEscapeAndOnAClickOutsi
         const std::string clicks = ReadText(clicksFile);
         ASSERT_EQ(RequestTraceMenu(), 0);
         ASSERT_TRUE(WaitFor([] { return LightOutsideTheRecorder(Screenshot()) > 300; })) << "no menu";
+        // Above the focused window and the pictures, the second time too:
+        // the menu's grey where the recorder's white and the picture's blue
+        // are below it.
+        const QImage shot = Screenshot();
+        EXPECT_LT(MenuPanels(shot).left(), kRecorder.right());
+        const QRgb overBlue = shot.pixel(kBlueOverBlack);
+        EXPECT_TRUE(qRed(overBlue) == qBlue(overBlue) && qRed(overBlue) > 200) << std::hex << overBlue;
         WaylandInput({closer.steps});
         // Well before the menu's own 10 s.
         EXPECT_TRUE(WaitFor([] { return LightOutsideTheRecorder(Screenshot()) == 0; }, std::chrono::seconds(3)));
@@ -313,5 +322,25 @@ TEST_F(KWinDesktopTest, AdjustModeMovesThePicturesByADragAndEscapeRestores)
     EnterTrace();
     FocusRecorder();
     ExpectAdjustModeMovesByADragAndKeys(clicksFile);
+    EXPECT_EQ(app->Terminate(), 0);
+}
+
+TEST_F(KWinDesktopTest, ATraceShortcutIsAKWinGlobalShortcutOfItsOwnAction)
+{
+    // F10 shows and hides the pictures; the menu hotkey is left unset.
+    fs::create_directories(home.IniPath().parent_path());
+    std::ofstream(home.IniPath()) << "[General]\nMenuHotKey=0\nToggleOverlayHotKey=" << (0x79 << 8) << "\n";
+    StartRecorder();
+    Start();
+    EnterTrace();
+    FocusRecorder();
+    const std::string before = ReadText(clicksFile);
+    WaylandInput({QStringLiteral("key F10")});
+    EXPECT_TRUE(WaitFor([] { return Near(Screenshot().pixel(kRedOverBlack), 0, 0, 0, 0); })) << "still shown";
+    QTest::qWait(CCombinedHotKeyService::kSamePressMs);
+    WaylandInput({QStringLiteral("key F10")});
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(Screenshot(), 40); })) << "not shown again";
+    // KWin took both presses from the focused window.
+    EXPECT_EQ(ReadText(clicksFile), before);
     EXPECT_EQ(app->Terminate(), 0);
 }
