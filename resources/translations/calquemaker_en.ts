@@ -447,6 +447,14 @@ Start a compositing manager such as picom, then start the program again.</transl
         <source>埋め込みを解除</source>
         <translation>Remove embedding</translation>
     </message>
+    <message>
+        <source>トリミング</source>
+        <translation>Crop</translation>
+    </message>
+    <message>
+        <source>トリミング解除</source>
+        <translation>Remove crop</translation>
+    </message>
 </context>
 <context>
     <name>CMonitors</name>
