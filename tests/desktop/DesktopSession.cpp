@@ -1,5 +1,6 @@
 #include "DesktopSession.h"
 
+#include "KWinSession.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,8 @@ QImage WestonScreenshot()
 
 QImage Screenshot()
 {
+    if (InKWinSession())
+        return KWinScreenshot();
     if (qEnvironmentVariableIsSet("WESTON_SESSION"))
         return WestonScreenshot();
     QProcess process;
