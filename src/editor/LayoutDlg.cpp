@@ -61,6 +61,8 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
         if (!m_bTracing)
             m_pTraceDlg.reset();
     });
+    m_traceLetGoTimer.setSingleShot(true);
+    connect(&m_traceLetGoTimer, &QTimer::timeout, this, [this] { LetGoWhileTracing(); });
     m_restTimer.setSingleShot(true);
     connect(&m_restTimer, &QTimer::timeout, this, [this] {
         if (m_rest && !m_bTracing && !HasCapture() && isVisible() && m_rest(*this))
@@ -165,6 +167,8 @@ void CLayoutDlg::ApplySettings()
         toolbar->raise();
     }
     m_image.Create(rc.Width(), rc.Height());
+    m_nSheetWidth = m_image.GetWidth();
+    m_nSheetHeight = m_image.GetHeight();
     RenderLayout();
     RegisterMenuHotKey();
 }

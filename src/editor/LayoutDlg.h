@@ -221,6 +221,8 @@ public:
     // null otherwise.
     const CSheetState* ShownSheet() const override { return m_renderCache.Shown(m_image); }
     bool IsTracing() const override { return m_bTracing; }
+    // For tests and measurements: how many times the sheet was drawn.
+    int64_t RenderCount() const { return m_nRenders; }
     // The message of the autosave's failure while the autosave fails, which
     // the toolbar's title and the tray icon's tip mark; empty otherwise.
     const CString& SaveFailure() const override;
@@ -283,6 +285,11 @@ private:
     void SelectPressed(int object);
     void OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers);
     void OnMouseMove(Point point, bool shift);
+    // RenderLayout once the events queued now are handled; one for any
+    // number of calls before it runs (or RenderLayout is called).
+    void RenderSoon();
+    // Moves the view without drawing; false when it does not move.
+    bool ShiftView(float dx, float dy);
     void OnLButtonUp(Point point);
     void OnRButtonDown(Point point, QPoint globalPosition);
     // The drag ended without its release reaching this window.
@@ -339,6 +346,12 @@ private:
     // where the desktop blends windows, opaque where it does not.
     int ShownAlpha() const;
 
+    // While tracing: the sheet's surface, what the render cache keeps and
+    // the pictures' levels finer than the view draws go; back in the editor
+    // the sheet is made and drawn again.
+    void LetGoWhileTracing();
+    void MakeSheetAgain();
+
     // True while a drag holds the mouse.
     bool HasCapture() const { return m_bCapture; }
 
@@ -354,7 +367,13 @@ private:
     // until the editor has been back for a while (m_traceReleaseTimer).
     std::unique_ptr<ITraceWindow> m_pTraceDlg;
     QTimer m_traceReleaseTimer;
+    // Lets go of what tracing does not need, once the overlay shows.
+    QTimer m_traceLetGoTimer;
     CSurface m_image;
+    // The sheet's size, which the view centres on, also while tracing lets
+    // go of the surface.
+    int m_nSheetWidth = 0;
+    int m_nSheetHeight = 0;
     std::unique_ptr<CCommandManager> m_pCommandManager;
     // Where the add dialog's files were chosen last in this run; empty
     // before, when it starts in the user's pictures folder.
@@ -406,6 +425,9 @@ private:
     CLayoutRenderCache m_renderCache;
     QTimer m_spareMemoryTimer;
     bool m_bCapture = false;
+    // A RenderSoon is pending.
+    bool m_bRenderPosted = false;
+    int64_t m_nRenders = 0;
     // Where the pointer is over the window, and the picture whose lock mark
     // the sheet shows (-1: none).
     std::optional<Point> m_ptPointer;

@@ -120,7 +120,7 @@ void CLayoutDlg::AddImage()
     if (!decoded)
         return;
     // Pictures larger than the window are made to fit it where they land.
-    const CArrivalWindow window{m_image.GetWidth(), m_image.GetHeight()};
+    const CArrivalWindow window{m_nSheetWidth, m_nSheetHeight};
     if (paths.size() == 1)
         ExecuteCommand(new CCommandAddImage(m_pProject.get(), paths.front(), window));
     else
@@ -152,7 +152,7 @@ void CLayoutDlg::OnFitToWindow()
         return;
     CObjectPositions before;
     m_pProject->m_pSelection->GetPositions(before);
-    FitSelectedToWindow(*m_pProject, m_image.GetWidth(), m_image.GetHeight());
+    FitSelectedToWindow(*m_pProject, m_nSheetWidth, m_nSheetHeight);
     ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), before));
 }
 

@@ -210,12 +210,13 @@ void CLayoutDlg::OnMouseMove(Point point, bool shift)
     if (m_nDragMode == DRAG_PAN) {
         const Point last = m_ptDragCurrent;
         m_ptDragCurrent = point;
-        PanView(static_cast<float>(point.X - last.X), static_cast<float>(point.Y - last.Y));
+        if (ShiftView(static_cast<float>(point.X - last.X), static_cast<float>(point.Y - last.Y)))
+            RenderSoon();
         return;
     }
     if (m_nDragMode == DRAG_SELECT) {
         m_ptDragCurrent = point;
-        RenderLayout();
+        RenderSoon();
         return;
     }
     CMatrix view;
@@ -224,7 +225,7 @@ void CLayoutDlg::OnMouseMove(Point point, bool shift)
         if (m_cropMode) {
             m_cropMode->crop = DragCrop(*m_pProject->m_objects[m_cropMode->index], view, m_cropStart, m_nDragHandle,
                                         m_ptDragStart, point);
-            RenderLayout();
+            RenderSoon();
         }
         return;
     }
@@ -236,7 +237,24 @@ void CLayoutDlg::OnMouseMove(Point point, bool shift)
     case DRAG_RESIZE: TrackResize(*m_pProject, view, m_nDragObject, m_nDragHandle, point, shift); break;
     default: return;
     }
-    RenderLayout();
+    RenderSoon();
+}
+
+void CLayoutDlg::RenderSoon()
+{
+    // A tablet moves 200 times a second, faster than a large sheet is drawn:
+    // one drawing after the moves queued by then shows the latest of them,
+    // and the others are never drawn.
+    if (m_bRenderPosted)
+        return;
+    m_bRenderPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_bRenderPosted)
+                RenderLayout();
+        },
+        Qt::QueuedConnection);
 }
 
 void CLayoutDlg::OnLButtonUp(Point point)

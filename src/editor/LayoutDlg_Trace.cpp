@@ -3,6 +3,9 @@
 #include "base/Translation.h"
 #include "base/UserInterface.h"
 #include "desktop/WindowPlacement.h"
+#include "document/ViewLevels.h"
+#include "platform/FreedMemory.h"
+#include "platform/Matrix.h"
 #include "settings/ConfigDlg.h"
 
 namespace {
@@ -10,6 +13,8 @@ namespace {
 // How long the editor keeps the hidden overlay with its screen-sized
 // buffers for the next trace session, as the drag layers are kept.
 constexpr int kTraceReleaseMs = 60000;
+// Long enough for the overlay to show first.
+constexpr int kTraceLetGoMs = 200;
 
 } // namespace
 
@@ -36,11 +41,14 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
             m_pTraceDlg = m_makeTrace(*this);
         if (m_pTraceDlg)
             m_pTraceDlg->Create();
+        m_traceLetGoTimer.start(kTraceLetGoMs);
         return;
     }
     if (!m_bTracing)
         return;
     m_bTracing = false;
+    m_traceLetGoTimer.stop();
+    MakeSheetAgain();
     // Leaving may be asked from the overlay's own handlers (its tray icon,
     // its menu); it only hides, and goes once the editor has been back a
     // while.
@@ -53,6 +61,28 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         m_pControllerDlg->Window()->show();
     raise();
     activateWindow();
+}
+
+void CLayoutDlg::LetGoWhileTracing()
+{
+    if (!m_bTracing)
+        return;
+    // The overlay has its own image of the pictures; the editor's drawing
+    // from the levels of an earlier zoom keeps nothing it shows.
+    m_renderCache.Release();
+    m_image.Release();
+    CMatrix view;
+    ApplyViewTransform(view);
+    LetGoUnneededLevels(*m_pProject, view);
+    ReturnFreedMemory();
+}
+
+void CLayoutDlg::MakeSheetAgain()
+{
+    if (!m_image.IsNull() || m_nSheetWidth <= 0 || m_nSheetHeight <= 0)
+        return;
+    m_image.Create(m_nSheetWidth, m_nSheetHeight);
+    RenderLayout();
 }
 
 void CLayoutDlg::ShowTraceMenu()

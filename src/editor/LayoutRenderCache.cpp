@@ -279,6 +279,16 @@ void CLayoutRenderCache::ReleaseSpareMemory()
     m_spares.clear();
 }
 
+void CLayoutRenderCache::Release()
+{
+    EndDrag();
+    m_spares.clear();
+    m_bare.reset();
+    m_shown.reset();
+    m_pixels = nullptr;
+    m_pixelsKey = 0;
+}
+
 const CSheetState* CLayoutRenderCache::Shown(const CSurface& surface) const
 {
     if (!m_shown || surface.IsNull() || m_pixels != surface.Image().constBits() ||

@@ -61,6 +61,9 @@ public:
     // Lets go of the memory kept for the next drag: once the editor has
     // rested a while after one.
     void ReleaseSpareMemory();
+    // Lets go of everything kept from earlier calls, for a surface that
+    // goes: the next call draws the whole sheet.
+    void Release();
     // What the surface shows, when it still shows what the last call drew;
     // null otherwise.
     const CSheetState* Shown(const CSurface& surface) const;

@@ -1,5 +1,6 @@
 #include "DesktopSession.h"
 
+#include "KWinSession.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -59,26 +60,33 @@ QImage WestonScreenshot()
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// GNOME Shell shows its screen only to its own extensions: the session's
+// probe writes it to a file (see scripts/gnomesession).
+QImage GnomeScreenshot()
+{
+    const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/screenshot.png");
+    QProcess process;
+    process.start(QStringLiteral("gdbus"),
+                  {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                   QStringLiteral("org.gnome.Shell"), QStringLiteral("--object-path"),
+                   QStringLiteral("/org/calquemaker/SessionProbe"), QStringLiteral("--method"),
+                   QStringLiteral("org.calquemaker.SessionProbe.Screenshot"), path});
+    if (!process.waitForFinished(30000) || process.readAllStandardOutput().trimmed() != "(true,)")
+        return {};
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 QImage Screenshot()
 {
+    if (InKWinSession())
+        return KWinScreenshot();
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("GNOME"))
+        return GnomeScreenshot();
     if (qEnvironmentVariableIsSet("WESTON_SESSION"))
         return WestonScreenshot();
     QProcess process;
-    // GNOME Shell shows its screen only to its own extensions: the session's
-    // probe writes it to a file (see scripts/gnomesession).
-    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("GNOME")) {
-        const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/screenshot.png");
-        process.start(QStringLiteral("gdbus"),
-                      {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                       QStringLiteral("org.gnome.Shell"), QStringLiteral("--object-path"),
-                       QStringLiteral("/org/calquemaker/SessionProbe"), QStringLiteral("--method"),
-                       QStringLiteral("org.calquemaker.SessionProbe.Screenshot"), path});
-        if (!process.waitForFinished(30000) || process.readAllStandardOutput().trimmed() != "(true,)")
-            return {};
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
-    }
     // A Wayland session's compositor shows the native windows too.
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         process.start(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")});
@@ -102,36 +110,6 @@ bool ShowsGreyAt(QPoint at, int grey, int tolerance)
 {
     const QImage shot = Screenshot();
     return !shot.isNull() && Near(shot.pixel(at), grey, grey, grey, tolerance);
-}
-
-int TraceBlend(int premultiplied, int alpha, int background, int percent)
-{
-    const double opacity = (percent * 255 / 100) / 255.0;
-    return static_cast<int>(premultiplied * opacity + background * (1.0 - alpha / 255.0 * opacity) + 0.5);
-}
-
-bool ShowsRedAndBlueOverRecorder(QPoint origin, QPoint empty, int percent)
-{
-    const QImage shot = Screenshot();
-    if (shot.isNull())
-        return false;
-    const int red = TraceBlend(255, 255, 255, percent), rest = TraceBlend(0, 255, 255, percent);
-    return Near(shot.pixel(origin + QPoint(-80, 0)), red, rest, rest, 0) &&
-           Near(shot.pixel(origin + QPoint(-10, 0)), TraceBlend(255, 255, 0, percent), 0, 0, 0) &&
-           Near(shot.pixel(origin + QPoint(60, 0)), 0, 0, TraceBlend(128, 128, 0, percent), 0) &&
-           Near(shot.pixel(empty), 0, 0, 0, 0);
-}
-
-int RequestTraceMenu(std::string* errors)
-{
-    QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    process.start(CalqueMakerPath(), {QStringLiteral("--trace-menu")});
-    if (!process.waitForFinished(30000))
-        return -1;
-    if (errors)
-        *errors = process.readAllStandardError().toStdString();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 unsigned long FindWindow(const std::string& name)
@@ -230,18 +208,6 @@ QProcessEnvironment ProgramHome::Environment() const
     env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((m_root / "data").string()));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString((m_root / "cache").string()));
     return env;
-}
-
-std::unique_ptr<Program> StartNativeRecorder(const fs::path& clicks, const QRect& place)
-{
-    QProcessEnvironment env = DesktopEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    env.insert(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"), QStringLiteral("1"));
-    return std::make_unique<Program>(ProbePath(),
-                                     QStringList{QStringLiteral("clicks"), QString::fromStdString(clicks.string()),
-                                                 QString::number(place.x()), QString::number(place.y()),
-                                                 QString::number(place.width()), QString::number(place.height())},
-                                     env);
 }
 
 QString CalqueMakerPath()

@@ -37,26 +37,15 @@ void Drag(int x0, int y0, int x1, int y1);
 // The whole content of a text file ("" when it cannot be read).
 std::string ReadText(const std::filesystem::path& path);
 
-// The whole screen as the compositor shows it (grim in a Wayland session,
-// the session's probe in GNOME Shell's).
+// The whole screen as the compositor shows it (grim in a wlroots session,
+// KWin's own screenshots in a KWin one, the session's probe in GNOME
+// Shell's).
 QImage Screenshot();
 // The pixel's red, green and blue lie within tolerance of the expected ones.
 bool Near(QRgb pixel, int r, int g, int b, int tolerance);
 
 // Whether the screen shows the grey (all three channels) at the point.
 bool ShowsGreyAt(QPoint at, int grey, int tolerance = 0);
-// One colour channel of a premultiplied overlay pixel shown at the trace
-// opacity over the background channel.
-int TraceBlend(int premultiplied, int alpha, int background, int percent);
-// Whether the screen shows the picture of WriteRedAndBlueLayout at the trace
-// opacity with the layout origin at origin, as the Wayland tests place it:
-// its red half over the tests' white click recorder 80 pixels left of the
-// origin and over the black background 10 pixels left, its blue half over
-// black 60 pixels right, and black at empty.
-bool ShowsRedAndBlueOverRecorder(QPoint origin, QPoint empty, int percent);
-// `calquemaker --trace-menu` in this process's environment: its exit code,
-// -1 when it did not end; what it said on its error output in errors.
-int RequestTraceMenu(std::string* errors = nullptr);
 
 // The id of a visible window whose name is exactly name, or 0.
 unsigned long FindWindow(const std::string& name);
@@ -104,12 +93,6 @@ bool WriteRedAndBlueLayout(const ProgramHome& home);
 // This process's environment for a program that shows windows (the tests
 // themselves run with Qt's offscreen platform).
 QProcessEnvironment DesktopEnvironment();
-
-// The tests' click recorder (desktop-probe clicks, see DesktopProbe.cpp)
-// as a native Wayland window without decorations, asking for the rectangle
-// and writing what it gets to the file. A Wayland client cannot place
-// itself: the compositor's own means move it there.
-std::unique_ptr<Program> StartNativeRecorder(const std::filesystem::path& clicks, const QRect& place);
 
 // The paths of the built programs.
 QString CalqueMakerPath();

@@ -5,10 +5,12 @@
 // focuses on the traced monitor, closed by Escape and by a click outside
 // it, with the tray icon's menu (GNOME's AppIndicator extension) working
 // while it is open and after; the preferences' button for a GNOME custom
-// shortcut, whose key then opens the menu over the native window. Runs inside scripts/gnomesession, whose probe
-// extension gives input and screenshots.
+// shortcut, whose key then opens the menu over the native window. Runs
+// inside scripts/gnomesession, whose probe extension gives input and
+// screenshots.
 #include "DesktopSession.h"
 #include "StandInTrayHost.h"
+#include "WaylandDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -29,23 +31,14 @@ namespace {
 
 // The monitor is 1280 x 720 and the shell's top bar takes 32 pixels: the
 // editor covers the work area below it and the layout origin lies at its
-// centre.
+// centre, 16 pixels below the output's, where the points of WaylandDesktop.h
+// still lie on the picture's halves as they say.
 const QRect kWorkArea(0, 32, 1280, 688);
-constexpr int kCx = 640;
-constexpr int kCy = 376;
-
-// The picture, 200 x 100 at the layout origin: its left half opaque red, its
-// right half blue at alpha 128. The native click recorder lies under the
-// left part of the red half only, the black background under the rest.
-const QRect kRecorder(400, 200, 220, 300);
-const QPoint kRedOverWhite(kCx - 80, kCy);
-// Nothing of the recorder's or the picture's is drawn there.
-const QPoint kEmpty(150, 450);
 // Of the recorder, away from the picture and from a menu at the centre.
 const QPoint kRecorderCorner(420, 230);
 // The shell draws no pointer into its screenshots; the pointer rests here
 // all the same, away from everything.
-const QPoint kPointerAway(1270, 710);
+const QPoint kPointerRest(1270, 710);
 
 const QString kRecorderTitle = QStringLiteral("desktop-probe clicks");
 
@@ -164,7 +157,10 @@ protected:
             !QDBusReply<bool>(Probe().call(QStringLiteral("Ready"))).value())
             GTEST_SKIP() << "not inside a GNOME Shell session (scripts/gnomesession)";
         ASSERT_TRUE(WriteRedAndBlueLayout(home));
-        Call(QStringLiteral("PointerMove"), {kPointerAway.x(), kPointerAway.y()});
+        Call(QStringLiteral("PointerMove"), {kPointerRest.x(), kPointerRest.y()});
+        // The native recorder without Qt's own title bar: its window is
+        // kRecorder exactly.
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
     }
 
     void TearDown() override
@@ -183,7 +179,7 @@ protected:
     void StartRecorder()
     {
         clicksFile = home.Root() / "clicks.txt";
-        recorder = StartNativeRecorder(clicksFile, kRecorder);
+        recorder = StartClickRecorder(clicksFile);
         // The shell places the window again when it first maps it: moved
         // until it stays, and shows.
         ASSERT_TRUE(WaitFor([&] {
@@ -218,11 +214,11 @@ protected:
             return focus && focus->kind == QLatin1String("x11");
         }));
         Key(QStringLiteral("t"));
-        Call(QStringLiteral("PointerMove"), {kPointerAway.x(), kPointerAway.y()});
+        Call(QStringLiteral("PointerMove"), {kPointerRest.x(), kPointerRest.y()});
         ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); })) << "editor hidden, the picture at 40 %";
     }
 
-    static bool ShowsTraceAt(int percent) { return ShowsRedAndBlueOverRecorder(QPoint(kCx, kCy), kEmpty, percent); }
+    static bool ShowsTraceAt(int percent) { return ::ShowsTraceAt(Screenshot(), percent); }
 
     // The recorder gets a click outside the picture and takes the focus.
     void FocusTheRecorder()
@@ -243,7 +239,7 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return windowAt() == kRecorderTitle; })) << windowAt().toStdString();
         const std::string before = ReadText(clicksFile);
         Click(at);
-        Call(QStringLiteral("PointerMove"), {kPointerAway.x(), kPointerAway.y()});
+        Call(QStringLiteral("PointerMove"), {kPointerRest.x(), kPointerRest.y()});
         const QPoint local = at - kRecorder.topLeft();
         const std::string expected =
             before + QStringLiteral("press %1 %2 1\nrelease %1 %2 1\n").arg(local.x()).arg(local.y()).toStdString();

@@ -6,6 +6,7 @@
 // Runs inside scripts/swaysession.
 #include "DesktopSession.h"
 #include "StandInTrayHost.h"
+#include "WaylandDesktop.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -24,23 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The output is 1280 x 720; X11 clients get no work area, so the editor
-// covers all of it and the layout origin lies at its centre.
-constexpr int kCx = 640;
-constexpr int kCy = 360;
-
-// The picture, 200 x 100 at the layout origin: its left half opaque red, its
-// right half blue at alpha 128. The native click recorder (400, 200, 220 x
-// 300) lies under the left part of the red half only, the black background
-// under the rest.
-const QRect kRecorder(400, 200, 220, 300);
-const QPoint kRedOverWhite(kCx - 80, kCy);
-const QPoint kRedOverBlack(kCx - 10, kCy);
-// Nothing of the recorder's or the picture's is drawn there.
-const QPoint kEmpty(150, 450);
-// The compositor draws the pointer into its screenshots; it rests here,
-// nearly off the screen, while they are taken.
-const QString kPointerAway = QStringLiteral("move 1279 719");
+// X11 clients get no work area on sway: the editor covers the whole output,
+// as the points of WaylandDesktop.h have it.
 
 // The rectangle of the first window of the app id in sway's tree.
 std::optional<QRect> SwayWindow(const QJsonObject& node, const QString& appId)
@@ -64,47 +50,13 @@ std::optional<QRect> SwayWindow(const QString& appId)
     return SwayWindow(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object(), appId);
 }
 
-// The session's input devices: one client for the whole run (sway 1.7 does
-// not survive a virtual pointer going away). Null when the compositor
-// offers none.
-QProcess* InputClient()
-{
-    static QProcess* client = [] {
-        auto* process = new QProcess;
-        process->start(WaylandInputPath(), {});
-        if (!process->waitForReadyRead(10000) || process->readLine().trimmed() != "ready") {
-            process->kill();
-            process->waitForFinished();
-            return static_cast<QProcess*>(nullptr);
-        }
-        return process;
-    }();
-    return client;
-}
-
-// The trace menu's panels as the program draws them: the light grey of a
-// menu (not the recorder's white, not the editor's 204) where the trace
-// pictures and the black background showed. Empty when there is none.
-QRect MenuPanels(const QImage& shot)
-{
-    QRect panels;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            const QRgb p = shot.pixel(x, y);
-            if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) >= 225 && qRed(p) <= 250)
-                panels |= QRect(x, y, 1, 1);
-        }
-    }
-    return panels;
-}
-
 class SwayDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || !qEnvironmentVariableIsSet("SWAYSOCK"))
             GTEST_SKIP() << "not inside a sway session (scripts/swaysession)";
-        if (!InputClient())
+        if (!WaylandInputClient())
             GTEST_SKIP() << "the compositor offers no virtual pointer and keyboard";
 
         const std::string bus = RunCommand(QStringLiteral("dbus-daemon"),
@@ -132,7 +84,7 @@ protected:
     void StartRecorder()
     {
         clicksFile = home.Root() / "clicks.txt";
-        recorder = StartNativeRecorder(clicksFile, kRecorder);
+        recorder = StartClickRecorder(clicksFile);
         const QString appId = QStringLiteral("desktop-probe");
         ASSERT_TRUE(WaitFor([&] { return SwayWindow(appId).has_value(); })) << recorder->Errors().toStdString();
         RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("[app_id=desktop-probe] move absolute position %1 %2")
@@ -149,34 +101,22 @@ protected:
     void Start()
     {
         app = std::make_unique<Program>(CalqueMakerPath(), QStringList{}, home.Environment());
-        ASSERT_TRUE(WaitFor([] { return ShowsGreyAt(kEmpty, 204); })) << app->Errors().toStdString();
+        ASSERT_TRUE(WaitFor([] {
+            const QImage shot = Screenshot();
+            return !shot.isNull() && Near(shot.pixel(kEmpty), 204, 204, 204, 0);
+        })) << app->Errors().toStdString();
     }
 
-    static void Input(const QStringList& steps)
-    {
-        QProcess* client = InputClient();
-        client->write((steps.join(' ') + '\n').toUtf8());
-        const bool answered = client->waitForBytesWritten(10000) && client->waitForReadyRead(10000);
-        EXPECT_TRUE(answered && client->readLine().trimmed() == "ok") << steps.join(' ').toStdString();
-    }
+    static void Input(const QStringList& steps) { WaylandInput(steps); }
 
     // A click on the editor's empty sheet gives it the focus; T enters trace
     // mode.
     static void EnterTrace() { Input({QStringLiteral("move 1100 650 click 1 key t"), kPointerAway}); }
 
-    static bool ShowsTraceAt(int percent) { return ShowsRedAndBlueOverRecorder(QPoint(kCx, kCy), kEmpty, percent); }
+    static bool ShowsTraceAt(int percent) { return ::ShowsTraceAt(Screenshot(), percent); }
 
-    // Light pixels outside the recorder and the pointer's corner: a menu
-    // (light, with dark text) where the black background showed.
-    static int LightOutsideTheRecorder()
-    {
-        const QImage shot = Screenshot();
-        int light = 0;
-        for (int y = 0; y < shot.height(); y += 2)
-            for (int x = 0; x < shot.width(); x += 2)
-                light += !kRecorder.contains(x, y) && (x < 1260 || y < 700) && qGray(shot.pixel(x, y)) > 180;
-        return light;
-    }
+    // A menu (light, with dark text) where the black background showed.
+    static int LightOutsideTheRecorder() { return ::LightOutsideTheRecorder(Screenshot()); }
 
     ProgramHome home;
     int busPid = 0;
@@ -283,35 +223,6 @@ TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
     EXPECT_EQ(app->Terminate(), 0);
 }
 
-namespace {
-
-// How many steps from the start the first pixel of the picture's red lies
-// on the line, -1 when none does.
-int StepsToRed(const QImage& shot, QPoint start, QPoint step)
-{
-    int steps = 0;
-    for (QPoint p = start; shot.rect().contains(p); p += step, ++steps) {
-        const QRgb pixel = shot.pixel(p);
-        if (qRed(pixel) >= 60 && qGreen(pixel) < 30 && qBlue(pixel) < 30)
-            return steps;
-    }
-    return -1;
-}
-
-// The first row from the top, in the column, that shows the picture's red.
-int RedTop(const QImage& shot, int x)
-{
-    return StepsToRed(shot, QPoint(x, 0), QPoint(0, 1));
-}
-
-// The first column from the left, in the row, that shows the picture's red.
-int RedLeft(const QImage& shot, int y)
-{
-    return StepsToRed(shot, QPoint(0, y), QPoint(1, 0));
-}
-
-} // namespace
-
 TEST_F(SwayDesktopTest, WithAPanelTheOverlayShowsThePicturesWhereTheEditorDoes)
 {
     QProcess panel;
@@ -381,7 +292,7 @@ QString BindingRunBy(const QString& key)
                  {QStringLiteral("-t"), QStringLiteral("subscribe"), QStringLiteral("[\"binding\"]")});
     if (!events.waitForStarted())
         return {};
-    QProcess* input = InputClient();
+    QProcess* input = WaylandInputClient();
     const bool heard = WaitFor([&] {
         input->write(QStringLiteral("key %1\n").arg(key).toUtf8());
         input->waitForBytesWritten(10000);
@@ -448,16 +359,6 @@ std::optional<QRect> Toolbar()
         if (rect.width() < 1280 && rect.height() < 720)
             return rect;
     return std::nullopt;
-}
-
-// The first column from the left, in the row, that shows the picture's red
-// over the recorder's white or over the black background.
-int PictureLeft(const QImage& shot, int y)
-{
-    for (int x = 0; x < shot.width(); ++x)
-        if (qRed(shot.pixel(x, y)) - qGreen(shot.pixel(x, y)) >= 60)
-            return x;
-    return -1;
 }
 
 } // namespace
@@ -610,42 +511,6 @@ TEST_F(SwayDesktopTest, AdjustModeMovesThePicturesByADragAndEscapeRestores)
     EnterTrace();
     ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
     Input({QStringLiteral("move 420 480 click 1"), kPointerAway});
-    const QImage before = Screenshot();
-    // The top edge right of the recorder, the left edge over it.
-    const int top = RedTop(before, kCx - 10), left = PictureLeft(before, kCy - 30);
-    ASSERT_GT(top, 0);
-    ASSERT_GT(left, 0);
-    const auto adjust = [&] {
-        EXPECT_EQ(RequestTraceMenu(), 0);
-        ASSERT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).width() > 80; })) << "no menu";
-        // The last item.
-        Input({QStringLiteral("key End key Return")});
-        // The frame around the work area, at the trace opacity.
-        ASSERT_TRUE(WaitFor([] {
-            const QImage shot = Screenshot();
-            return MenuPanels(shot).isEmpty() && qBlue(shot.pixel(0, kCy)) > 40;
-        })) << "no frame";
-    };
-    const auto movedBy = [&](int dx, int dy) {
-        const QImage shot = Screenshot();
-        return RedTop(shot, kCx - 10 + dx) == top + dy && PictureLeft(shot, kCy - 30 + dy) == left + dx;
-    };
-
-    adjust();
-    Input({QStringLiteral("move %1 %2 press 1").arg(kCx - 60).arg(kCy),
-           QStringLiteral("move %1 %2").arg(kCx - 10).arg(kCy + 30), QStringLiteral("release 1"), kPointerAway});
-    EXPECT_TRUE(WaitFor([&] { return movedBy(50, 30); })) << "the drag did not move the pictures";
-    Input({QStringLiteral("key Escape")});
-    EXPECT_TRUE(WaitFor([&] { return movedBy(0, 0) && qBlue(Screenshot().pixel(0, kCy)) == 0; }))
-        << "Escape did not put the pictures back";
-
-    adjust();
-    Input({QStringLiteral("shift Right key Return")});
-    EXPECT_TRUE(WaitFor([&] { return movedBy(10, 0) && qBlue(Screenshot().pixel(0, kCy)) == 0; }));
-    // The input goes back to the windows below: a click through the
-    // pictures reaches the recorder.
-    const std::string clicks = ReadText(clicksFile);
-    Input({QStringLiteral("move 420 480 click 1"), kPointerAway});
-    EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile).size() > clicks.size(); }));
+    ExpectAdjustModeMovesByADragAndKeys(clicksFile);
     EXPECT_EQ(app->Terminate(), 0);
 }

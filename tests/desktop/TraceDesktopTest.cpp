@@ -37,6 +37,14 @@ const QPoint kMenuPoint(150, 450);
 // Inside the toolbar, which the editor shows at the work area's top left.
 const QPoint kToolbarPoint(300, 40);
 
+// One colour channel of a premultiplied overlay pixel shown at the trace
+// opacity over the background channel.
+int Blend(int premultiplied, int alpha, int background, int percent)
+{
+    const double opacity = (percent * 255 / 100) / 255.0;
+    return static_cast<int>(premultiplied * opacity + background * (1.0 - alpha / 255.0 * opacity) + 0.5);
+}
+
 class TraceDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,10 +122,10 @@ protected:
         const QImage shot = Screenshot();
         if (shot.isNull())
             return false;
-        const int red = TraceBlend(255, 255, 255, percent), rest = TraceBlend(0, 255, 255, percent);
+        const int red = Blend(255, 255, 255, percent), rest = Blend(0, 255, 255, percent);
         return Near(shot.pixel(kRedOverWhite), red, rest, rest, 3) &&
-               Near(shot.pixel(kRedOverBlack), TraceBlend(255, 255, 0, percent), 0, 0, 3) &&
-               Near(shot.pixel(kBlueOverBlack), 0, 0, TraceBlend(128, 128, 0, percent), 3) &&
+               Near(shot.pixel(kRedOverBlack), Blend(255, 255, 0, percent), 0, 0, 3) &&
+               Near(shot.pixel(kBlueOverBlack), 0, 0, Blend(128, 128, 0, percent), 3) &&
                Near(shot.pixel(kMenuPoint), 0, 0, 0, 2) && Near(shot.pixel(kToolbarPoint), 0, 0, 0, 2);
     }
     static bool ShowsNoOverlay()
@@ -429,8 +437,8 @@ TEST_F(TraceDesktopTest, AdjustModeMovesTheViewByADrag)
     const auto movedBy = [](int dx, int dy) {
         const QImage shot = Screenshot();
         const QPoint by(dx, dy);
-        return !shot.isNull() && Near(shot.pixel(kRedOverBlack + by), TraceBlend(255, 255, 0, 40), 0, 0, 3) &&
-               Near(shot.pixel(kBlueOverBlack + by), 0, 0, TraceBlend(128, 128, 0, 40), 3);
+        return !shot.isNull() && Near(shot.pixel(kRedOverBlack + by), Blend(255, 255, 0, 40), 0, 0, 3) &&
+               Near(shot.pixel(kBlueOverBlack + by), 0, 0, Blend(128, 128, 0, 40), 3);
     };
     const auto adjust = [] {
         PointAt(kMenuPoint);
@@ -440,8 +448,7 @@ TEST_F(TraceDesktopTest, AdjustModeMovesTheViewByADrag)
         // The thin frame along the work area's left edge.
         ASSERT_TRUE(WaitFor([] {
             const QImage shot = Screenshot();
-            return !shot.isNull() &&
-                   Near(shot.pixel(0, kCy), 0, TraceBlend(120, 255, 0, 40), TraceBlend(215, 255, 0, 40), 3);
+            return !shot.isNull() && Near(shot.pixel(0, kCy), 0, Blend(120, 255, 0, 40), Blend(215, 255, 0, 40), 3);
         }));
     };
     adjust();

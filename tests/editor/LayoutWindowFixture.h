@@ -89,6 +89,10 @@ protected:
         QApplication::sendEvent(layout.get(), &event);
     }
 
+    // Draws what moves during a drag left for the event loop to draw (see
+    // CLayoutDlg::RenderSoon).
+    void DrawQueued() { QCoreApplication::sendPostedEvents(layout.get(), QEvent::MetaCall); }
+
     // Opens the context menu at the window point and returns its item
     // texts; choose, when one of them, is triggered.
     std::vector<QString> ContextMenu(int x, int y, const QString& choose = {})
