@@ -233,10 +233,12 @@ protected:
     {
         const auto windowAt = [at] {
             const QDBusReply<QString> reply = Probe().call(QStringLiteral("WindowAt"), at.x(), at.y());
-            const std::optional<ShellWindow> window = reply.isValid() ? ParseWindow(reply.value()) : std::nullopt;
-            return window ? window->title : QString();
+            return reply.isValid() ? reply.value() : QString();
         };
-        EXPECT_TRUE(WaitFor([&] { return windowAt() == kRecorderTitle; })) << windowAt().toStdString();
+        EXPECT_TRUE(WaitFor([&] {
+            const std::optional<ShellWindow> window = ParseWindow(windowAt());
+            return window && window->title == kRecorderTitle;
+        })) << windowAt().toStdString();
         const std::string before = ReadText(clicksFile);
         Click(at);
         Call(QStringLiteral("PointerMove"), {kPointerRest.x(), kPointerRest.y()});
