@@ -431,6 +431,10 @@ Start a compositing manager such as picom, then start the program again.</transl
         <source>埋め込みを解除</source>
         <translation>Remove embedding</translation>
     </message>
+    <message>
+        <source>画面から取り込む</source>
+        <translation>Capture from screen</translation>
+    </message>
 </context>
 <context>
     <name>CMonitors</name>
@@ -539,6 +543,17 @@ Opacity %d%%</translation>
     <message>
         <source>レイアウト編集に戻る</source>
         <translation>Back to the layout editor</translation>
+    </message>
+    <message>
+        <source>画面から取り込む</source>
+        <translation>Capture from screen</translation>
+    </message>
+</context>
+<context>
+    <name>IScreenCapture</name>
+    <message>
+        <source>画面を取り込めませんでした。</source>
+        <translation>The screen could not be captured.</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include "base/KeptCopies.h"
 #include "base/Translation.h"
 #include "desktop/HotKeyService.h"
+#include "desktop/ScreenCapture.h"
 #include "desktop/QtPlatformChoice.h"
 #include "desktop/SingleInstance.h"
 #include "desktop/Translators.h"
@@ -181,6 +182,8 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     OfferKeptCopies();
     const std::unique_ptr<IHotKeyService> hotkeys = CreateHotKeyService();
     SetHotKeyService(hotkeys.get());
+    const std::unique_ptr<IScreenCapture> capture = CreateScreenCapture();
+    SetScreenCapture(capture.get());
     {
         CCalqueMakerDlg host;
         host.m_strLayoutFile = FromQString(line.layoutFile);
@@ -196,6 +199,7 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     instance.SetActivateHandler({});
     instance.SetOpenHandler({});
     instance.SetTraceMenuHandler({});
+    SetScreenCapture(nullptr);
     SetHotKeyService(nullptr);
     SetUserInterface(nullptr);
     return 0;

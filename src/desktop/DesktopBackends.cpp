@@ -6,14 +6,17 @@
 #include "desktop/MonitorSource.h"
 #include "desktop/PointerPosition.h"
 #include "desktop/PortalHotKeyService.h"
+#include "desktop/PortalScreenCapture.h"
 #include "desktop/QtMonitorSource.h"
 #include "desktop/QtPlatformChoice.h"
+#include "desktop/ScreenCapture.h"
 #include "desktop/SwayHotKeyService.h"
 #include "desktop/WaylandSession.h"
 #include "desktop/WindowStacking.h"
 #include "desktop/X11Compositor.h"
 #include "desktop/X11HotKeyService.h"
 #include "desktop/X11MonitorSource.h"
+#include "desktop/X11ScreenCapture.h"
 #include "desktop/X11WindowStacking.h"
 
 #include <QCursor>
@@ -141,4 +144,18 @@ std::unique_ptr<IWindowStacking> CreateWindowStacking()
     if (xcb_connection_t* connection = Connection())
         return std::make_unique<CX11WindowStacking>(connection);
     return std::make_unique<CNoWindowStacking>();
+}
+
+std::unique_ptr<IScreenCapture> CreateScreenCapture()
+{
+    // XWayland's root window holds no native Wayland window: there the
+    // desktop's portal takes the picture.
+    if (IsWaylandSession()) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected())
+            return std::make_unique<CPortalScreenCapture>(bus);
+    } else if (xcb_connection_t* connection = Connection()) {
+        return std::make_unique<CX11ScreenCapture>(connection);
+    }
+    return {};
 }

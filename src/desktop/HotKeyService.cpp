@@ -33,6 +33,7 @@ CString HotKeyDescription(int id)
         QT_TRANSLATE_NOOP("IHotKeyService", "トレースの不透明度 -10%"),
         QT_TRANSLATE_NOOP("IHotKeyService", "トレースの不透明度 +10%"),
         QT_TRANSLATE_NOOP("IHotKeyService", "レイアウト編集に戻る"),
+        QT_TRANSLATE_NOOP("IHotKeyService", "画面から取り込む"),
     };
     const int index = id - kMenuHotKeyId;
     return TrText("IHotKeyService", index >= 0 && index < int(std::size(names)) ? names[index] : names[0]);

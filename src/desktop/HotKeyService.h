@@ -13,9 +13,10 @@ enum : int {
     kOpacityDownHotKeyId = 3,   // trace opacity -10 %
     kOpacityUpHotKeyId = 4,     // trace opacity +10 %
     kEditLayoutHotKeyId = 5,    // back to the editor
+    kCaptureScreenHotKeyId = 6, // a picture from the screen
 };
 inline constexpr int kFirstTraceShortcutId = kToggleOverlayHotKeyId;
-inline constexpr int kTraceShortcutCount = 4;
+inline constexpr int kTraceShortcutCount = 5;
 
 // How the desktop gives a hotkey to the program.
 enum class EHotKeyPath {

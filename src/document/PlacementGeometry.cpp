@@ -67,6 +67,17 @@ PointF WindowToLayout(const CProject& project, int width, int height, PointF poi
     return {(point.X - origin.X) / scale, (point.Y - origin.Y) / scale};
 }
 
+RectF WindowRegionToLayout(const CProject& project, int width, int height, const Rect& region)
+{
+    const PointF topLeft =
+        WindowToLayout(project, width, height, {static_cast<float>(region.left), static_cast<float>(region.top)});
+    const float scale = Scale(project);
+    if (!(scale > 0.0f))
+        return {topLeft.X, topLeft.Y, 0.0f, 0.0f};
+    return {topLeft.X, topLeft.Y, static_cast<float>(region.Width()) / scale,
+            static_cast<float>(region.Height()) / scale};
+}
+
 PointF WindowCentre(const CProject& project, int width, int height)
 {
     return WindowToLayout(project, width, height, {static_cast<float>(width / 2), static_cast<float>(height / 2)});

@@ -334,6 +334,7 @@ void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
     fit->setEnabled(!selection.IsEmpty());
     original->setEnabled(!selection.IsEmpty());
     AddAidsMenu(menu, point);
+    AddCaptureItem(menu);
     AddRelinkItem(menu, point);
 
     const QAction* chosen = menu.exec(globalPosition);

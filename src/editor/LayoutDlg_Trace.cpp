@@ -67,7 +67,9 @@ void CLayoutDlg::SetView(PointF offset, int zoom)
 void CLayoutDlg::OnTraceShortcut(int id)
 {
     // The overlay kept between sessions hears them only while tracing.
-    if (m_bTracing && m_pTraceDlg)
+    if (m_bTracing && id == kCaptureScreenHotKeyId)
+        CaptureScreen();
+    else if (m_bTracing && m_pTraceDlg)
         m_pTraceDlg->OnTraceShortcut(id);
 }
 

@@ -25,7 +25,8 @@ void ExchangeSettingsFile(bool bSave, int& nEditTrans, int& nTraceTrans, int& nC
 void ExchangeTraceShortcuts(bool bSave, TraceShortcuts& shortcuts)
 {
     static const char16_t* const keys[kTraceShortcutCount] = {u"ToggleOverlayHotKey", u"TraceOpacityDownHotKey",
-                                                              u"TraceOpacityUpHotKey", u"EditLayoutHotKey"};
+                                                              u"TraceOpacityUpHotKey", u"EditLayoutHotKey",
+                                                              u"CaptureScreenHotKey"};
     constexpr int kMissing = -1;
     CIniFile ini(GetIniFilePath(), false);
     std::vector<std::pair<CString, long>> written;

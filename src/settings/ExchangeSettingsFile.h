@@ -23,6 +23,7 @@ void ExchangeSettingsFile(bool bSave, int& nEditTrans, int& nTraceTrans, int& nC
 using TraceShortcuts = std::array<uint16_t, kTraceShortcutCount>;
 
 // Saves or loads the trace shortcuts (keys "ToggleOverlayHotKey",
-// "TraceOpacityDownHotKey", "TraceOpacityUpHotKey", "EditLayoutHotKey"). A
+// "TraceOpacityDownHotKey", "TraceOpacityUpHotKey", "EditLayoutHotKey",
+// "CaptureScreenHotKey"). A
 // shortcut is written only when it is set, or to clear one the file has.
 void ExchangeTraceShortcuts(bool bSave, TraceShortcuts& shortcuts);
