@@ -67,10 +67,11 @@ PointF WindowToLayout(const CProject& project, int width, int height, PointF poi
     return {(point.X - origin.X) / scale, (point.Y - origin.Y) / scale};
 }
 
-RectF WindowRegionToLayout(const CProject& project, int width, int height, const Rect& region)
+RectF ScreenRegionToLayout(const CProject& project, const Rect& window, const Rect& region)
 {
     const PointF topLeft =
-        WindowToLayout(project, width, height, {static_cast<float>(region.left), static_cast<float>(region.top)});
+        WindowToLayout(project, window.Width(), window.Height(),
+                       {static_cast<float>(region.left - window.left), static_cast<float>(region.top - window.top)});
     const float scale = Scale(project);
     if (!(scale > 0.0f))
         return {topLeft.X, topLeft.Y, 0.0f, 0.0f};

@@ -83,9 +83,10 @@ void CLayoutDlg::AddScreenRegion(const QImage& still, const Rect& region)
     if (!decoded)
         return;
     task.reset();
-    // The window covers the still picture's area: a pixel of the picture is
-    // the window's pixel at the same place.
+    // The still picture is of the window's area.
+    const Rect window = WorkArea();
+    const Rect onScreen{window.left + region.left, window.top + region.top, window.left + region.right,
+                        window.top + region.bottom};
     ExecuteCommand(
-        new CCommandAddImage(m_pProject.get(), *written,
-                             WindowRegionToLayout(*m_pProject, m_image.GetWidth(), m_image.GetHeight(), region)));
+        new CCommandAddImage(m_pProject.get(), *written, ScreenRegionToLayout(*m_pProject, window, onScreen)));
 }
