@@ -1,6 +1,8 @@
 #include "editor/ScreenRegionDlg.h"
 
+#include "base/Translation.h"
 #include "desktop/ScreenPixels.h"
+#include "platform/QtBridge.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +22,7 @@ CScreenRegionDlg::CScreenRegionDlg(const QImage& still, const Rect& area)
     : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_still(still)
 {
     setObjectName(QStringLiteral("ScreenRegion"));
+    setWindowTitle(ToQString(TrText("CLayoutDlg", "画面から取り込む")));
     setGeometry(ToLogicalRect(area));
     setCursor(Qt::CrossCursor);
 }
