@@ -2,6 +2,7 @@
 
 #include "base/Translation.h"
 #include "base/UserInterface.h"
+#include "desktop/PortalRequest.h"
 #include "desktop/ScreenPixels.h"
 #include "platform/PictureDecoding.h"
 
@@ -16,10 +17,6 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
-const QString kResponse = QStringLiteral("Response");
 // The portal's answer when the user dismissed its dialog.
 constexpr uint kCancelled = 1;
 
@@ -76,14 +73,11 @@ void CPortalScreenCapture::Capture(const Rect& area, Done done)
     m_area = area;
     m_done = std::move(done);
     const QString token = QStringLiteral("calquemaker_capture%1").arg(++m_nRequests);
-    // The portal names the request after the caller's unique bus name; the
-    // answer is heard from before the call, so that none is missed.
-    QString sender = m_bus.baseService();
-    sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0).replace(QLatin1Char('.'), QLatin1Char('_'));
-    m_request = QStringLiteral("%1/request/%2/%3").arg(kPath, sender, token);
-    m_bus.connect(kService, m_request, kRequest, kResponse, this, SLOT(OnResponse(uint, QVariantMap)));
+    m_request = PortalRequestPath(m_bus, token);
+    m_bus.connect(kPortalService, m_request, kPortalRequest, kPortalResponse, this,
+                  SLOT(OnResponse(uint, QVariantMap)));
     QDBusMessage call = QDBusMessage::createMethodCall(
-        kService, kPath, QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"));
+        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"));
     call << QString() << QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), true}};
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
@@ -121,6 +115,7 @@ void CPortalScreenCapture::StopListening()
 {
     if (m_request.isEmpty())
         return;
-    m_bus.disconnect(kService, m_request, kRequest, kResponse, this, SLOT(OnResponse(uint, QVariantMap)));
+    m_bus.disconnect(kPortalService, m_request, kPortalRequest, kPortalResponse, this,
+                     SLOT(OnResponse(uint, QVariantMap)));
     m_request.clear();
 }

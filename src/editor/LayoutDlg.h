@@ -297,6 +297,10 @@ private:
     // nothing when the user cancelled.
     std::optional<std::vector<std::shared_ptr<const CPicture>>> DecodeAddedPictures(const std::vector<CString>& paths,
                                                                                     ILongTask& task);
+    // The editor and its toolbar leave the screen, or come back to the
+    // front.
+    void HideEditorWindows();
+    void ShowEditorWindows();
     // Writes picture data without a file of its own into the pictures
     // folder as part of the task; nothing, with the task ended and the
     // failure told, when it cannot be written.

@@ -40,11 +40,7 @@ void CLayoutDlg::CaptureScreen()
         // Drawn again, with the new picture.
         m_pTraceDlg->Create();
     } else if (!tracing) {
-        show();
-        if (m_pControllerDlg)
-            m_pControllerDlg->Window()->show();
-        raise();
-        activateWindow();
+        ShowEditorWindows();
     }
     m_bCapturingScreen = false;
 }
@@ -54,9 +50,7 @@ QImage CLayoutDlg::TakeScreenStill(const Rect& area, bool tracing)
     if (tracing && m_pTraceDlg) {
         m_pTraceDlg->Leave();
     } else if (!tracing) {
-        hide();
-        if (m_pControllerDlg)
-            m_pControllerDlg->Window()->hide();
+        HideEditorWindows();
     }
     QImage still;
     bool taken = false;

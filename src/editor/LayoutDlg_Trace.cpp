@@ -23,11 +23,9 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
             return;
         m_bTracing = true;
         m_traceReleaseTimer.stop();
-        hide();
         // The toolbar goes first, so that nothing of the editor stays
         // behind a message the overlay may show while it is made.
-        if (m_pControllerDlg)
-            m_pControllerDlg->Window()->hide();
+        HideEditorWindows();
         if (!m_pTraceDlg && m_makeTrace)
             m_pTraceDlg = m_makeTrace(*this);
         if (m_pTraceDlg)
@@ -44,6 +42,18 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         m_pTraceDlg->Leave();
         m_traceReleaseTimer.start(kTraceReleaseMs);
     }
+    ShowEditorWindows();
+}
+
+void CLayoutDlg::HideEditorWindows()
+{
+    hide();
+    if (m_pControllerDlg)
+        m_pControllerDlg->Window()->hide();
+}
+
+void CLayoutDlg::ShowEditorWindows()
+{
     show();
     if (m_pControllerDlg)
         m_pControllerDlg->Window()->show();
