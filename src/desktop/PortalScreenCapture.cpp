@@ -1,7 +1,5 @@
 #include "desktop/PortalScreenCapture.h"
 
-#include "base/Translation.h"
-#include "base/UserInterface.h"
 #include "desktop/PortalRequest.h"
 #include "desktop/ScreenPixels.h"
 #include "platform/PictureDecoding.h"
@@ -17,7 +15,9 @@
 
 namespace {
 
-// The portal's answer when the user dismissed its dialog.
+// The portal's answers: the picture was taken, the user dismissed its
+// dialog (any other: it failed).
+constexpr uint kTaken = 0;
 constexpr uint kCancelled = 1;
 
 // The bounds of all screens in physical pixels.
@@ -27,11 +27,6 @@ Rect DesktopBounds()
     for (const QScreen* screen : QGuiApplication::screens())
         bounds = bounds.united(NativeScreenRect(*screen));
     return {bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height()};
-}
-
-void ReportFailure()
-{
-    AfxMessageBox(TrText("IScreenCapture", "画面を取り込めませんでした。"), MB_OK);
 }
 
 // The picture of the file the portal named, which must be a local file.
@@ -83,7 +78,7 @@ void CPortalScreenCapture::Capture(const Rect& area, Done done)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         if (watcher->isError() && m_done) {
-            ReportFailure();
+            ReportScreenCaptureFailure();
             Finish({});
         }
     });
@@ -97,9 +92,10 @@ void CPortalScreenCapture::OnResponse(uint response, const QVariantMap& results)
         Finish({});
         return;
     }
-    const QImage still = response == 0 ? CutDesktopArea(ReadScreenshot(results), DesktopBounds(), m_area) : QImage();
+    const QImage still =
+        response == kTaken ? CutDesktopArea(ReadScreenshot(results), DesktopBounds(), m_area) : QImage();
     if (still.isNull())
-        ReportFailure();
+        ReportScreenCaptureFailure();
     Finish(still);
 }
 

@@ -6,8 +6,6 @@
 #include <QObject>
 #include <QVariantMap>
 
-class QDBusMessage;
-
 // The desktop portal's interactive screenshot (org.freedesktop.portal.
 // Screenshot): the desktop asks the user and hands back a picture file of
 // the whole screen, from which the area is cut.

@@ -1,5 +1,8 @@
 #include "desktop/ScreenCapture.h"
 
+#include "base/Translation.h"
+#include "base/UserInterface.h"
+
 namespace {
 
 // A desktop without a way to read its screen.
@@ -23,4 +26,9 @@ IScreenCapture* SetScreenCapture(IScreenCapture* service)
     IScreenCapture* previous = g_service;
     g_service = service ? service : &g_none;
     return previous;
+}
+
+void ReportScreenCaptureFailure()
+{
+    AfxMessageBox(TrText("IScreenCapture", "画面を取り込めませんでした。"), MB_OK);
 }

@@ -24,6 +24,9 @@ public:
     virtual void Capture(const Rect& area, Done done) = 0;
 };
 
+// Tells the user that the screen gave no picture.
+void ReportScreenCaptureFailure();
+
 // The installed service (never null: until one is set, one that takes no
 // picture). Returns the previous one.
 IScreenCapture& GetScreenCapture();

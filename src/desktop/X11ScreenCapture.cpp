@@ -1,8 +1,5 @@
 #include "desktop/X11ScreenCapture.h"
 
-#include "base/Translation.h"
-#include "base/UserInterface.h"
-
 #include <QTimer>
 
 #include <cstdlib>
@@ -81,7 +78,7 @@ void CX11ScreenCapture::Capture(const Rect& area, Done done)
     QTimer::singleShot(kSettleMs, [connection, area, done = std::move(done)] {
         const QImage still = ReadRootPixels(connection, area);
         if (still.isNull())
-            AfxMessageBox(TrText("IScreenCapture", "画面を取り込めませんでした。"), MB_OK);
+            ReportScreenCaptureFailure();
         done(still);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "base/Translation.h"
 #include "desktop/ScreenPixels.h"
+#include "editor/LayoutRenderer.h"
 #include "platform/QtBridge.h"
 
 #include <QMouseEvent>
@@ -9,14 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// The editor's rubber band.
-const QColor kBandPen = QColor::fromRgba(0xFF1E28FFu);
-const QColor kBandFill = QColor::fromRgba(0x641E28FFu);
-
-} // namespace
 
 CScreenRegionDlg::CScreenRegionDlg(const QImage& still, const Rect& area)
     : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_still(still)
@@ -54,8 +47,8 @@ void CScreenRegionDlg::paintEvent(QPaintEvent*)
     const Rect band = Band();
     const double sx = double(width()) / m_still.width(), sy = double(height()) / m_still.height();
     const QRectF shown(band.left * sx, band.top * sy, band.Width() * sx, band.Height() * sy);
-    painter.fillRect(shown, kBandFill);
-    painter.setPen(kBandPen);
+    painter.fillRect(shown, QColor::fromRgba(kRubberBandFillColor));
+    painter.setPen(QColor::fromRgba(kRubberBandOutlineColor));
     painter.drawRect(shown);
 }
 
