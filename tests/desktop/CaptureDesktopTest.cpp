@@ -180,3 +180,24 @@ TEST_F(CaptureDesktopTest, FromTheMenuOfAZoomedEditorThePartCoversTheSamePixels)
         << dump;
     EXPECT_NE(dump.find("\"pixels\":[150,96]"), std::string::npos) << dump;
 }
+
+// Escape in the capture's window takes nothing and brings the editor back.
+TEST_F(CaptureDesktopTest, EscapeCancelsAndTheEditorComesBack)
+{
+    const QPoint sheet(900, 500);
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage shot = Screenshot();
+        return !shot.isNull() && Near(shot.pixel(sheet), 204, 204, 204, 2);
+    }));
+    Xdotool({"mousemove", "--sync", Arg(sheet.x()), Arg(sheet.y()), "click", "3"});
+    Xdotool({"key", "Up", "Return"});
+    ASSERT_TRUE(WaitFor([] { return FindWindow(kRegionWindow.toStdString()) != 0; }));
+    Xdotool({"key", "Escape"});
+    ASSERT_TRUE(WaitFor([] { return FindWindow(kRegionWindow.toStdString()) == 0; }));
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage shot = Screenshot();
+        return !shot.isNull() && Near(shot.pixel(sheet), 204, 204, 204, 2);
+    }));
+    EXPECT_FALSE(fs::exists(home.Root() / "data" / "CalqueMaker" / "pictures"));
+    EXPECT_TRUE(app->Running());
+}

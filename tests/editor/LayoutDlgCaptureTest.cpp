@@ -185,8 +185,13 @@ TEST_F(LayoutCaptureTest, FromTraceModeTheOverlayComesBackWithThePicture)
 
     int leftWhenTaken = 0;
     capture.onCapture = [&] { leftWhenTaken = overlay->left; };
-    WhenRegionWindowShows([](QWidget& window) { Drag(window, {10, 20}, {74, 52}); });
+    WhenRegionWindowShows([this](QWidget& window) {
+        // Pressed again while the first one runs: nothing more.
+        layout->OnTraceShortcut(kCaptureScreenHotKeyId);
+        Drag(window, {10, 20}, {74, 52});
+    });
     layout->OnTraceShortcut(kCaptureScreenHotKeyId);
+    EXPECT_EQ(capture.areas.size(), 1u);
 
     EXPECT_EQ(leftWhenTaken, 1);
     EXPECT_EQ(overlay->created, 2);
