@@ -103,6 +103,9 @@ void CCalqueMakerDlg::RequestExit()
     // layout window's loop can end.
     if (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
+    // So does a trace menu drawn on a native surface.
+    if (ITraceWindow* trace = m_pLayoutDlg->TraceWindow())
+        trace->CloseTraceMenu();
     // A dialog is rejected rather than closed: a box without an escape
     // button ignores a close. A box answered so counts as cancelled.
     for (QWidget* modal = QApplication::activeModalWidget(); modal; modal = QApplication::activeModalWidget()) {

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -95,10 +96,14 @@ void CTraceDlg::Create()
     // the work area has changed since.
     if (m_image.IsNull() || ToQRect(rc) != m_rcArea) {
         m_pOverlaySurface.reset();
+        m_pMenuSurface.reset();
         m_rcArea = ToQRect(rc);
         setGeometry(ToLogicalRect(rc));
         m_image.Create(rc.Width(), rc.Height());
         m_nCopiedGeneration = 0;
+        // The menu's surface first, so that it stacks above the overlay's.
+        if (m_desktop.makeMenuSurface)
+            m_pMenuSurface = m_desktop.makeMenuSurface(rc);
         if (m_desktop.makeOverlaySurface)
             m_pOverlaySurface = m_desktop.makeOverlaySurface(m_image.PremultipliedView(), rc);
         // A native overlay surface is composited by the desktop itself.
@@ -144,8 +149,7 @@ void CTraceDlg::RefreshTrayMenu()
     if (!m_pTrayMenu)
         return;
     m_pTrayMenu->clear();
-    BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts(),
-                   !m_pOverlaySurface);
+    BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts(), CanAdjust());
     QList<QAction*> actions = m_pTrayMenu->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QAction* action = actions[i];
@@ -301,36 +305,71 @@ void CTraceDlg::RunTraceMenu()
     int command = 0;
     {
         QMenu menu(this);
-        BuildTraceMenu(menu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts(),
-                       !m_pOverlaySurface);
-        m_pOpenMenu = &menu;
-        const std::optional<Point> pointer = m_desktop.pointer ? m_desktop.pointer() : std::nullopt;
-        const QPoint at = TraceMenuPlace(pointer ? std::optional<QPoint>(QPoint(pointer->X, pointer->Y)) : std::nullopt,
-                                         ToLogicalRect(m_pHost->WorkArea()), menu.sizeHint());
+        BuildTraceMenu(menu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts(), CanAdjust());
         const auto timeout = [self = QPointer<CTraceDlg>(this), serial = ++m_nMenuSerial] {
             // Only this menu: a request waiting meanwhile stays.
-            if (self && self->m_nMenuSerial == serial && self->m_pOpenMenu)
-                self->m_pOpenMenu->close();
+            if (self && self->m_nMenuSerial == serial && self->m_nMenuLock != 0)
+                self->CloseTraceMenu();
         };
         if (m_desktop.after)
             m_desktop.after(kMenuTimeoutMs, timeout);
         else
             QTimer::singleShot(kMenuTimeoutMs, this, timeout);
-        if (const QAction* chosen = menu.exec(at))
-            command = chosen->data().toInt();
-        m_pOpenMenu = nullptr;
+        if (!RunNativeMenu(menu, command))
+            command = RunQtMenu(menu);
     }
     --m_nMenuLock;
     OnCommand(command);
 }
 
+bool CTraceDlg::RunNativeMenu(const QMenu& menu, int& command)
+{
+    if (!m_pMenuSurface)
+        return false;
+    const std::optional<QPoint> pointer = KnownPointer();
+    const QRect area = ToQRect(m_pHost->WorkArea());
+    const auto place = [&](const QSize& size) { return TraceMenuPlace(pointer, area, size); };
+    QEventLoop loop;
+    bool closed = false;
+    const auto done = [&](int chosen) {
+        command = chosen;
+        closed = true;
+        loop.quit();
+    };
+    if (!m_pMenuSurface->Open(MenuEntriesOf(menu), place, done))
+        return false;
+    if (!closed)
+        loop.exec();
+    return true;
+}
+
+int CTraceDlg::RunQtMenu(QMenu& menu)
+{
+    m_pOpenMenu = &menu;
+    const QPoint at = TraceMenuPlace(KnownPointer(), ToLogicalRect(m_pHost->WorkArea()), menu.sizeHint());
+    const QAction* chosen = menu.exec(at);
+    m_pOpenMenu = nullptr;
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+std::optional<QPoint> CTraceDlg::KnownPointer() const
+{
+    const std::optional<Point> pointer = m_desktop.pointer ? m_desktop.pointer() : std::nullopt;
+    return pointer ? std::optional<QPoint>(QPoint(pointer->X, pointer->Y)) : std::nullopt;
+}
+
 bool CTraceDlg::CloseTraceMenu()
 {
     m_menuWait.stop();
-    if (!m_pOpenMenu)
-        return false;
-    m_pOpenMenu->close();
-    return true;
+    if (m_pOpenMenu) {
+        m_pOpenMenu->close();
+        return true;
+    }
+    if (m_pMenuSurface && m_pMenuSurface->IsOpen()) {
+        m_pMenuSurface->Close();
+        return true;
+    }
+    return false;
 }
 
 void CTraceDlg::OnCommand(int command)
@@ -387,9 +426,14 @@ void CTraceDlg::OnExitApp()
     m_pHost->EndDialog(IDOK);
 }
 
+bool CTraceDlg::CanAdjust() const
+{
+    return !m_pOverlaySurface || m_pOverlaySurface->CanTakeInput();
+}
+
 void CTraceDlg::OnAdjust()
 {
-    if (m_adjust || m_pOverlaySurface || m_image.IsNull())
+    if (m_adjust || !CanAdjust() || m_image.IsNull())
         return;
     ShowOverlay(true);
     const CProject& project = m_pHost->Project();
@@ -423,6 +467,12 @@ void CTraceDlg::ShowAdjustedView()
 
 void CTraceDlg::TakeInput(bool take)
 {
+    if (m_pOverlaySurface) {
+        // The native surface's input region covers the work area and it
+        // takes the keyboard from any window while the mode runs.
+        m_pOverlaySurface->TakeInput(take ? this : nullptr);
+        return;
+    }
     // On X11 the window's input shape follows the flag.
     if (QWindow* window = windowHandle())
         window->setFlag(Qt::WindowTransparentForInput, !take);
@@ -443,53 +493,76 @@ PointF CTraceDlg::SurfacePoint(const QPointF& position) const
 
 void CTraceDlg::mousePressEvent(QMouseEvent* event)
 {
-    if (!m_adjust)
-        return;
-    if (event->button() == Qt::RightButton)
-        EndAdjust(true);
-    else if (event->button() == Qt::LeftButton)
-        m_ptAdjustDrag = SurfacePoint(event->position());
+    OnPointerButton(event->button(), true, SurfacePoint(event->position()));
 }
 
 void CTraceDlg::mouseMoveEvent(QMouseEvent* event)
 {
+    OnPointerMotion(SurfacePoint(event->position()));
+}
+
+void CTraceDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    OnPointerButton(event->button(), false, SurfacePoint(event->position()));
+}
+
+void CTraceDlg::wheelEvent(QWheelEvent* event)
+{
+    OnWheel(event->angleDelta().y(), SurfacePoint(event->position()));
+}
+
+void CTraceDlg::keyPressEvent(QKeyEvent* event)
+{
+    OnKey(event->key(), event->modifiers(), event->text());
+}
+
+void CTraceDlg::OnPointerButton(Qt::MouseButton button, bool pressed, PointF at)
+{
+    if (!pressed) {
+        if (button == Qt::LeftButton)
+            m_ptAdjustDrag.reset();
+        return;
+    }
+    if (!m_adjust)
+        return;
+    if (button == Qt::RightButton)
+        EndAdjust(true);
+    else if (button == Qt::LeftButton)
+        m_ptAdjustDrag = at;
+}
+
+void CTraceDlg::OnPointerMotion(PointF at)
+{
     if (!m_adjust || !m_ptAdjustDrag)
         return;
-    const PointF at = SurfacePoint(event->position());
     m_adjust->Move(at.X - m_ptAdjustDrag->X, at.Y - m_ptAdjustDrag->Y);
     m_ptAdjustDrag = at;
     ShowAdjustedView();
 }
 
-void CTraceDlg::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_ptAdjustDrag.reset();
-}
-
-void CTraceDlg::wheelEvent(QWheelEvent* event)
+void CTraceDlg::OnWheel(int angleDelta, PointF at)
 {
     if (!m_adjust)
         return;
-    m_nWheelRemainder += event->angleDelta().y();
+    m_nWheelRemainder += angleDelta;
     const int notches = m_nWheelRemainder / QWheelEvent::DefaultDeltasPerStep;
     m_nWheelRemainder -= notches * QWheelEvent::DefaultDeltasPerStep;
     if (notches == 0)
         return;
-    m_adjust->ZoomAbout(notches, SurfacePoint(event->position()));
+    m_adjust->ZoomAbout(notches, at);
     ShowAdjustedView();
 }
 
-void CTraceDlg::keyPressEvent(QKeyEvent* event)
+void CTraceDlg::OnKey(int key, Qt::KeyboardModifiers modifiers, const QString&)
 {
     if (!m_adjust)
         return;
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Escape: EndAdjust(false); break;
     case Qt::Key_Return:
     case Qt::Key_Enter: EndAdjust(true); break;
     default:
-        if (m_adjust->MoveByKey(event->key(), event->modifiers().testFlag(Qt::ShiftModifier)))
+        if (m_adjust->MoveByKey(key, modifiers.testFlag(Qt::ShiftModifier)))
             ShowAdjustedView();
         break;
     }
@@ -515,7 +588,11 @@ void AddTraceParts(CLayoutParts& parts, const CTraceDlg::Desktop& desktop, std::
 void AddTraceParts(CLayoutParts& parts)
 {
     AddTraceParts(parts,
-                  CTraceDlg::Desktop{
-                      HasCompositingManager, HasStatusNotifierHost, CreateLayerShellOverlay, KnownPointerPosition, {}},
+                  CTraceDlg::Desktop{HasCompositingManager,
+                                     HasStatusNotifierHost,
+                                     CreateLayerShellOverlay,
+                                     KnownPointerPosition,
+                                     {},
+                                     CreateLayerShellMenu},
                   std::make_shared<CTraceImageCache>());
 }

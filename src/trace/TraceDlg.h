@@ -1,6 +1,8 @@
 #pragma once
 
+#include "desktop/MenuSurface.h"
 #include "desktop/OverlaySurface.h"
+#include "desktop/SurfaceInput.h"
 #include "editor/LayoutParts.h"
 #include "editor/TraceHost.h"
 #include "editor/TraceWindow.h"
@@ -26,7 +28,7 @@ class QMenu;
 // shows the pictures instead of the window. While it exists a tray icon
 // leads back to the editor (left button) and opens the trace menu (right
 // button).
-class CTraceDlg : public QWidget, public ITraceWindow {
+class CTraceDlg : public QWidget, public ITraceWindow, private ISurfaceInput {
 public:
     // What the overlay asks of the desktop.
     struct Desktop {
@@ -44,6 +46,10 @@ public:
         // Runs the work after the time (milliseconds) from the event loop;
         // unset, a timer does.
         std::function<void(int, std::function<void()>)> after;
+        // A native surface for the trace menu over the screen rectangle
+        // (see MenuSurface.h), or null; unset or null, the menu is a Qt
+        // popup.
+        std::function<std::unique_ptr<IMenuSurface>(const Rect&)> makeMenuSurface;
     };
 
     // The image cache is shared with the editor, which keeps it ready; a
@@ -91,8 +97,9 @@ public:
     // thin frame around the work area; a drag moves the view, the wheel
     // zooms about the pointer, the arrow keys move it by one pixel (Shift:
     // ten). Enter or the right button keep the view (saved with the layout
-    // like any view change), Escape puts it back. Not where a native overlay
-    // surface shows the pictures.
+    // like any view change), Escape puts it back. A native overlay surface
+    // takes the input meanwhile where it can; where it cannot, the mode is
+    // not offered.
     void OnAdjust();
     void EndAdjust(bool keep);
     bool IsAdjusting() const { return m_adjust.has_value(); }
@@ -109,6 +116,9 @@ public:
     // The trace menu while it is open, and the count of menus opened.
     QPointer<QMenu> m_pOpenMenu;
     int m_nMenuSerial = 0;
+    // The native menu surface, where the desktop has one, made with the
+    // native overlay surface.
+    std::unique_ptr<IMenuSurface> m_pMenuSurface;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -122,6 +132,16 @@ private:
     // Opens the menu unless it is open or about to open already.
     void RequestTraceMenu();
     void RunTraceMenu();
+    // Runs the menu on the native menu surface until it closes, and tells
+    // the command chosen; false where there is no such surface.
+    bool RunNativeMenu(const QMenu& menu, int& command);
+    // Runs the menu as a Qt popup; the command chosen, 0 for none.
+    int RunQtMenu(QMenu& menu);
+    // Where the desktop says the pointer is, where it knows.
+    std::optional<QPoint> KnownPointer() const;
+    // Whether the overlay can take the mouse and the keyboard for the
+    // adjust mode.
+    bool CanAdjust() const;
     void ShowTrayIcon();
     void OnCommand(int command);
     void ShowOverlay(bool shown);
@@ -132,6 +152,12 @@ private:
     void ShowAdjustedView();
     // A point of the window in the surface's pixels.
     PointF SurfacePoint(const QPointF& position) const;
+    // The adjust mode's input, from the window or from the native overlay
+    // surface, in the surface's pixels.
+    void OnPointerMotion(PointF at) override;
+    void OnPointerButton(Qt::MouseButton button, bool pressed, PointF at) override;
+    void OnWheel(int angleDelta, PointF at) override;
+    void OnKey(int key, Qt::KeyboardModifiers modifiers, const QString& text) override;
     // Fills the tray's menu again with the current check marks.
     void RefreshTrayMenu();
     // The tray icon's picture (faded while the pictures are hidden) and its

@@ -76,6 +76,26 @@ void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const Trace
     AddCommand(menu, ToQString(TrText("CTraceDlg", "位置合わせ")), ID_TRACE_ADJUST)->setEnabled(adjustable);
 }
 
+std::vector<MenuEntry> MenuEntriesOf(const QMenu& menu)
+{
+    std::vector<MenuEntry> entries;
+    for (const QAction* action : menu.actions()) {
+        MenuEntry entry;
+        entry.separator = action->isSeparator();
+        const QString text = action->text();
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        entry.text = text.left(tab);
+        entry.shortcut = tab < 0 ? QString() : text.mid(tab + 1);
+        entry.command = action->data().toInt();
+        entry.checked = action->isChecked();
+        entry.enabled = action->isEnabled();
+        if (const QMenu* submenu = action->menu())
+            entry.submenu = MenuEntriesOf(*submenu);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 QPoint TraceMenuPlace(const std::optional<QPoint>& pointer, const QRect& workArea, const QSize& menu)
 {
     if (pointer)

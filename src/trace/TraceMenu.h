@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/DrawnMenu.h"
 #include "settings/ExchangeSettingsFile.h"
 
 #include <QPoint>
@@ -7,6 +8,7 @@
 #include <QSize>
 
 #include <optional>
+#include <vector>
 
 class QMenu;
 
@@ -29,6 +31,11 @@ enum : int {
 // take the mouse.
 void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const TraceShortcuts& shortcuts = {},
                     bool adjustable = true);
+
+// The menu's items as a menu drawn by the program shows them: texts,
+// shortcut columns (after a tab), check marks, greyed items, separators
+// and submenus, with the commands of the actions' data.
+std::vector<MenuEntry> MenuEntriesOf(const QMenu& menu);
 
 // The percentage an opacity command stands for.
 constexpr int TraceOpacityOf(int command)

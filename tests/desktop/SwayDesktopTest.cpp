@@ -88,6 +88,22 @@ QProcess* InputClient()
     return client;
 }
 
+// The trace menu's panels as the program draws them: the light grey of a
+// menu (not the recorder's white, not the editor's 204) where the trace
+// pictures and the black background showed. Empty when there is none.
+QRect MenuPanels(const QImage& shot)
+{
+    QRect panels;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) >= 225 && qRed(p) <= 250)
+                panels |= QRect(x, y, 1, 1);
+        }
+    }
+    return panels;
+}
+
 class SwayDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -265,9 +281,12 @@ TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
     ASSERT_NE(CStandInTrayHost::MenuPath(item), QStringLiteral("/NO_DBUSMENU"));
 
     // The bar's menu: the trace menu; its opacity entry changes the overlay
-    // and its first entry returns to the editor.
+    // (and closes the program's own trace menu, open meanwhile) and its
+    // first entry returns to the editor.
+    EXPECT_EQ(RequestTraceMenu(), 0);
+    ASSERT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).width() > 80; })) << "no menu";
     ASSERT_TRUE(CStandInTrayHost::Click(item, QStringLiteral("60%")));
-    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(60); }));
+    EXPECT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).isEmpty() && ShowsTraceAt(60); }));
     const auto backToTheEditor = [&] {
         ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"レイアウト編集(")));
         EXPECT_TRUE(WaitFor([] {
@@ -377,4 +396,133 @@ TEST_F(SwayDesktopTest, TheMenuHotKeyIsASwayBindingWhileTheProgramRuns)
     EXPECT_EQ(app->Terminate(), 0);
     RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("unbindsym F9")}, &unbound);
     EXPECT_NE(unbound, 0) << "F9 is still bound after the program's end";
+}
+
+namespace {
+
+// The first column from the left, in the row, that shows the picture's red
+// over the recorder's white or over the black background.
+int PictureLeft(const QImage& shot, int y)
+{
+    for (int x = 0; x < shot.width(); ++x)
+        if (qRed(shot.pixel(x, y)) - qGreen(shot.pixel(x, y)) >= 60)
+            return x;
+    return -1;
+}
+
+} // namespace
+
+// With the native recorder focused, the menu from `--trace-menu` is a layer
+// surface of its own that takes the keys: Escape closes it, a click outside
+// closes it and reaches nobody, the keys choose an opacity, and a click on
+// its first item goes back to the editor.
+TEST_F(SwayDesktopTest, TraceMenuTakesTheKeysFromANativeWindowAndClosesOnEscapeAndOutside)
+{
+    StartRecorder();
+    Start();
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
+    // A click on the recorder gives it the focus.
+    Input({QStringLiteral("move 420 480 click 1"), kPointerAway});
+    ASSERT_TRUE(WaitFor([&] { return !ReadText(clicksFile).empty(); }));
+    const std::string clicks = ReadText(clicksFile);
+    const auto open = [&] {
+        EXPECT_EQ(RequestTraceMenu(), 0);
+        QRect panels;
+        EXPECT_TRUE(WaitFor([&] { return (panels = MenuPanels(Screenshot())).width() > 80; })) << "no menu";
+        return panels;
+    };
+    const auto closed = [] { return MenuPanels(Screenshot()).isEmpty() && ShowsTraceAt(40); };
+
+    // Where the program cannot know the pointer: centred in the output, and
+    // above the pictures there (a third of the panel's pixels are the
+    // menu's own grey; the text and the lines take some of the rest).
+    const QRect panels = open();
+    const QImage menu = Screenshot();
+    const QRect picture = QRect(kCx - 100, kCy - 50, 200, 100) & panels;
+    int grey = 0;
+    for (int y = picture.top(); y <= picture.bottom(); ++y)
+        for (int x = picture.left(); x <= picture.right(); ++x)
+            grey += MenuPanels(menu.copy(x, y, 1, 1)).isValid();
+    EXPECT_GT(grey * 3, picture.width() * picture.height() * 2) << "the pictures cover the menu";
+    EXPECT_LE(std::abs(panels.center().x() - kCx), 2) << panels.x() << "," << panels.width();
+    EXPECT_LE(std::abs(panels.center().y() - kCy), 2) << panels.y() << "," << panels.height();
+    EXPECT_EQ(RequestTraceMenu(), 0); // the request again closes it
+    EXPECT_TRUE(WaitFor(closed)) << "the request again did not close the menu";
+
+    open();
+    Input({QStringLiteral("key Escape")});
+    EXPECT_TRUE(WaitFor(closed)) << "Escape did not close the menu";
+
+    // Outside the menu, over the recorder: closed, and the recorder hears
+    // nothing of it.
+    open();
+    Input({QStringLiteral("move 420 220 click 1"), kPointerAway});
+    EXPECT_TRUE(WaitFor(closed)) << "the click outside did not close the menu";
+    EXPECT_EQ(ReadText(clicksFile), clicks);
+
+    // The opacity submenu by its mnemonic; 10 % and six steps down: 70 %.
+    open();
+    Input({QStringLiteral("key t")});
+    EXPECT_TRUE(WaitFor([&] { return MenuPanels(Screenshot()).width() > panels.width() + 40; })) << "no submenu";
+    Input({QStringLiteral("key Down key Down key Down key Down key Down key Down key Return")});
+    EXPECT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).isEmpty() && ShowsTraceAt(70); }));
+
+    // A click on the first item, "レイアウト編集(&L)".
+    const QRect shown = open();
+    Input({QStringLiteral("move %1 %2").arg(shown.left() + 30).arg(shown.top() + 12), QStringLiteral("click 1"),
+           kPointerAway});
+    EXPECT_TRUE(WaitFor([] { return Near(Screenshot().pixel(kEmpty), 204, 204, 204, 0); }))
+        << "the editor did not come back";
+    EXPECT_EQ(app->Terminate(), 0);
+}
+
+// "位置合わせ" on the layer surface: the overlay takes the pointer and the
+// keys while a native window has the focus; a drag moves the pictures,
+// Escape puts them back, Shift+Right and Enter keep a move of ten pixels.
+TEST_F(SwayDesktopTest, AdjustModeMovesThePicturesByADragAndEscapeRestores)
+{
+    StartRecorder();
+    Start();
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
+    Input({QStringLiteral("move 420 480 click 1"), kPointerAway});
+    const QImage before = Screenshot();
+    // The top edge right of the recorder, the left edge over it.
+    const int top = RedTop(before, kCx - 10), left = PictureLeft(before, kCy - 30);
+    ASSERT_GT(top, 0);
+    ASSERT_GT(left, 0);
+    const auto adjust = [&] {
+        EXPECT_EQ(RequestTraceMenu(), 0);
+        ASSERT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).width() > 80; })) << "no menu";
+        // The last item.
+        Input({QStringLiteral("key End key Return")});
+        // The frame around the work area, at the trace opacity.
+        ASSERT_TRUE(WaitFor([] {
+            const QImage shot = Screenshot();
+            return MenuPanels(shot).isEmpty() && qBlue(shot.pixel(0, kCy)) > 40;
+        })) << "no frame";
+    };
+    const auto movedBy = [&](int dx, int dy) {
+        const QImage shot = Screenshot();
+        return RedTop(shot, kCx - 10 + dx) == top + dy && PictureLeft(shot, kCy - 30 + dy) == left + dx;
+    };
+
+    adjust();
+    Input({QStringLiteral("move %1 %2 press 1").arg(kCx - 60).arg(kCy),
+           QStringLiteral("move %1 %2").arg(kCx - 10).arg(kCy + 30), QStringLiteral("release 1"), kPointerAway});
+    EXPECT_TRUE(WaitFor([&] { return movedBy(50, 30); })) << "the drag did not move the pictures";
+    Input({QStringLiteral("key Escape")});
+    EXPECT_TRUE(WaitFor([&] { return movedBy(0, 0) && qBlue(Screenshot().pixel(0, kCy)) == 0; }))
+        << "Escape did not put the pictures back";
+
+    adjust();
+    Input({QStringLiteral("shift Right key Return")});
+    EXPECT_TRUE(WaitFor([&] { return movedBy(10, 0) && qBlue(Screenshot().pixel(0, kCy)) == 0; }));
+    // The input goes back to the windows below: a click through the
+    // pictures reaches the recorder.
+    const std::string clicks = ReadText(clicksFile);
+    Input({QStringLiteral("move 420 480 click 1"), kPointerAway});
+    EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile).size() > clicks.size(); }));
+    EXPECT_EQ(app->Terminate(), 0);
 }

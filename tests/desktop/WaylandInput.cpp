@@ -3,7 +3,11 @@
 //   wayland-input   reads lines of steps from its standard input, each step one of
 //     move X Y      the pointer to X, Y of the first output
 //     click B       press and release button B (1 left, 2 middle, 3 right)
+//     press B       press button B, and
+//     release B     release it (a drag between them)
+//     scroll N      turn the wheel by N notches (positive: towards the user)
 //     key NAME      press and release the key of the keysym NAME (a US keymap)
+//     shift NAME    the same with Shift held
 // and answers each line with "ok" once the compositor has had it, or "error".
 // It first answers "ready", or exits with 1 when the compositor offers
 // neither protocol. Its devices stay until its input ends: sway 1.7 crashes
@@ -119,27 +123,44 @@ bool RunSteps(wl_display* display, Globals& g, zwlr_virtual_pointer_v1* pointer,
             zwlr_virtual_pointer_v1_motion_absolute(pointer, g_time++, x, y, static_cast<uint32_t>(g.width),
                                                     static_cast<uint32_t>(g.height));
             zwlr_virtual_pointer_v1_frame(pointer);
-        } else if (step == "click") {
+        } else if (step == "click" || step == "press" || step == "release") {
             static const uint32_t buttons[] = {0x110, 0x112, 0x111}; // BTN_LEFT, BTN_MIDDLE, BTN_RIGHT
             int b = 0;
             if (!(steps >> b) || b < 1 || b > 3)
                 return false;
             for (uint32_t state : {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
+                if ((step == "press" && state == WL_POINTER_BUTTON_STATE_RELEASED) ||
+                    (step == "release" && state == WL_POINTER_BUTTON_STATE_PRESSED))
+                    continue;
                 zwlr_virtual_pointer_v1_button(pointer, g_time++, buttons[b - 1], state);
                 zwlr_virtual_pointer_v1_frame(pointer);
                 wl_display_roundtrip(display);
             }
-        } else if (step == "key") {
+        } else if (step == "scroll") {
+            int notches = 0;
+            if (!(steps >> notches))
+                return false;
+            // libinput's wheel: 15 degrees, ten units of the axis, a notch.
+            zwlr_virtual_pointer_v1_axis_source(pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
+            zwlr_virtual_pointer_v1_axis_discrete(pointer, g_time++, WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                                  wl_fixed_from_int(10 * notches), notches);
+            zwlr_virtual_pointer_v1_frame(pointer);
+        } else if (step == "key" || step == "shift") {
             std::string name;
             if (!(steps >> name))
                 return false;
             const uint32_t key = keyboard.KeyFor(xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS));
             if (key == 0)
                 return false;
+            // Shift is the first modifier of the keymap.
+            const uint32_t shift = step == "shift" ? 1 : 0;
+            zwp_virtual_keyboard_v1_modifiers(keyboard.device, shift, 0, 0, 0);
             for (uint32_t state : {WL_KEYBOARD_KEY_STATE_PRESSED, WL_KEYBOARD_KEY_STATE_RELEASED}) {
                 zwp_virtual_keyboard_v1_key(keyboard.device, g_time++, key, state);
                 wl_display_roundtrip(display);
             }
+            if (shift)
+                zwp_virtual_keyboard_v1_modifiers(keyboard.device, 0, 0, 0, 0);
         } else {
             return false;
         }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +44,86 @@ std::vector<std::string> FilesUnder(const fs::path& folder)
     std::sort(files.begin(), files.end());
     return files;
 }
+
+// What a reader that knows only the original chunks of the format takes
+// from a layout: each picture's centre, size, angle and path, walking the
+// chunk runs by their size fields and skipping every id it does not know.
+struct PlainPicture {
+    float values[5] = {};
+    std::u16string path;
+    bool operator==(const PlainPicture& other) const
+    {
+        return std::memcmp(values, other.values, sizeof values) == 0 && path == other.path;
+    }
+};
+
+class PlainReader {
+public:
+    explicit PlainReader(const Bytes& bytes) : m_bytes(bytes) {}
+
+    std::optional<std::vector<PlainPicture>> Pictures()
+    {
+        constexpr size_t kTagBytes = 28;
+        if (m_bytes.size() < kTagBytes || !Run(kTagBytes, m_bytes.size(), 0))
+            return std::nullopt;
+        return m_pictures;
+    }
+
+private:
+    uint32_t U32(size_t at) const
+    {
+        return uint32_t(m_bytes[at]) | uint32_t(m_bytes[at + 1]) << 8 | uint32_t(m_bytes[at + 2]) << 16 |
+               uint32_t(m_bytes[at + 3]) << 24;
+    }
+    float F32(size_t at) const
+    {
+        const uint32_t raw = U32(at);
+        float value;
+        std::memcpy(&value, &raw, sizeof value);
+        return value;
+    }
+
+    // level 0: project, 1: collection, 2: picture.
+    bool Run(size_t at, size_t end, int level)
+    {
+        while (at + 6 <= end) {
+            const uint16_t id = uint16_t(m_bytes[at] | m_bytes[at + 1] << 8);
+            const size_t size = U32(at + 2), payload = at + 6;
+            if (payload + size > end)
+                return false;
+            if (!Take(level, id, payload, size))
+                return false;
+            at = payload + size;
+        }
+        return at == end;
+    }
+
+    bool Take(int level, uint16_t id, size_t payload, size_t size)
+    {
+        if (level == 0 && id == 102)
+            return Run(payload, payload + size, 1);
+        if (level == 1 && id == 100) {
+            m_pictures.emplace_back();
+            return Run(payload, payload + size, 2);
+        }
+        if (level != 2)
+            return true;
+        PlainPicture& picture = m_pictures.back();
+        if (id >= 100 && id <= 101 && size >= 8) {
+            picture.values[2 * (id - 100)] = F32(payload);
+            picture.values[2 * (id - 100) + 1] = F32(payload + 4);
+        } else if (id == 102 && size >= 4) {
+            picture.values[4] = F32(payload);
+        } else if (id == 103) {
+            for (size_t i = 0; i + 1 < size; i += 2)
+                picture.path.push_back(char16_t(m_bytes[payload + i] | m_bytes[payload + i + 1] << 8));
+        }
+        return true;
+    }
+
+    const Bytes& m_bytes;
+    std::vector<PlainPicture> m_pictures;
+};
 
 } // namespace
 
@@ -112,4 +194,28 @@ TEST_F(ClqPackTest, UnpackWritesInsideTheFolderOnly)
               (std::vector<std::string>{"er/out/ab.png", "er/out/evil.png", "er/out/hidden", "er/out/passwd",
                                         "er/out/picture", "er/out/picture (2)", "er/out/win.png"}));
     EXPECT_EQ(FilesUnder(dir.path()).size(), 9u);
+}
+
+// Someone without the program's newer chunks still sees the packed layout's
+// pictures where they were, with their stored paths.
+TEST_F(ClqPackTest, APlainReaderSeesThePackedLayoutAsTheOriginal)
+{
+    WritePicture(dir / "a.png", 6, 4, 0xFF112233);
+    WritePicture(dir / "b.bmp", 3, 5);
+    LayoutBytes collection;
+    collection.Chunk(100, LayoutBytes::Picture(10.5f, -2, 60, 40, 30, PathString(dir / "a.png").Str()));
+    collection.Chunk(100, LayoutBytes::Picture(-7, 8.25f, 3, 5, -90, PathString(dir / "b.bmp").Str()));
+    const Bytes original = LayoutOf(collection);
+    WriteBytes(dir / "in.clq", original);
+    const ToolResult packed = RunTool({"pack", (dir / "in.clq").string(), (dir / "packed.clq").string()});
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    const Bytes packedBytes = ReadBytes(dir / "packed.clq");
+    ASSERT_GT(packedBytes.size(), original.size());
+
+    const auto before = PlainReader(original).Pictures();
+    const auto after = PlainReader(packedBytes).Pictures();
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(before->size(), 2u);
+    EXPECT_EQ(*after, *before);
+    EXPECT_EQ((*before)[1].path, PathString(dir / "b.bmp").Str());
 }

@@ -11,6 +11,7 @@
 #include "settings/SettingsPaths.h"
 #include "support/FakeHotKeyService.h"
 #include "support/RecordingUserInterface.h"
+#include "support/RectEquality.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 #include "support/WindowPixels.h"
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -69,7 +71,15 @@ QMenu* ActiveMenu()
 // A native overlay surface that writes down what it is asked.
 class FakeOverlaySurface : public IOverlaySurface {
 public:
-    explicit FakeOverlaySurface(QStringList& log) : m_log(log) {}
+    FakeOverlaySurface(QStringList& log, bool takesInput, ISurfaceInput*& input)
+        : m_log(log), m_bTakesInput(takesInput), m_input(input)
+    {}
+    bool CanTakeInput() const override { return m_bTakesInput; }
+    void TakeInput(ISurfaceInput* input) override
+    {
+        m_input = input;
+        m_log << (input ? QStringLiteral("take input") : QStringLiteral("let input through"));
+    }
     void Present(int alpha) override { m_log << QStringLiteral("present %1").arg(alpha); }
     void SetShown(bool shown) override
     {
@@ -81,6 +91,40 @@ public:
 private:
     QStringList& m_log;
     bool m_shown = true;
+    bool m_bTakesInput;
+    ISurfaceInput*& m_input;
+};
+
+// A native menu surface: it tells what it shows and closes when told.
+class FakeMenuSurface : public IMenuSurface {
+public:
+    explicit FakeMenuSurface(const Rect& area) : shownArea(area) {}
+    bool Open(std::vector<MenuEntry> shown, const std::function<QPoint(QSize)>& place,
+              std::function<void(int)> done) override
+    {
+        EXPECT_FALSE(IsOpen());
+        entries = std::move(shown);
+        at = place(QSize(100, 200));
+        ++opened;
+        m_done = std::move(done);
+        return true;
+    }
+    void Close() override { Choose(0); }
+    bool IsOpen() const override { return m_done != nullptr; }
+    // Closes with the command as if the user had chosen it.
+    void Choose(int command)
+    {
+        if (std::function<void(int)> done = std::exchange(m_done, nullptr))
+            done(command);
+    }
+
+    std::vector<MenuEntry> entries;
+    QPoint at;
+    Rect shownArea;
+    int opened = 0;
+
+private:
+    std::function<void(int)> m_done;
 };
 
 // A layout window with one 100 x 100 picture at the layout origin, which
@@ -116,11 +160,13 @@ protected:
     void MakeLayout(bool create = true)
     {
         CLayoutDlg::Parts parts;
-        CTraceDlg::Desktop desktop{[this] { return compositor; }, [this] { return statusNotifierHost; },
+        CTraceDlg::Desktop desktop{[this] { return compositor; },
+                                   [this] { return statusNotifierHost; },
                                    [this](const QImage& pixels, const Rect& rect) -> std::unique_ptr<IOverlaySurface> {
                                        if (!nativeOverlay)
                                            return nullptr;
-                                       auto surface = std::make_unique<FakeOverlaySurface>(surfaceLog);
+                                       auto surface = std::make_unique<FakeOverlaySurface>(
+                                           surfaceLog, overlayTakesInput, surfaceInput);
                                        surfaceLog.push_back(QStringLiteral("made %1x%2 at %3,%4, first pixel %5")
                                                                 .arg(rect.Width())
                                                                 .arg(rect.Height())
@@ -133,6 +179,13 @@ protected:
                                    [this] { return pointer; },
                                    [this](int ms, std::function<void()> work) {
                                        timers.push_back({ms, work});
+                                   },
+                                   [this](const Rect& area) -> std::unique_ptr<IMenuSurface> {
+                                       if (!nativeMenu)
+                                           return nullptr;
+                                       auto surface = std::make_unique<FakeMenuSurface>(area);
+                                       menuSurface = surface.get();
+                                       return surface;
                                    }};
         AddTraceParts(parts, desktop, images);
         layout = std::make_unique<CLayoutDlg>(parts);
@@ -227,6 +280,10 @@ protected:
     bool compositor = true;
     bool statusNotifierHost = false;
     bool nativeOverlay = false;
+    bool overlayTakesInput = false;
+    ISurfaceInput* surfaceInput = nullptr;
+    bool nativeMenu = false;
+    FakeMenuSurface* menuSurface = nullptr;
     QStringList surfaceLog;
     const uchar* surfaceBits = nullptr;
     // Where the desktop says the pointer is, and the work it was asked to
@@ -914,5 +971,143 @@ TEST_F(TraceDlgTest, AdjustModeMovesTheViewUntilEnterOrEscape)
         EXPECT_EQ(layout->Project().m_ptOffset, e.keeps ? moved : start);
         EXPECT_FALSE(layout->History().CanUndo());
         EXPECT_TRUE(layout->IsTracing());
+    }
+}
+
+namespace {
+
+// The entries' texts as Texts gives a menu's, with the shortcut column
+// after a tab.
+QStringList EntryTexts(const std::vector<MenuEntry>& entries)
+{
+    QStringList texts;
+    for (const MenuEntry& entry : entries)
+        texts << (entry.separator            ? kSeparator
+                  : entry.shortcut.isEmpty() ? entry.text
+                                             : entry.text + QLatin1Char('\t') + entry.shortcut);
+    return texts;
+}
+
+} // namespace
+
+// Where the desktop gives a native menu surface, the trace menu shows there
+// with the Qt menu's items, and the chosen command runs; the guards, the
+// time-out, the hotkey again and the tray work as with the Qt menu.
+TEST_F(TraceDlgTest, ANativeMenuSurfaceShowsTheTraceMenuWithTheSameItems)
+{
+    std::ofstream(GetIniFilePath().ToUtf8()) << "[General]\nEditLayoutHotKey=17666\n";
+    nativeMenu = true;
+    nativeOverlay = true;
+    statusNotifierHost = true;
+    MakeLayout();
+    CTraceDlg* overlay = EnterTrace();
+    CTraceDBusService service(*layout);
+    const auto withMenu = [&](const std::function<void()>& inMenu) {
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(menuSurface, nullptr);
+            ASSERT_TRUE(menuSurface->IsOpen());
+            inMenu();
+        });
+        overlay->ShowTraceMenu();
+        EXPECT_EQ(ActiveMenu(), nullptr); // never a Qt popup beside it
+    };
+    withMenu([&] {
+        const std::vector<MenuEntry>& entries = menuSurface->entries;
+        EXPECT_EQ(EntryTexts(entries),
+                  (QStringList{QString::fromUtf16(u"レイアウト編集(&L)\tControl+E"), kSeparator,
+                               QString::fromUtf16(u"不透明度(&T)"), kSeparator, QString::fromUtf16(u"無効(&D)"),
+                               kSeparator, QString::fromUtf16(u"キャンセル(&C)"), kSeparator,
+                               QString::fromUtf16(u"終了(&X)"), kSeparator, QString::fromUtf16(u"位置合わせ")}));
+        ASSERT_EQ(entries.size(), 11u);
+        EXPECT_EQ(EntryTexts(entries[2].submenu),
+                  (QStringList{"10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%", "100%"}));
+        EXPECT_TRUE(entries[2].submenu[3].checked);
+        EXPECT_EQ(entries[2].submenu[6].command, ID_TRACE_OPACITY10 + 6);
+        // This overlay surface cannot take the mouse: no adjust mode.
+        EXPECT_FALSE(entries[10].enabled);
+        EXPECT_TRUE(entries[0].enabled);
+        // Centred in the traced work area; a second request is no second
+        // menu, and the tray's left button does not leave trace mode.
+        EXPECT_EQ(menuSurface->at, QPoint(350, 300));
+        EXPECT_EQ(menuSurface->shownArea, (Rect{0, 0, 800, 800}));
+        overlay->OnTrayNotify(QSystemTrayIcon::Context);
+        overlay->OnTrayNotify(QSystemTrayIcon::Trigger);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(menuSurface->opened, 1);
+        EXPECT_TRUE(layout->IsTracing());
+        menuSurface->Choose(ID_TRACE_OPACITY10 + 6);
+    });
+    EXPECT_EQ(layout->TraceOpacity(), 70);
+    EXPECT_EQ(overlay->m_nMenuLock, 0);
+
+    // Closed by the hotkey again, by the bus method, by its time; and by a
+    // tray item, whose command runs.
+    const std::function<void()> closers[] = {[&] { layout->ShowTraceMenu(); }, [&] { service.OnShowMenuMessage(); },
+                                             [&] { timers.back().second(); },
+                                             [&] { TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)")); }};
+    for (const std::function<void()>& close : closers) {
+        withMenu(close);
+        EXPECT_FALSE(menuSurface->IsOpen());
+        EXPECT_EQ(overlay->m_nMenuLock, 0);
+        EXPECT_TRUE(layout->IsTracing());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(overlay->IsOverlayShown());
+    EXPECT_EQ(menuSurface->opened, 5);
+}
+
+// "位置合わせ" where a native overlay surface shows the pictures: the
+// surface takes the input while the mode runs, and its pointer and keys
+// move the view as the window's do.
+TEST_F(TraceDlgTest, AdjustModeOnANativeOverlayTakesItsInputUntilEnterOrEscape)
+{
+    nativeOverlay = true;
+    overlayTakesInput = true;
+    nativeMenu = true;
+    MakeLayout();
+    CTraceDlg* overlay = EnterTrace();
+    const struct {
+        int end; // 0: the right button
+        bool keeps;
+    } endings[] = {{Qt::Key_Escape, false}, {Qt::Key_Enter, true}, {0, true}};
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.end);
+        const PointF start = layout->Project().m_ptOffset;
+        const int32_t zoom = layout->Project().m_nZoom;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(menuSurface->entries.at(10).enabled);
+            menuSurface->Choose(ID_TRACE_ADJUST);
+        });
+        surfaceLog.clear();
+        overlay->ShowTraceMenu();
+        ASSERT_TRUE(overlay->IsAdjusting());
+        ASSERT_NE(surfaceInput, nullptr);
+        EXPECT_EQ(surfaceLog.first(), QStringLiteral("take input"));
+        EXPECT_EQ(qAlpha(overlay->m_image.GetPixel(0, 400)), 255); // the frame
+        surfaceInput->OnPointerButton(Qt::LeftButton, true, {400.0f, 400.0f});
+        surfaceInput->OnPointerMotion({430.0f, 420.0f});
+        surfaceInput->OnPointerMotion({450.0f, 410.0f});
+        surfaceInput->OnPointerButton(Qt::LeftButton, false, {450.0f, 410.0f});
+        surfaceInput->OnKey(Qt::Key_Right, Qt::ShiftModifier, {});
+        surfaceInput->OnKey(Qt::Key_Down, {}, {});
+        const PointF moved{start.X + 60.0f, start.Y + 11.0f};
+        EXPECT_EQ(layout->Project().m_ptOffset, moved);
+        surfaceInput->OnWheel(120, {400.0f, 400.0f});
+        EXPECT_GT(layout->Project().m_nZoom, zoom);
+        if (e.end == 0)
+            surfaceInput->OnPointerButton(Qt::RightButton, true, {100.0f, 100.0f});
+        else
+            surfaceInput->OnKey(e.end, {}, {});
+        EXPECT_FALSE(overlay->IsAdjusting());
+        EXPECT_EQ(surfaceInput, nullptr);
+        EXPECT_TRUE(surfaceLog.contains(QStringLiteral("let input through")));
+        EXPECT_EQ(qAlpha(overlay->m_image.GetPixel(0, 400)), 0);
+        if (!e.keeps) {
+            EXPECT_EQ(layout->Project().m_ptOffset, start);
+            EXPECT_EQ(layout->Project().m_nZoom, zoom);
+        } else {
+            EXPECT_NE(layout->Project().m_ptOffset, start);
+        }
+        EXPECT_FALSE(layout->History().CanUndo());
     }
 }
