@@ -7,6 +7,7 @@
 #include "desktop/Compositor.h"
 #include "desktop/HotKeyService.h"
 #include "desktop/ScreenPixels.h"
+#include "desktop/WindowPlacement.h"
 #include "desktop/WindowStacking.h"
 #include "editor/WindowPair.h"
 #include "layoutfile/ChunkFile.h"
@@ -158,6 +159,7 @@ void CLayoutDlg::ApplySettings()
         const QRect logical = ToLogicalRect(Rect{rc.left + kToolbarInset, rc.top + kToolbarInset,
                                                  rc.left + kToolbarInset + 1, rc.top + kToolbarInset + 1});
         toolbar->move(logical.topLeft());
+        KeepWindowAt(*toolbar, logical.topLeft());
         toolbar->setAttribute(Qt::WA_ShowWithoutActivating);
         toolbar->show();
         toolbar->raise();

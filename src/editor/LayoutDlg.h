@@ -86,6 +86,7 @@ public:
     // The work area of the chosen monitor entry, which the window and the
     // trace overlay cover.
     Rect WorkArea() const override;
+    QPoint ShownTopLeft() const override { return m_ptShownTopLeft; }
     // Redraws the whole sheet and shows it at the edit opacity.
     void RenderLayout();
     // Raises and activates the editor and its toolbar; while tracing nothing
@@ -171,6 +172,7 @@ public:
     void OpenHandedLayout(const CString& path) override;
     // The trace menu asked for from outside (the session bus), in its turn.
     void QueueTraceMenu() override;
+    void QueueTraceAction(int id) override;
     // Whether outside requests wait or run.
     bool HasOutsideRequests() const { return !m_outsideRequests.IsIdle(); }
     bool SaveLayout() override;
@@ -408,6 +410,8 @@ private:
     int m_nToolbarDisabled = 0;
     // They also wait for a drag to end, which a new layout would cut off.
     CRequestQueue m_outsideRequests{[this] { return HasCapture(); }};
+    unsigned m_nTraceActionRequests = 0; // tells trace actions' requests apart
+    QPoint m_ptShownTopLeft;             // where the editor last showed, for the overlay
     int m_nShownAlpha = -1;
     // Wheel turns short of a notch, as high-resolution wheels send them.
     int m_nWheelRemainder = 0;

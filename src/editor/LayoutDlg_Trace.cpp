@@ -2,6 +2,7 @@
 
 #include "base/Translation.h"
 #include "base/UserInterface.h"
+#include "desktop/WindowPlacement.h"
 #include "settings/ConfigDlg.h"
 
 namespace {
@@ -23,6 +24,8 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
             return;
         m_bTracing = true;
         m_traceReleaseTimer.stop();
+        // Asked while it still shows: the overlay goes where it is.
+        m_ptShownTopLeft = ::ShownTopLeft(*this);
         // The toolbar goes first, so that nothing of the editor stays
         // behind a message the overlay may show while it is made.
         HideEditorWindows();

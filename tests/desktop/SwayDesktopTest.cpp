@@ -1,7 +1,8 @@
 // The program on a Wayland desktop (sway, the program through XWayland): the
 // editor's and the overlay's opacity on screen, clicks through the overlay
 // to a native Wayland window, the trace menu from `calquemaker
-// --trace-menu` and from the tray icon's menu as a Wayland bar shows it.
+// --trace-menu` and from the tray icon's menu as a Wayland bar shows it, the
+// hotkey and the trace shortcuts as sway bindings, and the toolbar's place.
 // Runs inside scripts/swaysession.
 #include "DesktopSession.h"
 #include "StandInTrayHost.h"
@@ -280,13 +281,23 @@ TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
     QString item = bar.Items()[0];
     ASSERT_NE(CStandInTrayHost::MenuPath(item), QStringLiteral("/NO_DBUSMENU"));
 
-    // The bar's menu: the trace menu; its opacity entry changes the overlay
-    // (and closes the program's own trace menu, open meanwhile) and its
-    // first entry returns to the editor.
+    // The bar's menu: the trace menu, with the opacity steps as radio
+    // entries of its own (a bar at the bottom may open a submenu off the
+    // screen); a step changes the overlay (and closes the program's own
+    // trace menu, open meanwhile) and the first entry returns to the editor.
+    const auto steps = [&] {
+        QStringList radio;
+        for (const CStandInTrayHost::MenuEntry& entry : CStandInTrayHost::Menu(item))
+            if (entry.toggleType == QLatin1String("radio") && entry.depth == 0)
+                radio << entry.label + QLatin1Char(entry.toggleState == 1 ? '*' : ' ');
+        return radio;
+    };
+    EXPECT_EQ(steps(), QString::fromLatin1("10% |20% |30% |40%*|50% |60% |70% |80% |90% |100% ").split('|'));
     EXPECT_EQ(RequestTraceMenu(), 0);
     ASSERT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).width() > 80; })) << "no menu";
     ASSERT_TRUE(CStandInTrayHost::Click(item, QStringLiteral("60%")));
     EXPECT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).isEmpty() && ShowsTraceAt(60); }));
+    EXPECT_TRUE(WaitFor([&] { return steps().value(5) == QLatin1String("60%*") && steps().value(3) == "40% "; }));
     const auto backToTheEditor = [&] {
         ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"レイアウト編集(")));
         EXPECT_TRUE(WaitFor([] {
@@ -400,6 +411,84 @@ TEST_F(SwayDesktopTest, TheMenuHotKeyIsASwayBindingWhileTheProgramRuns)
 
 namespace {
 
+// The command of the binding that a press of the key ran, as sway tells a
+// subscriber; the key is pressed until the subscription is there to hear it.
+QString BindingRunBy(const QString& key)
+{
+    QProcess events;
+    events.start(QStringLiteral("swaymsg"),
+                 {QStringLiteral("-t"), QStringLiteral("subscribe"), QStringLiteral("[\"binding\"]")});
+    if (!events.waitForStarted())
+        return {};
+    QProcess* input = InputClient();
+    const bool heard = WaitFor([&] {
+        input->write(QStringLiteral("key %1\n").arg(key).toUtf8());
+        input->waitForBytesWritten(10000);
+        input->waitForReadyRead(10000);
+        input->readLine();
+        return events.waitForFinished(200);
+    });
+    if (!heard) {
+        events.kill();
+        events.waitForFinished();
+        return {};
+    }
+    const QJsonObject binding =
+        QJsonDocument::fromJson(events.readAllStandardOutput()).object().value("binding").toObject();
+    return binding.value("command").toString();
+}
+
+// Whether sway had a binding of the key, which this takes away.
+bool SwayBinds(const QString& key)
+{
+    int unbound = 0;
+    RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("unbindsym ") + key}, &unbound);
+    return unbound == 0;
+}
+
+// The rectangles of the program's X11 windows in sway's tree.
+void X11Windows(const QJsonObject& node, std::vector<QRect>& rects)
+{
+    if (node.value(QStringLiteral("shell")).toString() == QLatin1String("xwayland")) {
+        const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
+        rects.emplace_back(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
+                           r.value("height").toInt());
+    }
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
+            X11Windows(child.toObject(), rects);
+}
+
+// The width of the window that has sway's focus; 0 for none.
+int FocusedWidth(const QJsonObject& node)
+{
+    if (node.value(QStringLiteral("focused")).toBool())
+        return node.value(QStringLiteral("rect")).toObject().value("width").toInt();
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
+            if (const int width = FocusedWidth(child.toObject()))
+                return width;
+    return 0;
+}
+
+int FocusedWidth()
+{
+    const std::string tree = RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
+    return FocusedWidth(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object());
+}
+
+// The toolbar: the program's X11 window smaller than the output.
+std::optional<QRect> Toolbar()
+{
+    const std::string tree = RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
+    std::vector<QRect> rects;
+    X11Windows(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object(), rects);
+    for (const QRect& rect : rects)
+        if (rect.width() < 1280 && rect.height() < 720)
+            return rect;
+    return std::nullopt;
+}
+
 // The first column from the left, in the row, that shows the picture's red
 // over the recorder's white or over the black background.
 int PictureLeft(const QImage& shot, int y)
@@ -411,6 +500,79 @@ int PictureLeft(const QImage& shot, int y)
 }
 
 } // namespace
+
+// Each trace shortcut that is set is a sway binding of its own, running the
+// program's command line for its action, for as long as the program runs;
+// that command line, run from the desktop, acts on the running program.
+TEST_F(SwayDesktopTest, TraceShortcutsAreSwayBindingsOfTheirOwnActions)
+{
+    // F10 shows and hides the pictures, F11 raises the opacity; the adjust
+    // mode's key is left unset.
+    fs::create_directories(home.IniPath().parent_path());
+    std::ofstream(home.IniPath()) << "[General]\nMenuHotKey=0\nToggleOverlayHotKey=" << (0x79 << 8)
+                                  << "\nTraceOpacityUpHotKey=" << (0x7A << 8) << "\n";
+    ASSERT_FALSE(SwayBinds(QStringLiteral("F10")));
+    ASSERT_FALSE(SwayBinds(QStringLiteral("F11")));
+    StartRecorder();
+    Start();
+    const QString program = QStringLiteral("exec '%1' ").arg(QFileInfo(CalqueMakerPath()).absoluteFilePath());
+    EXPECT_EQ(BindingRunBy(QStringLiteral("F10")), program + QStringLiteral("--trace-action=toggle"));
+    EXPECT_EQ(BindingRunBy(QStringLiteral("F11")), program + QStringLiteral("--trace-action=opacity-up"));
+
+    // sway runs its bindings' commands as its own user, in its own
+    // environment; the same command line from this session's.
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
+    const auto run = [](const char* argument) {
+        QProcess process;
+        process.start(CalqueMakerPath(), {QString::fromLatin1(argument)});
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    EXPECT_EQ(run("--trace-action=opacity-up"), 0);
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(50); })) << "the opacity did not rise";
+    EXPECT_EQ(run("--trace-action=toggle"), 0);
+    EXPECT_TRUE(WaitFor([] { return Near(Screenshot().pixel(kRedOverBlack), 0, 0, 0, 0); })) << "still shown";
+    EXPECT_EQ(run("--trace-action=toggle"), 0);
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(50); })) << "not shown again";
+
+    // Gone with the program.
+    EXPECT_EQ(app->Terminate(), 0);
+    EXPECT_FALSE(SwayBinds(QStringLiteral("F10"))) << "F10 is still bound after the program's end";
+    EXPECT_FALSE(SwayBinds(QStringLiteral("F11"))) << "F11 is still bound after the program's end";
+}
+
+// sway centres floating windows; the program has it put the toolbar 8
+// pixels in from the work area's top-left corner, also when it comes back
+// after trace mode, where it leaves the layout's centre free, and keep it
+// above the editor when the editor takes the focus.
+TEST_F(SwayDesktopTest, TheToolbarSitsAtTheWorkAreasTopLeft)
+{
+    StartRecorder();
+    Start();
+    std::optional<QRect> toolbar;
+    ASSERT_TRUE(WaitFor([&] { return (toolbar = Toolbar()) && toolbar->topLeft() == QPoint(8, 8); }))
+        << (toolbar ? QStringLiteral("%1,%2").arg(toolbar->x()).arg(toolbar->y()).toStdString() : "no toolbar");
+    // A click on the editor gives it the keys and leaves the toolbar above
+    // it, as it showed before (sway raises the window it focuses).
+    const QImage above = Screenshot().copy(*toolbar);
+    Input({QStringLiteral("move 1100 650 click 1"), kPointerAway});
+    EXPECT_TRUE(WaitFor([] { return FocusedWidth() == 1280; })) << "the editor has not the focus";
+    EXPECT_TRUE(WaitFor([&] { return Screenshot().copy(*toolbar) == above && Toolbar() == toolbar; }))
+        << "the editor covers the toolbar";
+    EXPECT_EQ(FocusedWidth(), 1280);
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
+    ASSERT_EQ(RunCommand(QStringLiteral("dbus-send"),
+                         {QStringLiteral("--session"), QStringLiteral("--type=method_call"),
+                          QStringLiteral("--dest=org.calquemaker.CalqueMaker"), QStringLiteral("/CalqueMaker"),
+                          QStringLiteral("org.calquemaker.CalqueMaker.TraceAction"), QStringLiteral("string:edit")}),
+              "");
+    EXPECT_TRUE(WaitFor([] { return Near(Screenshot().pixel(kEmpty), 204, 204, 204, 0); })) << "no editor";
+    EXPECT_TRUE(WaitFor([&] { return (toolbar = Toolbar()) && toolbar->topLeft() == QPoint(8, 8); }))
+        << (toolbar ? QStringLiteral("%1,%2").arg(toolbar->x()).arg(toolbar->y()).toStdString() : "no toolbar");
+    EXPECT_FALSE(toolbar && toolbar->contains(kCx, kCy));
+    EXPECT_EQ(app->Terminate(), 0);
+}
 
 // With the native recorder focused, the menu from `--trace-menu` is a layer
 // surface of its own that takes the keys: Escape closes it, a click outside

@@ -150,3 +150,29 @@ TEST_F(KGlobalAccelHotKeyServiceTest, AKeyAnotherProgramHoldsIsNotBound)
     EXPECT_EQ(service.Path(1), EHotKeyPath::none);
     EXPECT_FALSE(service.RegisterHotKey(2, MOD_ALT, 0xFF));
 }
+
+// Each trace shortcut is an action of its own beside the menu hotkey's,
+// named as the shortcuts' dialog names it, and its presses are its own.
+TEST_F(KGlobalAccelHotKeyServiceTest, EachTraceShortcutIsAnActionOfItsOwn)
+{
+    CKGlobalAccelHotKeyService service(Program());
+    std::vector<int> pressed;
+    service.SetHandler([&](int id) { pressed.push_back(id); });
+    for (int id = kMenuHotKeyId; id < kFirstTraceShortcutId + kTraceShortcutCount; ++id)
+        EXPECT_TRUE(service.RegisterHotKey(id, MOD_CONTROL | MOD_ALT, VK_F1 + unsigned(id)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return service.Path(kFirstTraceShortcutId + kTraceShortcutCount - 1) == EHotKeyPath::kglobalaccel; },
+        10000));
+    ASSERT_EQ(kglobalaccel.registered.size(), size_t(1 + kTraceShortcutCount));
+    EXPECT_EQ(kglobalaccel.registered.at(5),
+              (QStringList{QStringLiteral("calquemaker"), QStringLiteral("hotkey-6"), QStringLiteral("CalqueMaker"),
+                           QString::fromUtf16(u"位置合わせ")}));
+    EXPECT_EQ(kglobalaccel.registered.back(),
+              (QStringList{QStringLiteral("calquemaker"), QStringLiteral("hotkey-7"), QStringLiteral("CalqueMaker"),
+                           QString::fromUtf16(u"画面から取り込む")}));
+    EXPECT_EQ(kglobalaccel.registered.at(3).at(3), QString::fromUtf16(u"トレースの不透明度 +10%"));
+    Press(QStringLiteral("calquemaker"), QStringLiteral("hotkey-4"));
+    Press(QStringLiteral("calquemaker"), QStringLiteral("hotkey-6"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 2; }, 10000));
+    EXPECT_EQ(pressed, (std::vector<int>{kOpacityUpHotKeyId, kAdjustHotKeyId}));
+}
