@@ -448,6 +448,14 @@ Start a compositing manager such as picom, then start the program again.</transl
         <translation>Remove embedding</translation>
     </message>
     <message>
+        <source>トリミング</source>
+        <translation>Crop</translation>
+    </message>
+    <message>
+        <source>トリミング解除</source>
+        <translation>Remove crop</translation>
+    </message>
+    <message>
         <source>画面から取り込む</source>
         <translation>Capture from screen</translation>
     </message>

@@ -4,6 +4,7 @@
 #include "base/String.h"
 #include "document/EmbeddedPicture.h"
 #include "document/PictureAids.h"
+#include "document/PictureCrop.h"
 #include "layoutfile/ChunkSerializer.h"
 #include "platform/Picture.h"
 #include "platform/TextPicture.h"
@@ -49,6 +50,10 @@ public:
     // or line view not computed yet for the level shown is stood in for
     // (see CGraphics::DrawImage); PrepareViewLevel computes it.
     void Draw(CGraphics& graphics, const CMatrix& view) const;
+    // Draws the whole picture, crop or not, where its cropped-away parts lie
+    // around the part shown, in its view and at its opacity, without a grid;
+    // nothing for a missing picture.
+    void DrawWhole(CGraphics& graphics, const CMatrix& view) const;
     // The level of the picture that Draw asks for through the view (see
     // CGraphics::ChooseDrawLevel); -1 when there is no picture. The same for
     // a picture of width x height pixels, before it is decoded.
@@ -73,11 +78,21 @@ public:
     // (see FindMovedPicture): decoded, and written in m_strPath's place.
     CString m_strFoundPath;
     CPictureAids m_aids;
+    // The part of the picture shown (see CropGeometry.h); the whole picture
+    // when not set.
+    CPictureCrop m_crop;
+    // The pixel size of the picture that a crop read from a layout file was
+    // chosen in: what places the whole picture in the file while the
+    // picture is missing.
+    SizeF m_cropPictureSize{0.0f, 0.0f};
     // The file's bytes kept inside the layout, when the user asked for
     // that: what is drawn when the file is gone or changed.
     EmbeddedBytes m_pEmbedded;
 
 private:
+    // The pixel size of the picture that the crop is in.
+    SizeF CropPictureSize() const;
+
     // The placeholder's path, drawn once for the size and resolution it was
     // last shown at, then drawn as a picture: cheap for many missing
     // pictures, and blended exactly like the pictures around it.

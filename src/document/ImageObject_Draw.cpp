@@ -1,3 +1,4 @@
+#include "document/CropGeometry.h"
 #include "document/ImageObject.h"
 #include "platform/Graphics.h"
 #include "platform/Matrix.h"
@@ -90,7 +91,10 @@ int CImageObject::GetDrawLevel(const CMatrix& view) const
 
 int CImageObject::GetDrawLevel(const CMatrix& view, unsigned width, unsigned height) const
 {
-    const RectF rect{-m_size.Width / 2.0f, -m_size.Height / 2.0f, m_size.Width, m_size.Height};
+    // A cropped picture is as sharp as the whole of it shown at its scale.
+    const RectF rect =
+        m_crop.IsSet() ? PixelsToDrawn(*this, RectF{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)})
+                       : RectF{-m_size.Width / 2.0f, -m_size.Height / 2.0f, m_size.Width, m_size.Height};
     return CGraphics::ChooseDrawLevel(width, height, DrawMatrix(*this, view), rect);
 }
 
@@ -116,7 +120,7 @@ void CImageObject::Draw(CGraphics& graphics, const CMatrix& view) const
     const RectF rect{-m_size.Width / 2.0f, -m_size.Height / 2.0f, m_size.Width, m_size.Height};
     const float opacity = static_cast<float>(m_aids.nOpacity) / 100.0f;
     if (m_pImage) {
-        graphics.DrawImage(*m_pImage, rect, m_aids.view, opacity);
+        graphics.DrawImage(*m_pImage, rect, m_aids.view, opacity, ShownPixels(*this));
     } else {
         // The path turns and scales with the object, in its local units; it
         // is not mirrored, so that it stays readable.
@@ -134,4 +138,14 @@ void CImageObject::Draw(CGraphics& graphics, const CMatrix& view) const
     }
     if (m_aids.nGrid >= CPictureAids::kMinGrid)
         DrawGrid(graphics, matrix, rect, m_aids.nGrid);
+}
+
+void CImageObject::DrawWhole(CGraphics& graphics, const CMatrix& view) const
+{
+    const RectF whole = WholePixels(*this);
+    if (!m_pImage || !(whole.Width > 0.0f && whole.Height > 0.0f))
+        return;
+    graphics.SetWorldTransform(DrawMatrix(*this, view));
+    graphics.DrawImage(*m_pImage, PixelsToDrawn(*this, whole), m_aids.view,
+                       static_cast<float>(m_aids.nOpacity) / 100.0f, whole);
 }

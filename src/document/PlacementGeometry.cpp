@@ -1,5 +1,6 @@
 #include "document/PlacementGeometry.h"
 
+#include "document/CropGeometry.h"
 #include "document/Project.h"
 
 #include <algorithm>
@@ -165,9 +166,11 @@ void ResetSelectedSize(CProject& project)
     const CSelection& selection = *project.m_pSelection;
     for (int i = 0; i < selection.GetSize(); ++i) {
         CImageObject& object = *project.m_objects[selection[i]];
-        if (object.m_pImage)
-            object.m_size = {static_cast<float>(object.m_pImage->GetWidth()),
-                             static_cast<float>(object.m_pImage->GetHeight())};
+        // A cropped picture shows its part at one layout unit a pixel.
+        if (object.m_pImage) {
+            const RectF shown = ShownPixels(object);
+            object.m_size = {shown.Width, shown.Height};
+        }
         object.m_fAngle = 0.0f;
     }
 }

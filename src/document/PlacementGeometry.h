@@ -66,6 +66,7 @@ void PlaceArrived(const CProject& project, const CArrivalWindow& window, CImageO
 // angle does not allow it are left as they are.
 void FitSelectedToWindow(CProject& project, int width, int height);
 
-// Gives each selected picture its natural pixel size (a missing picture
-// keeps its size) and angle 0, around its centre.
+// Gives each selected picture its natural pixel size (of the part shown,
+// when cropped; a missing picture keeps its size) and angle 0, around its
+// centre.
 void ResetSelectedSize(CProject& project);

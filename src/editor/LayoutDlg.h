@@ -44,7 +44,16 @@ class QMenu;
 CString GetLayoutFileFilter();
 
 // Kinds of the drag in progress; DRAG_PAN moves the view.
-enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRAG_RESIZE = 4, DRAG_PAN = 5 };
+// DRAG_CROP moves the crop's edges in crop mode.
+enum : int {
+    DRAG_NONE = 0,
+    DRAG_SELECT = 1,
+    DRAG_MOVE = 2,
+    DRAG_ROTATE = 3,
+    DRAG_RESIZE = 4,
+    DRAG_PAN = 5,
+    DRAG_CROP = 6
+};
 
 // The editor: a borderless window over one monitor's work area that shows
 // the layout as a translucent white sheet with the pictures on it. It owns
@@ -57,7 +66,8 @@ enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRA
 // LayoutDlg_Trace.cpp (trace mode and preferences), LayoutDlg_View.cpp
 // (panning and zooming the view), LayoutDlg_Aids.cpp (the tracing aids of
 // the selected pictures and their menu), LayoutDlg_Default.cpp (the Default
-// layout at the start and the end, and failures to save it).
+// layout at the start and the end, and failures to save it),
+// LayoutDlg_Crop.cpp (crop mode and its menu items).
 class CLayoutDlg : public QWidget, public IControllerHost, public ITraceHost {
 public:
     using ControllerFactory = CLayoutParts::ControllerFactory;
@@ -155,6 +165,16 @@ public:
     // from there; every other missing picture whose file name lies in the
     // same folder is found with it, in one undo step.
     void RelinkPicture(int index);
+    // Crop mode on the one selected picture ("トリミング"): the picture's
+    // whole extent with the crop's handles, whose drags move the crop's
+    // edges; EndCrop applies the crop chosen as one command, or cancels it.
+    // Any other command, undo, redo, a new layout or trace mode cancels it
+    // first.
+    void BeginCrop();
+    void EndCrop(bool apply);
+    const std::optional<CCropMode>& CropMode() const { return m_cropMode; }
+    // "トリミング解除": the one selected picture shows all of itself again.
+    void UncropSelected();
     // Moves the selection by dx, dy layout units. A press less than a second
     // after the last one, on the same selection, joins its undo step.
     void NudgeSelection(float dx, float dy, std::chrono::steady_clock::time_point when);
@@ -323,6 +343,15 @@ private:
     void AddEmbedMenu(QMenu& menu);
     // The item that finds a missing picture again, for one under the point.
     void AddRelinkItem(QMenu& menu, Point point);
+    void AddCropMenu(QMenu& menu);
+    // A press of the left button in crop mode: on the crop's handles or
+    // inside it a drag starts, elsewhere the crop is applied.
+    void OnCropButtonDown(Point point);
+    // The key in crop mode: Enter applies, Escape cancels; the editor's
+    // other shortcuts do not run until crop mode ends.
+    bool ProcessCropKey(unsigned key, unsigned modifiers);
+    // The handle of the crop under the point (see HitTestCrop).
+    int HitTestCropMode(Point point) const;
     void AddCaptureItem(QMenu& menu);
 
     // The handles and lines of the sheet grow with the screen's scale (see
@@ -365,6 +394,9 @@ private:
     int m_nDragHandle = -1;
     int m_nDragObject = -1;
     CObjectPositions m_startPositions;
+    std::optional<CCropMode> m_cropMode;
+    // The crop when its drag started.
+    CPictureCrop m_cropStart;
 
     // Reads the Default layout of the last run; true when it was read. A
     // damaged one is moved aside under a numbered name; where it cannot be,

@@ -150,6 +150,7 @@ void CLayoutDlg::QueueTraceAction(int id)
 
 void CLayoutDlg::SetProject(CProject* project)
 {
+    m_cropMode.reset();
     m_pProject.reset(project);
     m_pCommandManager = std::make_unique<CCommandManager>();
     if (m_pControllerDlg) {

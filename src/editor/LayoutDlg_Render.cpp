@@ -30,7 +30,8 @@ void CLayoutDlg::RenderLayout()
     StartViewLevels(view);
     m_nLockMark = LockMarkUnderPointer();
     const Rect changed = m_renderCache.Render(m_image, *m_pProject, view, band, DecorationScale(),
-                                              m_nLockMark >= 0 ? std::optional<int>(m_nLockMark) : std::nullopt);
+                                              m_nLockMark >= 0 ? std::optional<int>(m_nLockMark) : std::nullopt,
+                                              m_cropMode);
     // Long enough that steps of the wheel or of the keys come first.
     constexpr int kRestMs = 400;
     if (m_rest)

@@ -22,6 +22,7 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         }
         if (m_bTracing)
             return;
+        EndCrop(false);
         m_bTracing = true;
         m_traceReleaseTimer.stop();
         // Asked while it still shows: the overlay goes where it is.

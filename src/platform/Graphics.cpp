@@ -301,6 +301,70 @@ const QImage& ViewLevelOrStandIn(const CPictureLevels& levels, PictureView view,
     return levels.GetLevel(level);
 }
 
+// The part of a picture that a drawing takes, clipped to the picture, and
+// where it lands; the destination the whole picture would fill chooses the
+// level, so that a part is as sharp as the whole drawn alike.
+struct CSourcePart {
+    RectF source;
+    RectF destination;
+    RectF wholeDestination;
+
+    // The part in the pixels of a level whose whole picture covers extent;
+    // the picture's own edges exactly at the extent's.
+    QRectF InLevel(const CPicture& picture, const QSizeF& extent) const
+    {
+        const double width = picture.GetWidth(), height = picture.GetHeight();
+        auto along = [](double at, double whole, double levelWhole) {
+            return at >= whole ? levelWhole : at * levelWhole / whole;
+        };
+        const double left = along(source.X, width, extent.width());
+        const double top = along(source.Y, height, extent.height());
+        return QRectF(QPointF(left, top),
+                      QPointF(along(static_cast<double>(source.X) + source.Width, width, extent.width()),
+                              along(static_cast<double>(source.Y) + source.Height, height, extent.height())));
+    }
+};
+
+std::optional<CSourcePart> SourcePart(const CPicture& picture, const RectF& destination, const RectF& source)
+{
+    const double width = picture.GetWidth(), height = picture.GetHeight();
+    const double left = std::max(0.0, static_cast<double>(source.X));
+    const double top = std::max(0.0, static_cast<double>(source.Y));
+    const double right = std::min(width, static_cast<double>(source.X) + source.Width);
+    const double bottom = std::min(height, static_cast<double>(source.Y) + source.Height);
+    if (!(right > left && bottom > top) || !(source.Width > 0.0f && source.Height > 0.0f))
+        return std::nullopt;
+    const double kx = destination.Width / static_cast<double>(source.Width);
+    const double ky = destination.Height / static_cast<double>(source.Height);
+    auto rect = [](double x, double y, double w, double h) {
+        return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+    };
+    const bool whole =
+        left == 0.0 && top == 0.0 && right == width && bottom == height && source.X == 0.0f && source.Y == 0.0f;
+    CSourcePart part;
+    part.source = rect(left, top, right - left, bottom - top);
+    part.destination = whole ? destination
+                             : rect(destination.X + (left - source.X) * kx, destination.Y + (top - source.Y) * ky,
+                                    (right - left) * kx, (bottom - top) * ky);
+    part.wholeDestination =
+        whole ? destination
+              : rect(destination.X - source.X * kx, destination.Y - source.Y * ky, width * kx, height * ky);
+    return part;
+}
+
+// The level's pixels from origin up to the far corner (rounded outwards), as
+// an image that shares them; null where the level's pixels are not of four
+// bytes.
+QImage LevelView(const QImage& level, QPoint origin, QPointF far)
+{
+    const int right = std::min(level.width(), static_cast<int>(std::ceil(far.x())));
+    const int bottom = std::min(level.height(), static_cast<int>(std::ceil(far.y())));
+    if (level.depth() != 32 || origin.x() < 0 || origin.y() < 0 || right <= origin.x() || bottom <= origin.y())
+        return {};
+    return QImage(level.constScanLine(origin.y()) + static_cast<qsizetype>(origin.x()) * 4, right - origin.x(),
+                  bottom - origin.y(), level.bytesPerLine(), level.format());
+}
+
 } // namespace
 
 int CGraphics::ChooseDrawLevel(unsigned width, unsigned height, const CMatrix& world, const RectF& destination)
@@ -315,19 +379,37 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination)
 
 void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity)
 {
+    const RectF whole{0.0f, 0.0f, static_cast<float>(picture.GetWidth()), static_cast<float>(picture.GetHeight())};
+    DrawImage(picture, destination, view, opacity, whole);
+}
+
+void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity,
+                          const RectF& source)
+{
     // Held while drawing: the picture may get finer levels meanwhile.
     const std::shared_ptr<const CPictureLevels> levels = picture.GetLevels();
     if (levels->GetLevel(levels->GetFirstLevel()).isNull() || !(opacity > 0.0f))
         return;
-    const int wanted = picture.ChooseLevel(DrawScale(picture.GetWidth(), picture.GetHeight(), m_s->world, destination));
+    const std::optional<CSourcePart> part = SourcePart(picture, destination, source);
+    if (!part)
+        return;
+    const int wanted =
+        picture.ChooseLevel(DrawScale(picture.GetWidth(), picture.GetHeight(), m_s->world, part->wholeDestination));
     int level = std::clamp(wanted, levels->GetFirstLevel(), levels->GetLastLevel());
     const QImage& pixels = ViewLevelOrStandIn(*levels, view, level);
-    const QSizeF extent = levels->GetExtent(level);
+    const QRectF inLevel = part->InLevel(picture, levels->GetExtent(level));
+    const RectF& to = part->destination;
     if (m_s->target.devicePixelRatio() == 1.0 && m_s->antialias) {
-        const QTransform toDestination(destination.Width / extent.width(), 0.0, 0.0,
-                                       destination.Height / extent.height(), destination.X, destination.Y);
-        if (DrawSampledPicture(m_s->target, m_s->clip ? *m_s->clip : QRegion(m_s->target.rect()), pixels, extent,
-                               toDestination * m_s->world, m_s->opacity * opacity))
+        // The sampler draws a part from the level's origin: a part further in
+        // is a view of the level's pixels from its whole pixel nearest the
+        // part's corner, so that the pixels cropped away are never sampled.
+        const QPoint origin(static_cast<int>(std::lround(inLevel.left())),
+                            static_cast<int>(std::lround(inLevel.top())));
+        const QImage from = origin.isNull() ? pixels : LevelView(pixels, origin, inLevel.bottomRight());
+        const QSizeF extent(inLevel.right() - origin.x(), inLevel.bottom() - origin.y());
+        const QTransform toDestination(to.Width / extent.width(), 0.0, 0.0, to.Height / extent.height(), to.X, to.Y);
+        if (!from.isNull() && DrawSampledPicture(m_s->target, m_s->clip ? *m_s->clip : QRegion(m_s->target.rect()),
+                                                 from, extent, toDestination * m_s->world, m_s->opacity * opacity))
             return;
     }
     QPainter& painter = Painter();
@@ -335,8 +417,7 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, Pic
     const bool translucent = opacity < 1.0f;
     if (translucent)
         painter.setOpacity(m_s->opacity * opacity);
-    painter.drawImage(ToQt(destination.X, destination.Y, destination.Width, destination.Height), pixels,
-                      QRectF(0.0, 0.0, extent.width(), extent.height()));
+    painter.drawImage(ToQt(to.X, to.Y, to.Width, to.Height), pixels, inLevel);
     if (translucent)
         painter.setOpacity(m_s->opacity);
 }

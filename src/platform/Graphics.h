@@ -111,6 +111,11 @@ public:
     // at an opacity from 0 to 1. A view level not computed yet is stood in
     // for by the nearest one that is, or else by the picture itself.
     void DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity);
+    // The same for the part source of the picture (in its pixels, clipped
+    // to it) stretched into the rectangle: pixels outside the part are not
+    // drawn and do not bleed into its edges.
+    void DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity,
+                   const RectF& source);
     // The level DrawImage asks for (see CPicture::HasLevel) for a picture of
     // width x height pixels in the rectangle through the world transform,
     // also before the picture is decoded.
