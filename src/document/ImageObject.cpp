@@ -74,10 +74,11 @@ void ReportPictureUnreadable(const CString& name)
     AfxMessageBox(TrText("CImageObject", "ファイルの読み込みに失敗しました。") + u"\n\n" + name, MB_OK);
 }
 
-std::shared_ptr<const CPicture> DecodePictureOrReport(const CString& path)
+std::shared_ptr<const CPicture> DecodePictureOrReport(const CString& path,
+                                                      const std::function<int(unsigned, unsigned)>& shownLevel)
 {
     bool outOfMemory = false;
-    std::shared_ptr<const CPicture> picture = DecodePicture(path, &outOfMemory);
+    std::shared_ptr<const CPicture> picture = DecodePicture(path, &outOfMemory, shownLevel);
     if (!picture) {
         if (outOfMemory)
             ReportPicturesRefused({path});
@@ -87,9 +88,9 @@ std::shared_ptr<const CPicture> DecodePictureOrReport(const CString& path)
     return picture;
 }
 
-bool CImageObject::LoadFile(const CString& path)
+bool CImageObject::LoadFile(const CString& path, const std::function<int(unsigned, unsigned)>& shownLevel)
 {
-    m_pImage = DecodePictureOrReport(path);
+    m_pImage = DecodePictureOrReport(path, shownLevel);
     if (!m_pImage)
         return false;
     m_strPath = path;

@@ -9,6 +9,7 @@
 #include "platform/Picture.h"
 #include "platform/TextPicture.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -18,10 +19,12 @@ class CMatrix;
 // Tells the user that the picture named (a path, or what data came
 // without one) could not be read.
 void ReportPictureUnreadable(const CString& name);
-// The picture of the file at its full resolution; when it cannot be had,
-// tells the user why (unreadable, or refused for want of memory) and
-// returns null.
-std::shared_ptr<const CPicture> DecodePictureOrReport(const CString& path);
+// The picture of the file at its full resolution (where it is too large to
+// hold whole, at the level shownLevel gives, see DecodePicture); when it
+// cannot be had, tells the user why (unreadable, or refused for want of
+// memory) and returns null.
+std::shared_ptr<const CPicture>
+DecodePictureOrReport(const CString& path, const std::function<int(unsigned width, unsigned height)>& shownLevel = {});
 
 // One picture placed on the layout: where its centre lies, how large it is
 // shown, how far it is turned, which file it shows, and the decoded picture.
@@ -33,8 +36,9 @@ public:
 
     // Decodes the file (or shares the picture of it that other objects
     // show) and shows it at its pixel size. Reports a failure itself and
-    // returns false; the object is then to be discarded.
-    bool LoadFile(const CString& path);
+    // returns false; the object is then to be discarded. A picture too
+    // large to hold whole is decoded at the level shownLevel gives.
+    bool LoadFile(const CString& path, const std::function<int(unsigned width, unsigned height)>& shownLevel = {});
 
     // Prepends the object transform: turn by minus the angle, then move to
     // the centre.
@@ -59,10 +63,14 @@ public:
     // a picture of width x height pixels, before it is decoded.
     int GetDrawLevel(const CMatrix& view) const;
     int GetDrawLevel(const CMatrix& view, unsigned width, unsigned height) const;
-    // Whether Draw shows the picture in its view as it is meant to: true
-    // unless its full resolution or a grey or line level still has to be
-    // computed.
-    bool IsViewLevelReady(const CMatrix& view) const;
+    // The part of the picture (in its pixels) that Draw shows through the
+    // view on a target of width x height; all of it for a target of 0 x 0.
+    RectF GetShownPart(const CMatrix& view, int width, int height) const;
+    // Whether Draw shows the picture in its view as it is meant to on a
+    // target of width x height (any, for 0 x 0): true unless its full
+    // resolution, the finer part shown of a picture too large to hold
+    // whole, or a grey or line level still has to be computed.
+    bool IsViewLevelReady(const CMatrix& view, int width = 0, int height = 0) const;
 
     void Write(CChunkFile& file) override;
     void ReadChunk(CChunkFile& file, uint16_t id, uint32_t size) override;

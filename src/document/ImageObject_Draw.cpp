@@ -89,24 +89,57 @@ int CImageObject::GetDrawLevel(const CMatrix& view) const
     return m_pImage ? GetDrawLevel(view, m_pImage->GetWidth(), m_pImage->GetHeight()) : -1;
 }
 
+namespace {
+
+// Where the whole picture of width x height pixels lies in the object's
+// space: beyond the shape where the picture is cropped.
+RectF WholeDrawn(const CImageObject& object, unsigned width, unsigned height)
+{
+    const SizeF& size = object.m_size;
+    return object.m_crop.IsSet()
+               ? PixelsToDrawn(object, RectF{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)})
+               : RectF{-size.Width / 2.0f, -size.Height / 2.0f, size.Width, size.Height};
+}
+
+} // namespace
+
 int CImageObject::GetDrawLevel(const CMatrix& view, unsigned width, unsigned height) const
 {
     // A cropped picture is as sharp as the whole of it shown at its scale.
-    const RectF rect =
-        m_crop.IsSet() ? PixelsToDrawn(*this, RectF{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)})
-                       : RectF{-m_size.Width / 2.0f, -m_size.Height / 2.0f, m_size.Width, m_size.Height};
-    return CGraphics::ChooseDrawLevel(width, height, DrawMatrix(*this, view), rect);
+    return CGraphics::ChooseDrawLevel(width, height, DrawMatrix(*this, view), WholeDrawn(*this, width, height));
 }
 
-bool CImageObject::IsViewLevelReady(const CMatrix& view) const
+RectF CImageObject::GetShownPart(const CMatrix& view, int width, int height) const
+{
+    if (!m_pImage || width <= 0 || height <= 0)
+        return {0.0f, 0.0f, m_pImage ? static_cast<float>(m_pImage->GetWidth()) : 0.0f,
+                m_pImage ? static_cast<float>(m_pImage->GetHeight()) : 0.0f};
+    const unsigned w = m_pImage->GetWidth(), h = m_pImage->GetHeight();
+    const RectF shown = CGraphics::ShownPart(w, h, DrawMatrix(*this, view), WholeDrawn(*this, w, h), width, height);
+    if (!m_crop.IsSet())
+        return shown;
+    // Of what the target shows, only the crop is drawn.
+    const RectF crop = ShownPixels(*this);
+    const float left = std::max(shown.X, crop.X), top = std::max(shown.Y, crop.Y);
+    const float right = std::min(shown.X + shown.Width, crop.X + crop.Width);
+    const float bottom = std::min(shown.Y + shown.Height, crop.Y + crop.Height);
+    return right > left && bottom > top ? RectF{left, top, right - left, bottom - top} : RectF{};
+}
+
+bool CImageObject::IsViewLevelReady(const CMatrix& view, int width, int height) const
 {
     if (!m_pImage)
         return true;
     const int level = GetDrawLevel(view);
-    if (!m_pImage->HasLevel(level))
+    const RectF shown = GetShownPart(view, width, height);
+    if (!m_pImage->HasLevel(level, shown))
         return false;
     if (m_aids.view == PictureView::Normal)
         return true;
+    if (const std::shared_ptr<const CPictureDetail> detail = m_pImage->GetDetail();
+        detail && level < m_pImage->GetLevels()->GetFirstLevel() &&
+        detail->Covers(level, LevelPartOf(level, shown, m_pImage->GetWidth(), m_pImage->GetHeight())))
+        return detail->GetViewLevels()->Find(m_aids.view, level) != nullptr;
     const std::shared_ptr<const CPictureLevels> levels = m_pImage->GetLevels();
     return levels->GetViewLevels()->Find(m_aids.view,
                                          std::clamp(level, levels->GetFirstLevel(), levels->GetLastLevel())) != nullptr;

@@ -1,7 +1,9 @@
 #include "document/PlacementGeometry.h"
 
 #include "document/CropGeometry.h"
+#include "document/EditGeometry.h"
 #include "document/Project.h"
+#include "platform/Matrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +124,26 @@ void PlaceArrived(const CProject& project, const CArrivalWindow& window, CImageO
                                               {static_cast<float>(window.width), static_cast<float>(window.height)});
     object.m_ptCenter = {Inward(object.m_ptCenter.X, object.m_size.Width, topLeft.X, bottomRight.X),
                          Inward(object.m_ptCenter.Y, object.m_size.Height, topLeft.Y, bottomRight.Y)};
+}
+
+int ArrivalLevel(const CProject& project, const CArrivalWindow& window, unsigned width, unsigned height)
+{
+    CImageObject arrived;
+    arrived.m_size = {static_cast<float>(width), static_cast<float>(height)};
+    PlaceArrived(project, window, arrived);
+    CMatrix view;
+    ApplyZoom(view, project.m_nZoom);
+    return arrived.GetDrawLevel(view, width, height);
+}
+
+std::function<int(unsigned, unsigned)> ArrivalLevelOf(const CProject& project,
+                                                      const std::optional<CArrivalWindow>& window)
+{
+    if (!window)
+        return {};
+    return [&project, window = *window](unsigned width, unsigned height) {
+        return ArrivalLevel(project, window, width, height);
+    };
 }
 
 void FitSelectedToWindow(CProject& project, int width, int height)

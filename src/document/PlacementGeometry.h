@@ -3,6 +3,8 @@
 #include "base/PointsAndRects.h"
 
 #include <array>
+#include <functional>
+#include <optional>
 
 class CImageObject;
 class CProject;
@@ -58,6 +60,14 @@ void ZoomAround(CProject& project, int width, int height, PointF point, int zoom
 // to just that; then its centre moves inward just enough that all of it
 // lies inside the window. A picture that fits keeps its size.
 void PlaceArrived(const CProject& project, const CArrivalWindow& window, CImageObject& object);
+
+// The level (see CPicture::ChooseLevel) at which a picture of width x
+// height pixels that PlaceArrived places is shown.
+int ArrivalLevel(const CProject& project, const CArrivalWindow& window, unsigned width, unsigned height);
+// The same as a function of the size, for the window pictures arrive in;
+// none without one.
+std::function<int(unsigned width, unsigned height)> ArrivalLevelOf(const CProject& project,
+                                                                   const std::optional<CArrivalWindow>& window);
 
 // Scales the selected pictures, turned as they are and keeping their
 // aspect, so that their common bounds just fit into a window of width x

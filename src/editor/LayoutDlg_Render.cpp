@@ -77,7 +77,8 @@ void CLayoutDlg::StartViewLevels(const CMatrix& view)
     // Meanwhile the sheet shows a stand-in (a view level near the one asked
     // for, or the picture decoded smaller); the redraw after each task finds
     // the level there (the render cache compares whether it is).
-    for (std::function<void()>& task : ClaimViewLevelTasks(*m_pProject, view)) {
+    for (std::function<void()>& task :
+         ClaimViewLevelTasks(*m_pProject, view, m_image.GetWidth(), m_image.GetHeight())) {
         m_viewLevelTasks.push_back(RunOnWorker([this, task = std::move(task)] {
             if (m_bDroppingTasks)
                 return;

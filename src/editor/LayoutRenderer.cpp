@@ -290,7 +290,7 @@ void RenderLayout(CSurface& surface, const CProject& project, const CMatrix& vie
                   const std::optional<CRubberBand>& rubberBand, float decorationScale,
                   const std::optional<CCropMode>& cropMode)
 {
-    PrepareViewLevels(project, view);
+    PrepareViewLevels(project, view, surface.GetWidth(), surface.GetHeight());
     CGraphics graphics(surface);
     graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
     DrawSheet(graphics, view, surface.GetWidth(), surface.GetHeight(), decorationScale);

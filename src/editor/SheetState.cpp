@@ -331,7 +331,7 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
         picture.angle = object->m_fAngle;
         picture.aids = object->m_aids;
         picture.crop = object->m_crop;
-        picture.viewReady = object->IsViewLevelReady(view);
+        picture.viewReady = object->IsViewLevelReady(view, width, height);
         // The decoration scale moves the rotate handle only, which the
         // picture's own rectangles leave aside.
         PointF* p = points.emplace_back().data();

@@ -301,6 +301,8 @@ const QImage& ViewLevelOrStandIn(const CPictureLevels& levels, PictureView view,
     return levels.GetLevel(level);
 }
 
+} // namespace
+
 // The part of a picture that a drawing takes, clipped to the picture, and
 // where it lands; the destination the whole picture would fill chooses the
 // level, so that a part is as sharp as the whole drawn alike.
@@ -325,7 +327,7 @@ struct CSourcePart {
     }
 };
 
-std::optional<CSourcePart> SourcePart(const CPicture& picture, const RectF& destination, const RectF& source)
+static std::optional<CSourcePart> SourcePart(const CPicture& picture, const RectF& destination, const RectF& source)
 {
     const double width = picture.GetWidth(), height = picture.GetHeight();
     const double left = std::max(0.0, static_cast<double>(source.X));
@@ -350,6 +352,18 @@ std::optional<CSourcePart> SourcePart(const CPicture& picture, const RectF& dest
         whole ? destination
               : rect(destination.X - source.X * kx, destination.Y - source.Y * ky, width * kx, height * ky);
     return part;
+}
+
+namespace {
+
+// The rectangle both rectangles cover; empty where they do not meet.
+RectF Meet(const RectF& a, const RectF& b)
+{
+    const float left = std::max(a.X, b.X), top = std::max(a.Y, b.Y);
+    const float right = std::min(a.X + a.Width, b.X + b.Width), bottom = std::min(a.Y + a.Height, b.Y + b.Height);
+    if (!(right > left && bottom > top))
+        return {};
+    return {left, top, right - left, bottom - top};
 }
 
 // The level's pixels from origin up to the far corner (rounded outwards), as
@@ -377,6 +391,27 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination)
     DrawImage(picture, destination, PictureView::Normal, 1.0f);
 }
 
+RectF CGraphics::ShownPart(unsigned width, unsigned height, const CMatrix& world, const RectF& destination,
+                           int targetWidth, int targetHeight)
+{
+    const RectF all{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+    if (width == 0 || height == 0)
+        return all;
+    const QTransform toTarget =
+        QTransform(destination.Width / width, 0.0, 0.0, destination.Height / height, destination.X, destination.Y) *
+        ToQTransform(world);
+    bool invertible = false;
+    const QTransform toPicture = toTarget.inverted(&invertible);
+    if (!invertible)
+        return all;
+    const QRectF part =
+        toPicture.mapRect(QRectF(0.0, 0.0, targetWidth, targetHeight)) & QRectF(0.0, 0.0, width, height);
+    if (part.isEmpty())
+        return {};
+    return {static_cast<float>(part.x()), static_cast<float>(part.y()), static_cast<float>(part.width()),
+            static_cast<float>(part.height())};
+}
+
 void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity)
 {
     const RectF whole{0.0f, 0.0f, static_cast<float>(picture.GetWidth()), static_cast<float>(picture.GetHeight())};
@@ -393,20 +428,57 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, Pic
     const std::optional<CSourcePart> part = SourcePart(picture, destination, source);
     if (!part)
         return;
-    const int wanted =
-        picture.ChooseLevel(DrawScale(picture.GetWidth(), picture.GetHeight(), m_s->world, part->wholeDestination));
+    const RectF& whole = part->wholeDestination;
+    const int wanted = picture.ChooseLevel(DrawScale(picture.GetWidth(), picture.GetHeight(), m_s->world, whole));
+    if (wanted < levels->GetFirstLevel() && DrawDetail(picture, *part, view, wanted, opacity))
+        return;
     int level = std::clamp(wanted, levels->GetFirstLevel(), levels->GetLastLevel());
+    // The stand-in may be of another level: its extent is taken after.
     const QImage& pixels = ViewLevelOrStandIn(*levels, view, level);
-    const QRectF inLevel = part->InLevel(picture, levels->GetExtent(level));
-    const RectF& to = part->destination;
+    DrawLevelPart(pixels, part->InLevel(picture, levels->GetExtent(level)), part->destination, opacity);
+}
+
+bool CGraphics::DrawDetail(const CPicture& picture, const CSourcePart& part, PictureView view, int level, float opacity)
+{
+    const std::shared_ptr<const CPictureDetail> detail = picture.GetDetail();
+    if (!detail)
+        return false;
+    const RectF& whole = part.wholeDestination;
+    const RectF shown = Meet(ShownPart(picture.GetWidth(), picture.GetHeight(), GetWorldTransform(), whole,
+                                       m_s->target.width(), m_s->target.height()),
+                             part.source);
+    const QImage* pixels =
+        view == PictureView::Normal ? &detail->GetPixels() : detail->GetViewLevels()->Find(view, level);
+    if (!pixels || !detail->Covers(level, LevelPartOf(level, shown, picture.GetWidth(), picture.GetHeight())))
+        return false;
+    // The detail's pixels stand where its part lies in the level; of them,
+    // the part of the picture drawn.
+    const QSizeF extent = picture.GetLevels()->GetExtent(level);
+    const Rect& held = detail->GetRect();
+    const QRectF inLevel =
+        part.InLevel(picture, extent) &
+        QRectF(QPointF(held.left, held.top),
+               QPointF(std::min<double>(held.right, extent.width()), std::min<double>(held.bottom, extent.height())));
+    if (inLevel.isEmpty())
+        return true;
+    const double across = whole.Width / extent.width(), down = whole.Height / extent.height();
+    const RectF to{static_cast<float>(whole.X + inLevel.left() * across),
+                   static_cast<float>(whole.Y + inLevel.top() * down), static_cast<float>(inLevel.width() * across),
+                   static_cast<float>(inLevel.height() * down)};
+    DrawLevelPart(*pixels, inLevel.translated(-held.left, -held.top), to, opacity);
+    return true;
+}
+
+void CGraphics::DrawLevelPart(const QImage& pixels, const QRectF& inPixels, const RectF& to, float opacity)
+{
     if (m_s->target.devicePixelRatio() == 1.0 && m_s->antialias) {
         // The sampler draws a part from the level's origin: a part further in
         // is a view of the level's pixels from its whole pixel nearest the
         // part's corner, so that the pixels cropped away are never sampled.
-        const QPoint origin(static_cast<int>(std::lround(inLevel.left())),
-                            static_cast<int>(std::lround(inLevel.top())));
-        const QImage from = origin.isNull() ? pixels : LevelView(pixels, origin, inLevel.bottomRight());
-        const QSizeF extent(inLevel.right() - origin.x(), inLevel.bottom() - origin.y());
+        const QPoint origin(static_cast<int>(std::lround(inPixels.left())),
+                            static_cast<int>(std::lround(inPixels.top())));
+        const QImage from = origin.isNull() ? pixels : LevelView(pixels, origin, inPixels.bottomRight());
+        const QSizeF extent(inPixels.right() - origin.x(), inPixels.bottom() - origin.y());
         const QTransform toDestination(to.Width / extent.width(), 0.0, 0.0, to.Height / extent.height(), to.X, to.Y);
         if (!from.isNull() && DrawSampledPicture(m_s->target, m_s->clip ? *m_s->clip : QRegion(m_s->target.rect()),
                                                  from, extent, toDestination * m_s->world, m_s->opacity * opacity))
@@ -417,7 +489,7 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, Pic
     const bool translucent = opacity < 1.0f;
     if (translucent)
         painter.setOpacity(m_s->opacity * opacity);
-    painter.drawImage(ToQt(to.X, to.Y, to.Width, to.Height), pixels, inLevel);
+    painter.drawImage(ToQt(to.X, to.Y, to.Width, to.Height), pixels, inPixels);
     if (translucent)
         painter.setOpacity(m_s->opacity);
 }

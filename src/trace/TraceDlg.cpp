@@ -219,7 +219,7 @@ void CTraceDlg::RenderTrace()
     // The overlay shows every picture at its best at once; the rest, which
     // never waits for pictures, may have drawn some from stand-ins. The
     // editor's sheet, hidden just now, still shows most of it.
-    PrepareViewLevels(m_pHost->Project(), view);
+    PrepareViewLevels(m_pHost->Project(), view, m_image.GetWidth(), m_image.GetHeight());
     m_pImages->Update(m_pHost->Project(), view, m_image.GetWidth(), m_image.GetHeight(), m_pHost->Surface(),
                       m_pHost->ShownSheet());
     // Copied into the surface's own pixels, which a native overlay surface

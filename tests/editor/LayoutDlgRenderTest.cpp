@@ -1,9 +1,13 @@
 #include "LayoutWindowFixture.h"
 #include "SheetComparison.h"
 
+#include "document/CropGeometry.h"
 #include "document/EditGeometry.h"
 #include "editor/LayoutRenderer.h"
+#include "layoutfile/ChunkFile.h"
 #include "platform/Matrix.h"
+#include "support/LargePng.h"
+#include "support/ScopedBudget.h"
 #include "support/WindowPixels.h"
 
 #include <QImage>
@@ -58,6 +62,15 @@ protected:
         SendMouse(QEvent::MouseButtonPress, at.X, at.Y, Qt::LeftButton, Qt::LeftButton);
         SendMouse(QEvent::MouseButtonRelease, at.X, at.Y, Qt::LeftButton, Qt::NoButton);
         ExpectPlain("click");
+    }
+    // Whether the window shows what a plain full redraw shows.
+    bool ShowsAPlainRedraw()
+    {
+        CSurface plain;
+        CMatrix view;
+        layout->ApplyViewTransform(view);
+        return plain.Create(layout->Surface().GetWidth(), layout->Surface().GetHeight()) &&
+               (RenderLayout(plain, Project(), view), Acceptable(Compare(layout->Surface(), plain)));
     }
     void ExpectPlain(const char* what, const std::optional<CRubberBand>& band = std::nullopt)
     {
@@ -163,14 +176,132 @@ TEST_F(LayoutDlgRenderTest, AZoomedInPhotoGetsItsFullResolutionByItself)
 
     layout->SetZoom(100);
     EXPECT_TRUE(QTest::qWaitFor([&] { return picture->GetLevels()->GetFirstLevel() == 0; }, 30000));
-    const auto plainShown = [&] {
-        CSurface plain;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return ShowsAPlainRedraw(); }, 30000));
+}
+
+// A picture too large for the budget to hold whole opens at the size shown.
+// Zoomed in, the window has the part it shows decoded finer off the
+// interface thread, that part only, and then shows what a plain redraw
+// shows, the picture's own colours; so too once dragged elsewhere and once
+// turned. Saved, the layout opens again with it.
+TEST_F(LayoutDlgRenderTest, APictureTooLargeToHoldGetsThePartShownFinerByItself)
+{
+    constexpr int kWidth = 8000;
+    constexpr int kHeight = 6000;
+    ASSERT_TRUE(WriteLargePng(dir / "huge.png", kWidth, kHeight));
+    const ScopedBudget budget(CPictureBudget::GetUsed() + 40000000);
+    WriteBytes(dir / "huge.clq",
+               LayoutBytes()
+                   .Tag()
+                   .IntChunk(101, 10)
+                   .Chunk(102, LayoutBytes().Chunk(
+                                   100, LayoutBytes::Picture(0, 0, kWidth, kHeight, 0, (dir / "huge.png").u16string())))
+                   .bytes());
+    ASSERT_TRUE(layout->OpenLayoutFile(PathString(dir / "huge.clq")));
+    EXPECT_TRUE(ui.messages.empty());
+    const std::shared_ptr<const CPicture> picture = Project().m_objects[0]->m_pImage;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 3);
+    ExpectPlain("shown small");
+
+    const auto detailCoversShown = [&] {
         CMatrix view;
         layout->ApplyViewTransform(view);
-        return plain.Create(layout->Surface().GetWidth(), layout->Surface().GetHeight()) &&
-               (RenderLayout(plain, Project(), view), Acceptable(Compare(layout->Surface(), plain)));
+        const RectF shown =
+            Project().m_objects[0]->GetShownPart(view, layout->Surface().GetWidth(), layout->Surface().GetHeight());
+        const std::shared_ptr<const CPictureDetail> detail = picture->GetDetail();
+        return detail && detail->Covers(0, LevelPartOf(0, shown, kWidth, kHeight));
     };
-    EXPECT_TRUE(QTest::qWaitFor(plainShown, 30000));
+    struct Step {
+        Point move; // dragged at zoom 10, in layout units
+        float angle;
+    };
+    for (const Step step : {Step{{0, 0}, 0.0f}, Step{{-1500, 700}, 0.0f}, Step{{-1500, 700}, 30.0f}}) {
+        SCOPED_TRACE(step.angle);
+        CImageObject& object = *Project().m_objects[0];
+        if (step.move.X != static_cast<int>(object.m_ptCenter.X)) {
+            Drag({400, 400}, step.move.X / 10, step.move.Y / 10, 2);
+            EXPECT_EQ(object.m_ptCenter.X, static_cast<float>(step.move.X));
+            EXPECT_EQ(object.m_ptCenter.Y, static_cast<float>(step.move.Y));
+        }
+        object.m_fAngle = step.angle;
+        layout->SetZoom(100);
+        EXPECT_TRUE(QTest::qWaitFor(detailCoversShown, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return ShowsAPlainRedraw(); }, 30000));
+        const std::shared_ptr<const CPictureDetail> detail = picture->GetDetail();
+        ASSERT_NE(detail, nullptr);
+        EXPECT_LT(detail->GetRect().Width(), kWidth / 2);
+        EXPECT_LT(detail->GetRect().Height(), kHeight / 2);
+        // Unturned, on both sides of a corner of the squares, sharp where
+        // the coarse level would blend them: the window point over the
+        // picture's pixel (x, y) at zoom 100.
+        const QImage shown = layout->Surface().Image();
+        const Point corner = step.move.X == 0 ? Point{15 * kLargePngSquare, 11 * kLargePngSquare}
+                                              : Point{20 * kLargePngSquare, 8 * kLargePngSquare};
+        for (const int side : {-1, 0}) {
+            const int x = corner.X + side;
+            const int y = corner.Y + side;
+            if (step.angle != 0.0f)
+                continue;
+            EXPECT_EQ(shown.pixel(x + shown.width() / 2 + step.move.X - kWidth / 2,
+                                  y + shown.height() / 2 + step.move.Y - kHeight / 2),
+                      LargePngPixel(x, y))
+                << x << ", " << y;
+        }
+        layout->SetZoom(10);
+    }
+    EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 3);
+    // Saved and opened again, it is as it was left.
+    ASSERT_TRUE(CChunkFile::Save(Project(), PathString(dir / "saved.clq")));
+    CProject saved;
+    ASSERT_TRUE(CChunkFile::Load(saved, PathString(dir / "saved.clq")));
+    ASSERT_EQ(saved.m_objects.GetSize(), 1);
+    EXPECT_EQ(saved.m_objects[0]->m_fAngle, 30.0f);
+    ASSERT_NE(saved.m_objects[0]->m_pImage, nullptr);
+    EXPECT_EQ(saved.m_objects[0]->m_pImage->GetWidth(), static_cast<unsigned>(kWidth));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// Cropped, such a picture gets the part it shows finer too, and draws it
+// from the crop's edge on: nothing of what the crop hides.
+TEST_F(LayoutDlgRenderTest, ACroppedPictureTooLargeToHoldShowsItsCropFiner)
+{
+    constexpr int kWidth = 8000;
+    constexpr int kHeight = 6000;
+    ASSERT_TRUE(WriteLargePng(dir / "huge.png", kWidth, kHeight));
+    const ScopedBudget budget(CPictureBudget::GetUsed() + 40000000);
+    WriteBytes(dir / "huge.clq",
+               LayoutBytes()
+                   .Tag()
+                   .IntChunk(101, 10)
+                   .Chunk(102, LayoutBytes().Chunk(
+                                   100, LayoutBytes::Picture(0, 0, kWidth, kHeight, 0, (dir / "huge.png").u16string())))
+                   .bytes());
+    ASSERT_TRUE(layout->OpenLayoutFile(PathString(dir / "huge.clq")));
+    CImageObject& object = *Project().m_objects[0];
+    ASSERT_NE(object.m_pImage, nullptr);
+    // The crop's corner, on a corner of the squares, lies in the window.
+    const Point corner{15 * kLargePngSquare, 11 * kLargePngSquare};
+    ASSERT_TRUE(SetCropInPlace(object, CPictureCrop{corner.X, corner.Y, 3000, 2000}));
+    layout->SetZoom(100);
+    const std::shared_ptr<const CPicture> picture = object.m_pImage;
+    const auto detailCoversShown = [&] {
+        CMatrix view;
+        layout->ApplyViewTransform(view);
+        const RectF shown = object.GetShownPart(view, layout->Surface().GetWidth(), layout->Surface().GetHeight());
+        const std::shared_ptr<const CPictureDetail> detail = picture->GetDetail();
+        return shown.Width > 0.0f && detail && detail->Covers(0, LevelPartOf(0, shown, kWidth, kHeight));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(detailCoversShown, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return ShowsAPlainRedraw(); }, 30000));
+    const QImage shown = layout->Surface().Image();
+    const auto at = [&](int x, int y) {
+        return shown.pixel(x + shown.width() / 2 - kWidth / 2, y + shown.height() / 2 - kHeight / 2);
+    };
+    EXPECT_EQ(at(corner.X, corner.Y), LargePngPixel(corner.X, corner.Y));
+    EXPECT_EQ(at(corner.X + 40, corner.Y + 40), LargePngPixel(corner.X + 40, corner.Y + 40));
+    EXPECT_NE(at(corner.X - 2, corner.Y - 2), LargePngPixel(corner.X - 2, corner.Y - 2));
+    EXPECT_NE(at(corner.X + 40, corner.Y - 2), LargePngPixel(corner.X + 40, corner.Y - 2));
 }
 
 // Without a compositing manager the sheet shows opaque white, and the user

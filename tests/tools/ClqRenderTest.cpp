@@ -1,4 +1,5 @@
 #include "RunTool.h"
+#include "support/LargePng.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -371,6 +374,48 @@ TEST_F(ClqRenderTest, CroppedPictureShowsItsPartOnly)
         for (bool trace : {false, true}) {
             SCOPED_TRACE(trace ? "trace" : "sheet");
             ExpectCropShown(Render("200x200", trace), pixels, c.angle, c.flags, trace);
+        }
+    }
+}
+
+// A picture far larger than the memory it may take, shown at 1920 pixels
+// wide, is decoded straight to that size: the render, of the editor's
+// sheet and of the trace overlay, succeeds under an address-space limit of
+// about 1 GB (the decode budget then half of it) and shows the picture's
+// squares in their colours.
+TEST_F(ClqRenderTest, AHugePngShownSmallRendersUnderAnAddressSpaceLimit)
+{
+    constexpr int kWidth = 30000;
+    constexpr int kHeight = 20000;
+    constexpr long kLimitKiB = 1000000;
+    ASSERT_TRUE(WriteLargePng(dir / "huge.png", kWidth, kHeight));
+    WriteLayout(0, 0, 100, {LayoutBytes::Picture(0, 0, 1920, 1280, 0, PathString(dir / "huge.png").Str())});
+    for (const bool trace : {false, true}) {
+        SCOPED_TRACE(trace);
+        std::vector<std::string> args{"render", (dir / "a.clq").string(), (dir / "out.png").string(), "--size",
+                                      "1920x1280"};
+        if (trace)
+            args.push_back("--trace");
+        const ToolResult r = RunToolLimited(args, kLimitKiB);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        std::printf("peak resident memory of the renders so far: %ld MiB (limit %ld MiB of address space)\n",
+                    usage.ru_maxrss / 1024, kLimitKiB / 1024);
+        RecordProperty(trace ? "trace_peak_rss_kib" : "peak_rss_kib", static_cast<int>(usage.ru_maxrss));
+        const QImage image =
+            QImage(QString::fromStdString((dir / "out.png").string())).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(1920, 1280));
+        const double scale = 1920.0 / kWidth;
+        for (int row = 0; row < kHeight / kLargePngSquare; row += 7) {
+            for (int column = 0; column < kWidth / kLargePngSquare; column += 5) {
+                const int x = column * kLargePngSquare + kLargePngSquare / 2;
+                const int y = row * kLargePngSquare + kLargePngSquare / 2;
+                const uint32_t shown = image.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+                // The overlay shows the picture at the trace opacity.
+                EXPECT_EQ(trace ? shown & 0x00FFFFFFu : shown, LargePngPixel(x, y) & (trace ? 0x00FFFFFFu : ~0u))
+                    << column << ", " << row;
+            }
         }
     }
 }
