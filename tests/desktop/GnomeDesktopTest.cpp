@@ -70,7 +70,7 @@ void Key(const QString& name)
 }
 
 // A window the shell shows: its title, class, kind (x11 or wayland) and
-// frame rectangle.
+// frame rectangle (the probe may tell more after them).
 struct ShellWindow {
     QString title;
     QString kind;
@@ -80,7 +80,7 @@ struct ShellWindow {
 std::optional<ShellWindow> ParseWindow(const QString& line)
 {
     const QStringList fields = line.split('\t');
-    if (fields.size() != 4)
+    if (fields.size() < 4)
         return std::nullopt;
     const QStringList r = fields[3].split(',');
     return ShellWindow{fields[0], fields[2], QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt())};

@@ -82,7 +82,10 @@ class Probe {
         let actor = global.stage.get_actor_at_pos(Clutter.PickMode.REACTIVE, x, y);
         while (actor && !(actor instanceof Meta.WindowActor))
             actor = actor.get_parent();
-        return actor ? describe(actor.get_meta_window()) : '';
+        if (!actor)
+            return '';
+        const window = actor.get_meta_window();
+        return `${describe(window)}\t${window.is_override_redirect() ? 'override-redirect' : 'managed'}`;
     }
 
     MoveWindow(title, x, y) {
