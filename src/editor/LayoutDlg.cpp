@@ -50,9 +50,11 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
     setMouseTracking(true);
     // Pictures and layouts dropped from file managers and browsers.
     setAcceptDrops(true);
+    // Children, so that tests find them by their names.
+    m_spareMemoryTimer.setParent(this);
+    m_spareMemoryTimer.setObjectName(QStringLiteral("spareMemory"));
     m_spareMemoryTimer.setSingleShot(true);
     connect(&m_spareMemoryTimer, &QTimer::timeout, this, [this] { m_renderCache.ReleaseSpareMemory(); });
-    // A child, so that tests find it by its name.
     m_traceReleaseTimer.setParent(this);
     m_traceReleaseTimer.setObjectName(QStringLiteral("traceRelease"));
     m_traceReleaseTimer.setSingleShot(true);
