@@ -8,9 +8,12 @@
 // - the X path: x_path_floor filling and putting one window of the screen's
 //   size on a key, seen the same way (targets: median 1.5 x, 95th
 //   percentile 2 x); for trace entry, showing such a window (the map
-//   floor);
+//   floor); back from tracing is the X path's, as a zoom change;
 // - the decode floor: djpeg decoding the 30 photos at the scale shown, two
 //   at a time on the program's cores (target for start-up: 1.3 x);
+// - one 60 Hz frame for the pen: pointer motion at 200 Hz while dragging,
+//   timed from the last motion to its position shown (target: median one
+//   frame, 95th percentile two), printed beside the X path;
 // - memory: the resident size above an empty start against the bytes the
 //   pictures take decoded at the scale shown plus two screen surfaces
 //   (target 1.5 x), and at the drag peak against the pictures at full size
@@ -44,6 +47,8 @@ constexpr uint32_t kKeyT = 0x74;
 constexpr uint32_t kKeyZ = 0x7A;
 constexpr uint32_t kDown = 0xFF54;
 constexpr uint32_t kReturn = 0xFF0D;
+// One frame at 60 Hz.
+constexpr double kFrameMs = 1000.0 / 60.0;
 
 struct CRow {
     std::string name;
@@ -94,18 +99,36 @@ double Quantile(std::vector<double> values, double share)
     return values[std::max<size_t>(rank, 1) - 1];
 }
 
+// A row of steps (seconds) beside the floor; false when it has none.
+bool StepsRow(CRun& run, const std::string& name, const std::string& scene, double floor,
+              const std::vector<double>& seconds, int misses)
+{
+    run.rows.push_back({name, scene, seconds.size(), Quantile(seconds, 0.5), Quantile(seconds, 0.95), floor, misses});
+    return !seconds.empty();
+}
+
 // A row of steps and its targets against the floor (seconds).
 void Times(CRun& run, const std::string& name, const std::string& scene, double floor,
            const std::vector<double>& seconds, int misses, double target = 1.5, double p95Target = 2.0)
 {
-    const double median = Quantile(seconds, 0.5);
-    const double p95 = Quantile(seconds, 0.95);
-    run.rows.push_back({name, scene, seconds.size(), median, p95, floor, misses});
-    if (seconds.empty())
+    if (!StepsRow(run, name, scene, floor, seconds, misses))
         return;
-    run.figures.push_back({name + ", median", scene, floor * 1e3, median / floor, target});
+    const CRow& row = run.rows.back();
+    run.figures.push_back({name + ", median", scene, floor * 1e3, row.median / floor, target});
     if (p95Target > 0.0)
-        run.figures.push_back({name + ", 95th percentile", scene, floor * 1e3, p95 / floor, p95Target});
+        run.figures.push_back({name + ", 95th percentile", scene, floor * 1e3, row.p95 / floor, p95Target});
+}
+
+// A row of steps whose targets are frames: the median one, the 95th
+// percentile two (in ms, no floor); printed beside the floor.
+void FrameTimes(CRun& run, const std::string& name, const std::string& scene, double floor,
+                const std::vector<double>& seconds, int misses)
+{
+    if (!StepsRow(run, name, scene, floor, seconds, misses))
+        return;
+    const CRow& row = run.rows.back();
+    run.figures.push_back({name + " (ms), median", scene, 0.0, row.median * 1e3, kFrameMs});
+    run.figures.push_back({name + " (ms), 95th percentile", scene, 0.0, row.p95 * 1e3, 2.0 * kFrameMs});
 }
 
 fs::path NewHome(CRun& run, const CSceneKind* kind)
@@ -314,7 +337,7 @@ void PenLag(CRun& run, const CSceneKind& kind, CPoint grab)
             return Clock::now();
         },
         true, 0, misses);
-    Times(run, "pen lag: motion at 200 Hz, drag all", kind.name, run.xPath, seconds, misses);
+    FrameTimes(run, "pen lag: motion at 200 Hz, drag all", kind.name, run.xPath, seconds, misses);
     Release(x);
     Undo(run);
 }
@@ -359,14 +382,18 @@ Clock::time_point BackToEditor(CRun& run)
     return Tap(run.x, kReturn);
 }
 
-// T, timed to the overlay shown, after the editor's rest.
+// T, timed to the overlay shown, after the editor's rest; and back through
+// the trace menu, timed from its Return to the sheet shown again, which the
+// editor makes again as for a zoom change.
 void TraceEntry(CRun& run, const CSceneKind& kind)
 {
     int misses = 0;
+    std::vector<double> back;
     const auto seconds = Toggle(
         run.x, run.steps, [&](int state) { return state == 1 ? Tap(run.x, kKeyT) : BackToEditor(run); }, false, 1000,
-        misses);
+        misses, &back);
     Times(run, "trace entry: T to the overlay shown", kind.name, run.mapFloor, seconds, misses);
+    Times(run, "back from tracing: menu to the sheet shown", kind.name, run.xPath, back, misses);
 }
 
 double TracingBytes(CRun& run, const CProgram& editor)

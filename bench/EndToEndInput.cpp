@@ -45,7 +45,8 @@ void Pause(int milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-std::vector<double> Toggle(CXScreen& x, int steps, const Act& act, bool both, int gap, int& misses)
+std::vector<double> Toggle(CXScreen& x, int steps, const Act& act, bool both, int gap, int& misses,
+                           std::vector<double>* back)
 {
     // Known after a second round, as the steps find them: the first change
     // may leave the screen otherwise than the ones after.
@@ -70,6 +71,8 @@ std::vector<double> Toggle(CXScreen& x, int steps, const Act& act, bool both, in
             Settle(x);
         } else if (state == 1 || both) {
             seconds.push_back(shown);
+        } else if (back) {
+            back->push_back(shown);
         }
         Pause(gap);
     }

@@ -31,7 +31,9 @@ using Act = std::function<Clock::time_point(int state)>;
 // steps timed steps: to state 1 and back, both timed when both is set,
 // waiting gap milliseconds after each. A step whose screen does not come
 // within 5 s is a miss (counted in misses, the screen settled again).
-std::vector<double> Toggle(CXScreen& x, int steps, const Act& act, bool both, int gap, int& misses);
+// Without both, the steps back are timed into back when given.
+std::vector<double> Toggle(CXScreen& x, int steps, const Act& act, bool both, int gap, int& misses,
+                           std::vector<double>* back = nullptr);
 
 constexpr uint32_t kControl = 0xFFE3;
 constexpr uint32_t kShift = 0xFFE1;

@@ -81,6 +81,22 @@ may be only partly written. Restore the content it had before that save?</transl
         <source>--trace-menu にはレイアウトファイルを指定できません。</source>
         <translation>--trace-menu takes no layout file.</translation>
     </message>
+    <message>
+        <source>CalqueMaker が実行されていないため、トレースの操作ができません。</source>
+        <translation>CalqueMaker is not running, so the trace action cannot be taken.</translation>
+    </message>
+    <message>
+        <source>--trace-action は一つだけ、ほかの引数なしで指定します。</source>
+        <translation>--trace-action takes one action, with no other arguments.</translation>
+    </message>
+    <message>
+        <source>トレース操作 &quot;%1&quot; はありません (%2 のどれかです)。</source>
+        <translation>There is no trace action &quot;%1&quot; (it is one of %2).</translation>
+    </message>
+    <message>
+        <source>実行中のプログラムでトレース ショートカットの操作をします (トレース中のみ): %1</source>
+        <translation>Takes a trace shortcut&apos;s action in the running program (while tracing only): %1</translation>
+    </message>
 </context>
 <context>
     <name>CCommandManager</name>
@@ -431,6 +447,14 @@ Start a compositing manager such as picom, then start the program again.</transl
         <source>埋め込みを解除</source>
         <translation>Remove embedding</translation>
     </message>
+    <message>
+        <source>トリミング</source>
+        <translation>Crop</translation>
+    </message>
+    <message>
+        <source>トリミング解除</source>
+        <translation>Remove crop</translation>
+    </message>
 </context>
 <context>
     <name>CMonitors</name>
@@ -521,10 +545,6 @@ Opacity %d%%</translation>
 <context>
     <name>IHotKeyService</name>
     <message>
-        <source>メニューホットキー</source>
-        <translation>Menu hotkey</translation>
-    </message>
-    <message>
         <source>画像の表示/非表示</source>
         <translation>Show/hide the pictures</translation>
     </message>
@@ -539,6 +559,14 @@ Opacity %d%%</translation>
     <message>
         <source>レイアウト編集に戻る</source>
         <translation>Back to the layout editor</translation>
+    </message>
+    <message>
+        <source>位置合わせ</source>
+        <translation>Adjust position</translation>
+    </message>
+    <message>
+        <source>メニューホットキー</source>
+        <translation>Menu hotkey</translation>
     </message>
 </context>
 </TS>

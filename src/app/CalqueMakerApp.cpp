@@ -50,34 +50,46 @@ int Finish(const CCommandLine& line)
     return line.exitCode.value_or(0);
 }
 
-// Whether the running program was asked for its trace menu; where nobody
-// answers it says so in one sentence.
-bool AskForTraceMenu()
+// Whether the running program was asked for its trace menu (the menu
+// hotkey's id) or a trace shortcut's action; where nobody answers it says so
+// in one sentence.
+bool AskRunningProgram(int id)
 {
-    if (CSingleInstance::RequestTraceMenu(SettingsLocation(), GetInstanceLockPath()))
+    const bool menu = id == kMenuHotKeyId;
+    if (menu ? CSingleInstance::RequestTraceMenu(SettingsLocation(), GetInstanceLockPath())
+             : CSingleInstance::RequestTraceAction(SettingsLocation(), GetInstanceLockPath(), id))
         return true;
-    const CTraceDBusService::Request request = CTraceDBusService::RequestTraceMenu();
+    const CTraceDBusService::Request request =
+        menu ? CTraceDBusService::RequestTraceMenu() : CTraceDBusService::RequestTraceAction(id);
     if (request == CTraceDBusService::Request::Asked)
         return true;
     const CString why =
-        request == CTraceDBusService::Request::NotRunning
-            ? TrText("CCommandLine", "CalqueMaker が実行されていないため、トレースメニューを開けません。")
-            : TrText("CCommandLine", "実行中の CalqueMaker が応答しません。");
+        request != CTraceDBusService::Request::NotRunning
+            ? TrText("CCommandLine", "実行中の CalqueMaker が応答しません。")
+        : menu ? TrText("CCommandLine", "CalqueMaker が実行されていないため、トレースメニューを開けません。")
+               : TrText("CCommandLine", "CalqueMaker が実行されていないため、トレースの操作ができません。");
     std::fprintf(stderr, "calquemaker: %s\n", ToQString(why).toLocal8Bit().constData());
     return false;
 }
 
-// `calquemaker --trace-menu`: a desktop shortcut's way to the running
-// program's trace menu, needing no display of its own. The copy of the same
-// settings location is asked first; where none runs, whichever copy holds
-// the program's well-known name. Ends with 0 when asked, else 1, at once:
-// the bus's thread otherwise still works while Qt's types are torn down, and
-// Qt prints warnings about them after the answer.
-[[noreturn]] void RequestTraceMenu()
+// `calquemaker --trace-menu` and `--trace-action=NAME`: a desktop
+// shortcut's way to the running program's trace menu and trace shortcuts,
+// needing no display of its own. The copy of the same settings location is
+// asked first; where none runs, whichever copy holds the program's
+// well-known name. Ends with 0 when asked, else 1, at once: the bus's thread
+// otherwise still works while Qt's types are torn down, and Qt prints
+// warnings about them after the answer.
+[[noreturn]] void RequestFromRunningProgram(int id)
 {
-    const int status = AskForTraceMenu() ? 0 : 1;
+    const int status = AskRunningProgram(id) ? 0 : 1;
     std::fflush(nullptr);
     std::_Exit(status);
+}
+
+// The request a line for the running program makes; 0 for none.
+int RunningProgramRequest(const CCommandLine& line)
+{
+    return line.traceMenu ? kMenuHotKeyId : line.traceAction;
 }
 
 // The start is told and waits while a process that is not this program
@@ -130,18 +142,18 @@ std::optional<int> EndUnlessFirst(CSingleInstance& instance, const CCommandLine&
 
 int CCalqueMakerApp::InitInstance(int argc, char** argv)
 {
-    // Help, version and the trace menu need no display; the help and the
-    // messages are in the desktop's language.
+    // Help, version and the requests for the running program need no
+    // display; the help and the messages are in the desktop's language.
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments.append(QString::fromLocal8Bit(argv[i]));
-    if (const CCommandLine raw = ParseCommandLine(rawArguments); raw.exitCode == 0 || raw.traceMenu) {
+    if (const CCommandLine raw = ParseCommandLine(rawArguments); raw.noDisplay) {
         QCoreApplication core(argc, argv);
         const CTranslators translators;
-        // Read again, with the help translated.
+        // Read again, with the help and the errors translated.
         const CCommandLine line = ParseCommandLine(rawArguments);
-        if (line.traceMenu)
-            RequestTraceMenu();
+        if (const int request = RunningProgramRequest(line))
+            RequestFromRunningProgram(request);
         return Finish(line);
     }
 
@@ -159,8 +171,8 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     const CCommandLine line = ParseCommandLine(QApplication::arguments());
     if (line.exitCode)
         return Finish(line);
-    if (line.traceMenu)
-        RequestTraceMenu();
+    if (const int request = RunningProgramRequest(line))
+        RequestFromRunningProgram(request);
     std::setlocale(LC_CTYPE, "");
 
     CWidgetUserInterface ui;
@@ -188,6 +200,7 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         instance.SetActivateHandler([&host] { host.BringToFront(); });
         instance.SetOpenHandler([&host](const CString& path) { host.OpenHandedLayout(path); });
         instance.SetTraceMenuHandler([&host] { host.OnTraceMenuRequest(); });
+        instance.SetTraceActionHandler([&host](int id) { host.OnTraceActionRequest(id); });
         host.DoModal();
     }
     // The layout and the settings are written: the rest of the end is
@@ -196,6 +209,7 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     instance.SetActivateHandler({});
     instance.SetOpenHandler({});
     instance.SetTraceMenuHandler({});
+    instance.SetTraceActionHandler({});
     SetHotKeyService(nullptr);
     SetUserInterface(nullptr);
     return 0;

@@ -95,6 +95,12 @@ void CCalqueMakerDlg::OnTraceMenuRequest()
         m_pLayoutDlg->QueueTraceMenu();
 }
 
+void CCalqueMakerDlg::OnTraceActionRequest(int id)
+{
+    if (m_pLayoutDlg)
+        m_pLayoutDlg->QueueTraceAction(id);
+}
+
 void CCalqueMakerDlg::RequestExit()
 {
     if (!m_pLayoutDlg)

@@ -25,6 +25,8 @@ public:
     void OnHotKey(int id);
     // A later start of the same settings asked for the trace menu.
     void OnTraceMenuRequest();
+    // `calquemaker --trace-action` of the same settings: the shortcut's id.
+    void OnTraceActionRequest(int id);
 
     // The running layout window; null while none runs.
     CLayoutDlg* m_pLayoutDlg = nullptr;

@@ -11,7 +11,7 @@ CCommandAddImage::~CCommandAddImage() = default;
 bool CCommandAddImage::Execute()
 {
     auto object = std::make_unique<CImageObject>();
-    if (!object->LoadFile(m_strImagePath))
+    if (!object->LoadFile(m_strImagePath, ArrivalLevelOf(*m_pProject, m_window)))
         return false;
     if (m_window) {
         object->m_ptCenter = WindowCentre(*m_pProject, m_window->width, m_window->height);

@@ -14,7 +14,7 @@ bool CCommandAddImages::Execute()
 {
     for (const CString& path : m_imagePaths) {
         auto object = std::make_unique<CImageObject>();
-        if (!object->LoadFile(path))
+        if (!object->LoadFile(path, ArrivalLevelOf(*m_pProject, m_window)))
             continue;
         // The cascade counts the pictures that came in, so that it has no gaps.
         const float step = kCascadeStep * static_cast<float>(m_addedObjects.GetSize());

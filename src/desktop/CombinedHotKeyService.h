@@ -20,10 +20,10 @@ public:
     // The second service's path where it has one: it reaches more windows.
     EHotKeyPath Path(int id) const override;
 
-private:
     // Reports from both services closer together than this are one press.
     static constexpr int kSamePressMs = 300;
 
+private:
     void OnPressed(int id);
 
     std::unique_ptr<IHotKeyService> m_first;

@@ -8,8 +8,11 @@
 #include "desktop/PortalHotKeyService.h"
 #include "desktop/QtMonitorSource.h"
 #include "desktop/QtPlatformChoice.h"
+#include "desktop/ScreenPixels.h"
 #include "desktop/SwayHotKeyService.h"
+#include "desktop/SwayPlacement.h"
 #include "desktop/WaylandSession.h"
+#include "desktop/WindowPlacement.h"
 #include "desktop/WindowStacking.h"
 #include "desktop/X11Compositor.h"
 #include "desktop/X11HotKeyService.h"
@@ -19,6 +22,7 @@
 #include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
+#include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -141,4 +145,32 @@ std::unique_ptr<IWindowStacking> CreateWindowStacking()
     if (xcb_connection_t* connection = Connection())
         return std::make_unique<CX11WindowStacking>(connection);
     return std::make_unique<CNoWindowStacking>();
+}
+
+void KeepWindowAt(QWidget& window, QPoint topLeft)
+{
+    const QString sway = qEnvironmentVariable("SWAYSOCK");
+    if (OnXcb() && IsWaylandSession() && !sway.isEmpty())
+        CSwayPlacement::Keep(window, sway, topLeft);
+}
+
+void RaiseWindow(QWidget& window)
+{
+    window.raise();
+    CSwayPlacement::Raise(window);
+}
+
+QPoint ShownTopLeft(const QWidget& window)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window.isVisible())
+        return window.geometry().topLeft();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, xcb_window_t(window.winId()), screen->root, 0, 0), nullptr);
+    if (!reply)
+        return window.geometry().topLeft();
+    const Rect physical{reply->dst_x, reply->dst_y, reply->dst_x + 1, reply->dst_y + 1};
+    free(reply);
+    return ToLogicalRect(physical).topLeft();
 }

@@ -11,15 +11,9 @@ namespace {
 
 const QString kSchema = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys");
 const QString kListKey = QStringLiteral("custom-keybindings");
-const QString kEntryPath =
-    QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/calquemaker/");
+const QString kEntryFolder = QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/");
 // gsettings answers at once; a hung settings backend must not hang the dialog.
 constexpr int kGsettingsMs = 5000;
-
-QString Entry()
-{
-    return kSchema + QStringLiteral(".custom-keybinding:") + kEntryPath;
-}
 
 // Runs gsettings with the arguments (never through a shell); its output,
 // nullopt when it failed.
@@ -46,7 +40,20 @@ QString Quoted(const QString& text)
 
 } // namespace
 
-CGnomeCustomShortcut::CGnomeCustomShortcut(QString program) : m_program(std::move(program)) {}
+CGnomeCustomShortcut::CGnomeCustomShortcut(QString program, int id) : m_program(std::move(program)), m_nId(id) {}
+
+QString CGnomeCustomShortcut::EntryPath() const
+{
+    // The menu hotkey's entry keeps the name it always had.
+    const STraceShortcut* shortcut = FindTraceShortcut(m_nId);
+    return kEntryFolder + QStringLiteral("calquemaker") +
+           (shortcut ? QLatin1Char('-') + QLatin1String(shortcut->action) : QString()) + QLatin1Char('/');
+}
+
+QString CGnomeCustomShortcut::Entry() const
+{
+    return kSchema + QStringLiteral(".custom-keybinding:") + EntryPath();
+}
 
 bool CGnomeCustomShortcut::IsGnomeSession()
 {
@@ -100,7 +107,7 @@ std::optional<QString> CGnomeCustomShortcut::Binding() const
     const std::optional<QStringList> paths = Paths();
     if (!paths)
         return std::nullopt;
-    if (!paths->contains(kEntryPath))
+    if (!paths->contains(EntryPath()))
         return QString();
     const std::optional<QString> binding = Gsettings({QStringLiteral("get"), Entry(), QStringLiteral("binding")});
     if (!binding)
@@ -111,6 +118,9 @@ std::optional<QString> CGnomeCustomShortcut::Binding() const
 
 bool CGnomeCustomShortcut::Set(unsigned modifiers, unsigned vk) const
 {
+    // An id the program has no command line for has no entry either.
+    if (ShortcutArguments(m_nId).isEmpty())
+        return false;
     if (vk == 0)
         return Remove();
     const QString binding = GnomeAccelerator(modifiers, vk);
@@ -120,19 +130,19 @@ bool CGnomeCustomShortcut::Set(unsigned modifiers, unsigned vk) const
     std::optional<QStringList> paths = Paths();
     if (!paths)
         return false;
-    if (paths->contains(kEntryPath))
+    if (paths->contains(EntryPath()))
         return true;
-    paths->push_back(kEntryPath);
+    paths->push_back(EntryPath());
     return Gsettings({QStringLiteral("set"), kSchema, kListKey, FormatStrings(*paths)}).has_value();
 }
 
 bool CGnomeCustomShortcut::WriteEntry(const QString& binding) const
 {
-    const QString command = ShortcutCommand(m_program, QStringLiteral("--trace-menu"));
+    const QString command = ShortcutCommand(m_program, ShortcutArguments(m_nId));
     if (command.isEmpty())
         return false;
     const std::pair<const char*, QString> keys[] = {
-        {"name", QStringLiteral("CalqueMaker ") + ToQString(HotKeyDescription(kMenuHotKeyId))},
+        {"name", QStringLiteral("CalqueMaker ") + ToQString(HotKeyDescription(m_nId))},
         {"command", command},
         {"binding", binding},
     };
@@ -147,7 +157,7 @@ bool CGnomeCustomShortcut::Remove() const
     std::optional<QStringList> paths = Paths();
     if (!paths)
         return false;
-    if (paths->removeAll(kEntryPath) != 0 &&
+    if (paths->removeAll(EntryPath()) != 0 &&
         !Gsettings({QStringLiteral("set"), kSchema, kListKey, FormatStrings(*paths)}))
         return false;
     return Gsettings({QStringLiteral("reset-recursively"), Entry()}).has_value();

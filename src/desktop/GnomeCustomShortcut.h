@@ -1,18 +1,22 @@
 #pragma once
 
+#include "desktop/HotKeyIds.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// The program's GNOME custom keyboard shortcut: an entry of GNOME's own
-// custom keybindings (gnome-settings-daemon's media-keys settings) that runs
-// the program's trace menu, written in the user's settings through the
-// gsettings tool. The user's other custom shortcuts stay as they are.
+// One of the program's GNOME custom keyboard shortcuts: an entry of GNOME's
+// own custom keybindings (gnome-settings-daemon's media-keys settings) that
+// runs the program for one hotkey (the menu hotkey's trace menu, or a trace
+// shortcut's action; see ShortcutArguments), written in the user's settings
+// through the gsettings tool. The user's other custom shortcuts stay as they
+// are.
 class CGnomeCustomShortcut {
 public:
-    // The program's absolute path, run by the shortcut.
-    explicit CGnomeCustomShortcut(QString program);
+    // The program's absolute path, run by the shortcut, and the hotkey's id.
+    explicit CGnomeCustomShortcut(QString program, int id = kMenuHotKeyId);
 
     // Whether the session is a GNOME one (XDG_CURRENT_DESKTOP).
     static bool IsGnomeSession();
@@ -34,5 +38,10 @@ private:
     bool WriteEntry(const QString& binding) const;
     bool Remove() const;
 
+    // The entry's path in GNOME's list.
+    QString EntryPath() const;
+    QString Entry() const;
+
     QString m_program;
+    int m_nId;
 };

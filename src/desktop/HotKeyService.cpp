@@ -4,8 +4,6 @@
 
 #include <QtGlobal>
 
-#include <iterator>
-
 namespace {
 
 CNoHotKeyService g_none;
@@ -27,13 +25,7 @@ IHotKeyService* SetHotKeyService(IHotKeyService* service)
 
 CString HotKeyDescription(int id)
 {
-    static const char* const names[] = {
-        QT_TRANSLATE_NOOP("IHotKeyService", "メニューホットキー"),
-        QT_TRANSLATE_NOOP("IHotKeyService", "画像の表示/非表示"),
-        QT_TRANSLATE_NOOP("IHotKeyService", "トレースの不透明度 -10%"),
-        QT_TRANSLATE_NOOP("IHotKeyService", "トレースの不透明度 +10%"),
-        QT_TRANSLATE_NOOP("IHotKeyService", "レイアウト編集に戻る"),
-    };
-    const int index = id - kMenuHotKeyId;
-    return TrText("IHotKeyService", index >= 0 && index < int(std::size(names)) ? names[index] : names[0]);
+    static const char* const menu = QT_TRANSLATE_NOOP("IHotKeyService", "メニューホットキー");
+    const STraceShortcut* shortcut = FindTraceShortcut(id);
+    return TrText("IHotKeyService", shortcut ? shortcut->description : menu);
 }

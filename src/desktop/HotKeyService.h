@@ -1,21 +1,10 @@
 #pragma once
 
 #include "base/String.h"
+#include "desktop/HotKeyIds.h"
 
 #include <functional>
 #include <memory>
-
-// The id under which the layout window registers the menu hotkey.
-inline constexpr int kMenuHotKeyId = 1;
-// The direct trace shortcuts' ids follow it, in the order of their settings.
-enum : int {
-    kToggleOverlayHotKeyId = 2, // show or hide the pictures
-    kOpacityDownHotKeyId = 3,   // trace opacity -10 %
-    kOpacityUpHotKeyId = 4,     // trace opacity +10 %
-    kEditLayoutHotKeyId = 5,    // back to the editor
-};
-inline constexpr int kFirstTraceShortcutId = kToggleOverlayHotKeyId;
-inline constexpr int kTraceShortcutCount = 4;
 
 // How the desktop gives a hotkey to the program.
 enum class EHotKeyPath {

@@ -193,7 +193,8 @@ private:
         uint32_t length = 0;
         std::memcpy(&length, m_received.data() + 1, sizeof length);
         const auto kind = static_cast<Request>(m_received[0]);
-        if (length > kLongestArgument || (kind != activate && kind != openLayout && kind != traceMenu))
+        if (length > kLongestArgument ||
+            (kind != activate && kind != openLayout && kind != traceMenu && kind != traceAction))
             return End();
         if (m_received.size() < kHeaderSize + length)
             return;

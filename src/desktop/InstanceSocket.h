@@ -17,7 +17,7 @@ class QSocketNotifier;
 // computes. Nothing is ever sent to a process found by its number.
 class CInstanceSocket : public QObject {
 public:
-    enum Request : char { activate = 'A', openLayout = 'O', traceMenu = 'T' };
+    enum Request : char { activate = 'A', openLayout = 'O', traceMenu = 'T', traceAction = 'S' };
     using Handler = std::function<void(Request, const std::string&)>;
 
     // Where the socket of the location lives: in $XDG_RUNTIME_DIR/CalqueMaker/

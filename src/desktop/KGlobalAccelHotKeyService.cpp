@@ -8,6 +8,8 @@
 #include <QDBusPendingReply>
 #include <QList>
 
+#include <vector>
+
 namespace {
 
 const QString kService = QStringLiteral("org.kde.kglobalaccel");
@@ -20,6 +22,8 @@ const QString kComponentName = QStringLiteral("CalqueMaker");
 // to use (not one kglobalaccel remembers from an earlier run).
 constexpr uint kSetPresent = 2;
 constexpr uint kNoAutoloading = 4;
+// How long the program's end waits for kglobalaccel to give the keys back.
+constexpr int kReleaseTimeoutMs = 2000;
 
 QDBusMessage Call(const QString& method)
 {
@@ -33,6 +37,22 @@ CKGlobalAccelHotKeyService::CKGlobalAccelHotKeyService(const QDBusConnection& bu
     m_bus.connect(kService, QStringLiteral("/component/") + kComponent,
                   QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("globalShortcutPressed"), this,
                   SLOT(OnPressed(QString, QString, qlonglong)));
+}
+
+CKGlobalAccelHotKeyService::~CKGlobalAccelHotKeyService()
+{
+    // kglobalaccel keeps the key of a program that has ended, and the
+    // desktop would go on taking it from every window. An inactive action
+    // stays listed under the program's name with its key free. The answers
+    // are waited for: the process ends next, and an unsent call is lost.
+    std::vector<QDBusPendingCall> calls;
+    for (const auto& [id, key] : m_keys) {
+        QDBusMessage release = Call(QStringLiteral("setInactive"));
+        release << ActionId(id);
+        calls.push_back(m_bus.asyncCall(release, kReleaseTimeoutMs));
+    }
+    for (QDBusPendingCall& call : calls)
+        call.waitForFinished();
 }
 
 QStringList CKGlobalAccelHotKeyService::ActionId(int id)

@@ -19,6 +19,8 @@ class CKGlobalAccelHotKeyService : public QObject, public IHotKeyService {
     Q_OBJECT
 public:
     explicit CKGlobalAccelHotKeyService(const QDBusConnection& bus);
+    // The actions' keys are given back (the actions stay listed).
+    ~CKGlobalAccelHotKeyService() override;
 
     // The key is proposed; it is bound once kglobalaccel gives it.
     bool RegisterHotKey(int id, unsigned modifiers, unsigned vk) override;

@@ -105,6 +105,9 @@ void CLayerShellClient::OnGlobal(wl_registry* registry, uint32_t name, const cha
     } else if (is(zwlr_layer_shell_v1_interface) && version >= kLayerShellVersion) {
         m_layerShell = static_cast<zwlr_layer_shell_v1*>(
             wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, kLayerShellVersion));
+    } else if (std::strcmp(interface, "org_kde_kwin_server_decoration_manager") == 0) {
+        // Only KWin offers it.
+        m_bKWin = true;
     } else if (is(wl_seat_interface)) {
         m_seat.Bind(registry, name, version);
     } else if (is(wl_output_interface)) {

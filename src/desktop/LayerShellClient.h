@@ -57,6 +57,10 @@ public:
                                   void* data) const;
     // Destroys both, when made, and forgets them.
     void Destroy(LayerSurface& surface) const;
+    // Whether an unmapped layer surface mapped again keeps its place above
+    // the windows. KWin 5.27 puts it below them (and below the other layer
+    // surfaces): there a surface is made anew instead.
+    bool RemapKeepsStacking() const { return !m_bKWin; }
 
     // Runs after every batch of the compositor's events.
     void OnEvents(std::function<void()> handler) { m_onEvents = std::move(handler); }
@@ -79,4 +83,5 @@ private:
     std::vector<std::unique_ptr<Output>> m_outputs;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::function<void()> m_onEvents;
+    bool m_bKWin = false;
 };

@@ -33,6 +33,10 @@ QRect Bounds(const std::vector<QRect>& rects)
 CLayerShellMenu::CLayerShellMenu(std::unique_ptr<CLayerShellClient> client, const Rect& area)
     : m_client(std::move(client)), m_ptArea{area.left, area.top}
 {
+    m_buffers.SetRedraw([this] {
+        if (m_bShown)
+            Draw();
+    });
     MakeSurface();
 }
 
@@ -183,9 +187,13 @@ void CLayerShellMenu::Finish(int command)
     m_bOpen = false;
     m_client->Seat().Follow(nullptr, nullptr);
     // Unmapped, not destroyed: the surface keeps its place in the stacking
-    // order, and waits for a new configure. A menu is open a few seconds;
-    // its full-output buffers are not kept.
-    if (m_surface.surface && m_bShown) {
+    // order, and waits for a new configure; where a surface mapped again
+    // goes below the windows, the next menu is a new surface. A menu is open
+    // a few seconds; its full-output buffers are not kept.
+    if (!m_client->RemapKeepsStacking()) {
+        m_client->Destroy(m_surface);
+        m_size = QSize();
+    } else if (m_surface.surface && m_bShown) {
         wl_surface_attach(m_surface.surface, nullptr, 0, 0);
         wl_surface_commit(m_surface.surface);
         m_size = QSize();

@@ -37,7 +37,12 @@ std::unique_ptr<CLayerShellOverlay> CLayerShellOverlay::Connect(const QImage& pr
 CLayerShellOverlay::CLayerShellOverlay(std::unique_ptr<CLayerShellClient> client, const QImage& premultiplied,
                                        const Rect& rect)
     : m_client(std::move(client)), m_pixels(premultiplied), m_rect(rect)
-{}
+{
+    m_buffers.SetRedraw([this] {
+        if (IsShown() && m_bConfigured)
+            Attach();
+    });
+}
 
 CLayerShellOverlay::~CLayerShellOverlay()
 {
@@ -144,9 +149,10 @@ void CLayerShellOverlay::SetShown(bool shown)
         wl_surface_commit(m_surface.surface);
         m_bShown = false;
         m_client->Flush();
-    } else if (m_surface.layer) {
+    } else if (m_surface.layer && m_client->RemapKeepsStacking()) {
         Map();
     } else {
+        m_client->Destroy(m_surface);
         MakeSurface();
     }
 }

@@ -13,7 +13,13 @@ constexpr const char* kPoolName = "calquemaker";
 
 void CShmBuffers::OnRelease(void* data, wl_buffer*)
 {
-    static_cast<Buffer*>(data)->busy = false;
+    Buffer* released = static_cast<Buffer*>(data);
+    released->busy = false;
+    CShmBuffers* owner = released->owner;
+    if (owner->m_bRedrawOwed && owner->m_redraw) {
+        owner->m_bRedrawOwed = false;
+        owner->m_redraw();
+    }
 }
 
 bool CShmBuffers::Make(wl_shm* shm, int width, int height)
@@ -42,6 +48,7 @@ bool CShmBuffers::Make(wl_shm* shm, int width, int height)
         Buffer& kept = m_buffers[i];
         kept.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(i * frame), width, height, stride,
                                                 WL_SHM_FORMAT_ARGB8888);
+        kept.owner = this;
         kept.pixels = static_cast<uchar*>(memory) + i * frame;
         kept.busy = false;
         wl_buffer_add_listener(kept.buffer, &listener, &kept);
@@ -67,19 +74,24 @@ void CShmBuffers::Destroy()
     m_memory = nullptr;
     m_nMemorySize = 0;
     m_nWidth = m_nHeight = 0;
+    m_bRedrawOwed = false;
 }
 
 int CShmBuffers::Free(wl_display* display)
 {
-    for (int tries = 0; tries < 2 && m_memory; ++tries) {
+    constexpr int kRoundTrips = 2;
+    for (int tries = 0; m_memory; ++tries) {
         for (int i = 0; i < 2; ++i)
             if (!m_buffers[i].busy)
                 return i;
         // Both held: the compositor releases one once it has the other's
         // pixels.
-        if (wl_display_roundtrip(display) < 0)
-            return -1;
+        if (tries == kRoundTrips || wl_display_roundtrip(display) < 0)
+            break;
     }
+    // A compositor that draws with the GPU (KWin) may hold both a while
+    // longer: the last picture asked for must not be lost.
+    m_bRedrawOwed = m_memory != nullptr;
     return -1;
 }
 

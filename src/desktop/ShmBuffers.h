@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cstddef>
+#include <functional>
 
 struct wl_buffer;
 struct wl_display;
@@ -27,8 +28,10 @@ public:
     bool IsMade() const { return m_memory != nullptr; }
 
     // The index of a buffer the compositor does not hold; with both held it
-    // waits for the compositor to release one. -1 when none comes.
+    // waits for the compositor to release one. -1 when none comes in time:
+    // the drawing is then called for again when one comes.
     int Free(wl_display* display);
+    void SetRedraw(std::function<void()> redraw) { m_redraw = std::move(redraw); }
     // The buffer's pixels, which stay until the next Make or Destroy.
     QImage Pixels(int index);
     // Attaches the buffer to the surface, with the damage; the caller
@@ -37,6 +40,7 @@ public:
 
 private:
     struct Buffer {
+        CShmBuffers* owner = nullptr;
         wl_buffer* buffer = nullptr;
         uchar* pixels = nullptr;
         // The compositor holds it (attached and not yet released).
@@ -49,4 +53,7 @@ private:
     size_t m_nMemorySize = 0;
     int m_nWidth = 0;
     int m_nHeight = 0;
+    // Free found both held; the next release calls for the drawing.
+    bool m_bRedrawOwed = false;
+    std::function<void()> m_redraw;
 };

@@ -1,5 +1,7 @@
 #include "desktop/ShortcutCommand.h"
 
+#include "desktop/HotKeyIds.h"
+
 namespace {
 
 bool SafeInCommand(const QString& text)
@@ -14,7 +16,16 @@ bool SafeInCommand(const QString& text)
 
 QString ShortcutCommand(const QString& program, const QString& arguments)
 {
-    if (program.isEmpty() || !SafeInCommand(program) || !SafeInCommand(arguments))
+    // A relative path would be looked up from wherever the desktop runs it.
+    if (!program.startsWith(QLatin1Char('/')) || !SafeInCommand(program) || !SafeInCommand(arguments))
         return {};
     return QStringLiteral("'%1' %2").arg(program, arguments);
+}
+
+QString ShortcutArguments(int id)
+{
+    if (id == kMenuHotKeyId)
+        return QStringLiteral("--trace-menu");
+    const STraceShortcut* shortcut = FindTraceShortcut(id);
+    return shortcut ? QStringLiteral("--trace-action=") + QLatin1String(shortcut->action) : QString();
 }

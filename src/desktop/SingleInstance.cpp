@@ -1,5 +1,6 @@
 #include "desktop/SingleInstance.h"
 
+#include "desktop/HotKeyIds.h"
 #include "desktop/InstanceSocket.h"
 #include "platform/QtBridge.h"
 
@@ -32,6 +33,7 @@ const char* const kInterface = "org.calquemaker.CalqueMaker.Instance";
 const char* const kActivate = "Activate";
 const char* const kOpenLayout = "OpenLayoutFile";
 const char* const kTraceMenu = "ShowTraceMenu";
+const char* const kTraceAction = "TraceAction";
 
 // How long a start looks for a first copy that has taken the lock but is
 // not listening yet.
@@ -101,9 +103,11 @@ public:
     {
         return QStringLiteral("<interface name=\"%1\"><method name=\"%2\"/>"
                               "<method name=\"%3\"><arg name=\"path\" type=\"s\" direction=\"in\"/></method>"
-                              "<method name=\"%4\"/></interface>")
+                              "<method name=\"%4\"/>"
+                              "<method name=\"%5\"><arg name=\"action\" type=\"s\" direction=\"in\"/></method>"
+                              "</interface>")
             .arg(QString::fromLatin1(kInterface), QString::fromLatin1(kActivate), QString::fromLatin1(kOpenLayout),
-                 QString::fromLatin1(kTraceMenu));
+                 QString::fromLatin1(kTraceMenu), QString::fromLatin1(kTraceAction));
     }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
@@ -118,6 +122,12 @@ public:
         } else if (message.member() == QLatin1String(kTraceMenu) && arguments.isEmpty()) {
             QMetaObject::invokeMethod(
                 this, [this] { m_owner.OnTraceMenu(); }, Qt::QueuedConnection);
+        } else if (message.member() == QLatin1String(kTraceAction) && arguments.size() == 1 &&
+                   arguments.constFirst().typeId() == QMetaType::QString) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, action = arguments.constFirst().toString().toStdString()] { m_owner.OnTraceAction(action); },
+                Qt::QueuedConnection);
         } else if (message.member() == QLatin1String(kOpenLayout) && arguments.size() == 1 &&
                    arguments.constFirst().typeId() == QMetaType::QString &&
                    !arguments.constFirst().toString().isEmpty()) {
@@ -271,6 +281,8 @@ void CSingleInstance::OnSocketRequest(char request, const std::string& argument)
         OnOpen(CString::FromUtf8(argument));
     else if (request == CInstanceSocket::traceMenu)
         OnTraceMenu();
+    else if (request == CInstanceSocket::traceAction)
+        OnTraceAction(argument);
 }
 
 void CSingleInstance::SetActivateHandler(std::function<void()> handler)
@@ -288,10 +300,23 @@ void CSingleInstance::SetTraceMenuHandler(std::function<void()> handler)
     m_onTraceMenu = std::move(handler);
 }
 
+void CSingleInstance::SetTraceActionHandler(std::function<void(int)> handler)
+{
+    m_onTraceAction = std::move(handler);
+}
+
 void CSingleInstance::OnTraceMenu()
 {
     if (m_onTraceMenu)
         m_onTraceMenu();
+}
+
+void CSingleInstance::OnTraceAction(const std::string& action)
+{
+    // A name no shortcut has is nobody's request.
+    const int id = TraceActionId(QString::fromStdString(action));
+    if (id != 0 && m_onTraceAction)
+        m_onTraceAction(id);
 }
 
 void CSingleInstance::OnActivate()
@@ -331,17 +356,40 @@ bool CSingleInstance::HandOverLayout(const CString& path)
     return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
 }
 
-bool CSingleInstance::RequestTraceMenu(const std::string& location, const CString& lockPath)
+namespace {
+
+// Asks the first copy of the location over the session bus (the method with
+// the arguments) or, where that does not answer, its socket (the request
+// with the argument).
+bool AskFirst(const std::string& location, const CString& lockPath, const char* method,
+              const QList<QVariant>& arguments, CInstanceSocket::Request request, const std::string& argument)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(QString::fromStdString(BusName(location)), QString::fromLatin1(kObjectPath),
-                                           QString::fromLatin1(kInterface), QString::fromLatin1(kTraceMenu));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromStdString(CSingleInstance::BusName(location)), QString::fromLatin1(kObjectPath),
+            QString::fromLatin1(kInterface), QString::fromLatin1(method));
         call.setAutoStartService(false);
+        call.setArguments(arguments);
         if (bus.call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage)
             return true;
     }
     const std::string folder = fs::path(lockPath.ToUtf8()).parent_path().string();
-    return CInstanceSocket::Send(CInstanceSocket::PathFor(location, folder), location, CInstanceSocket::traceMenu);
+    return CInstanceSocket::Send(CInstanceSocket::PathFor(location, folder), location, request, argument);
+}
+
+} // namespace
+
+bool CSingleInstance::RequestTraceMenu(const std::string& location, const CString& lockPath)
+{
+    return AskFirst(location, lockPath, kTraceMenu, {}, CInstanceSocket::traceMenu, {});
+}
+
+bool CSingleInstance::RequestTraceAction(const std::string& location, const CString& lockPath, int id)
+{
+    const STraceShortcut* shortcut = FindTraceShortcut(id);
+    if (!shortcut)
+        return false;
+    return AskFirst(location, lockPath, kTraceAction, {QString::fromLatin1(shortcut->action)},
+                    CInstanceSocket::traceAction, shortcut->action);
 }

@@ -47,6 +47,8 @@ public:
     void SetOpenHandler(std::function<void(const CString&)> handler);
     // The same for `calquemaker --trace-menu` of the same settings location.
     void SetTraceMenuHandler(std::function<void()> handler);
+    // The same for `calquemaker --trace-action=NAME`: the trace shortcut's id.
+    void SetTraceActionHandler(std::function<void(int)> handler);
     // In a later copy: asks the first one to come to the front.
     void ActivateFirst();
     // In a later copy: asks the first one of the same settings location to
@@ -57,6 +59,8 @@ public:
     // session bus or its socket to open its trace menu; false when none
     // answers.
     static bool RequestTraceMenu(const std::string& location, const CString& lockPath);
+    // The same for the action of the trace shortcut with the id.
+    static bool RequestTraceAction(const std::string& location, const CString& lockPath, int id);
 
     // The session-bus name of the location's first copy.
     static std::string BusName(const std::string& location);
@@ -71,6 +75,7 @@ private:
     void OnActivate();
     void OnOpen(const CString& path);
     void OnTraceMenu();
+    void OnTraceAction(const std::string& action);
 
     std::string m_strLocation;
     std::string m_strBusName;
@@ -88,4 +93,5 @@ private:
     std::function<void()> m_onActivate;
     std::function<void(const CString&)> m_onOpen;
     std::function<void()> m_onTraceMenu;
+    std::function<void(int)> m_onTraceAction;
 };

@@ -10,12 +10,12 @@
 // Global hotkeys on sway: while the program runs, each hotkey is a key
 // binding of sway's (`bindsym`, made over its IPC socket) that runs the
 // program with the hotkey's command-line option, which hands the request to
-// this running copy; the bindings go at the end. sway takes bound keys before
-// any window sees them, native or X11.
+// this running copy (see ShortcutArguments); the bindings go at the end.
+// sway takes bound keys before any window sees them, native or X11.
 class CSwayHotKeyService : public IHotKeyService {
 public:
-    // The socket of the sway session (SWAYSOCK), the program's absolute
-    // path, and the arguments the program is run with for a hotkey's id.
+    // The socket of the sway session (SWAYSOCK) and the program's absolute
+    // path.
     CSwayHotKeyService(QString socketPath, QString program);
     ~CSwayHotKeyService() override;
     CSwayHotKeyService(const CSwayHotKeyService&) = delete;
@@ -32,8 +32,6 @@ public:
     // arguments; empty when the keys have no name or the path cannot be
     // written safely (see ShortcutCommand).
     static QString BindCommand(const QString& keys, const QString& program, const QString& arguments);
-    // The arguments the program is run with for the hotkey under the id.
-    static QString Arguments(int id);
 
 private:
     // Sends one RUN_COMMAND and tells whether sway ran all of it.

@@ -19,15 +19,6 @@ constexpr float kMinimumSize = 16.0f;
 
 constexpr double kSnapStep = 45.0;
 
-// For each resize handle, the side it moves horizontally and vertically:
-// -1 the left or top side, +1 the right or bottom side, 0 neither.
-struct ResizeSides {
-    int x;
-    int y;
-};
-constexpr ResizeSides kResizeSides[kHandleRotate] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0},
-                                                     {1, 1},   {0, 1},  {-1, 1}, {-1, 0}};
-
 PointF ToPointF(Point p)
 {
     return {static_cast<float>(p.X), static_cast<float>(p.Y)};
@@ -50,15 +41,6 @@ bool WindowToLocal(const CMatrix& view, const CImageObject& object, CMatrix& inv
     inverse = view;
     object.ApplyTransform(inverse);
     return inverse.Invert();
-}
-
-// The handle point is truncated towards zero; the comparison runs in double
-// so that a far-off or NaN handle point neither overflows nor hits.
-bool InHandleReach(PointF handle, Point point, double reach)
-{
-    const double hx = std::trunc(static_cast<double>(handle.X));
-    const double hy = std::trunc(static_cast<double>(handle.Y));
-    return hx - reach <= point.X && point.X < hx + reach && hy - reach <= point.Y && point.Y < hy + reach;
 }
 
 bool InBody(const CImageObject& object, PointF local)
@@ -93,6 +75,16 @@ float SnapAngle(float angle)
 
 } // namespace
 
+bool InHandleReach(PointF handle, Point point, float decorationScale)
+{
+    // The handle point is truncated towards zero; the comparison runs in
+    // double so that a far-off or NaN handle point neither overflows nor hits.
+    const double reach = kHandleReach * decorationScale;
+    const double hx = std::trunc(static_cast<double>(handle.X));
+    const double hy = std::trunc(static_cast<double>(handle.Y));
+    return hx - reach <= point.X && point.X < hx + reach && hy - reach <= point.Y && point.Y < hy + reach;
+}
+
 void ApplyLayoutView(CMatrix& matrix, const CProject& project, int width, int height)
 {
     matrix.Translate(static_cast<float>(width / 2) + project.m_ptOffset.X,
@@ -123,7 +115,7 @@ int HitTestObjects(const CProject& project, const CMatrix& view, Point point, in
         PointF points[kHandleCount];
         object.GetHandlePoints(view, points, decorationScale);
         for (int k = firstHandle; k < kHandleCount; ++k) {
-            if (InHandleReach(points[k], point, kHandleReach * decorationScale)) {
+            if (InHandleReach(points[k], point, decorationScale)) {
                 if (handle)
                     *handle = k;
                 return index;

@@ -32,6 +32,15 @@ enum : int {
     kHandleCount = 9,
 };
 
+// For each resize handle, the side it moves horizontally and vertically:
+// -1 the left or top side, +1 the right or bottom side, 0 neither.
+struct ResizeSides {
+    int x;
+    int y;
+};
+inline constexpr ResizeSides kResizeSides[kHandleRotate] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0},
+                                                            {1, 1},   {0, 1},  {-1, 1}, {-1, 0}};
+
 // The editor's decoration (handles, their reach, the rotate stem, its lines)
 // has its sizes in window pixels for an unscaled screen; they are multiplied
 // by a decoration scale, the screen's device pixel ratio, so that they keep
@@ -45,6 +54,10 @@ void ApplyLayoutView(CMatrix& matrix, const CProject& project, int width, int he
 // The zoom (percent) part of it alone: all of the view a picture's level
 // depends on.
 void ApplyZoom(CMatrix& matrix, int32_t zoom);
+
+// Whether the window point grabs a handle at the point: within 7 window
+// pixels of it times the decoration scale.
+bool InHandleReach(PointF handle, Point point, float decorationScale);
 
 // The index of the object under the window point, or -1. Handles of the
 // selection come first (only rotate handles when two or more are selected),

@@ -4,10 +4,12 @@
 #include "base/String.h"
 #include "document/EmbeddedPicture.h"
 #include "document/PictureAids.h"
+#include "document/PictureCrop.h"
 #include "layoutfile/ChunkSerializer.h"
 #include "platform/Picture.h"
 #include "platform/TextPicture.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -17,10 +19,12 @@ class CMatrix;
 // Tells the user that the picture named (a path, or what data came
 // without one) could not be read.
 void ReportPictureUnreadable(const CString& name);
-// The picture of the file at its full resolution; when it cannot be had,
-// tells the user why (unreadable, or refused for want of memory) and
-// returns null.
-std::shared_ptr<const CPicture> DecodePictureOrReport(const CString& path);
+// The picture of the file at its full resolution (where it is too large to
+// hold whole, at the level shownLevel gives, see DecodePicture); when it
+// cannot be had, tells the user why (unreadable, or refused for want of
+// memory) and returns null.
+std::shared_ptr<const CPicture>
+DecodePictureOrReport(const CString& path, const std::function<int(unsigned width, unsigned height)>& shownLevel = {});
 
 // One picture placed on the layout: where its centre lies, how large it is
 // shown, how far it is turned, which file it shows, and the decoded picture.
@@ -32,8 +36,9 @@ public:
 
     // Decodes the file (or shares the picture of it that other objects
     // show) and shows it at its pixel size. Reports a failure itself and
-    // returns false; the object is then to be discarded.
-    bool LoadFile(const CString& path);
+    // returns false; the object is then to be discarded. A picture too
+    // large to hold whole is decoded at the level shownLevel gives.
+    bool LoadFile(const CString& path, const std::function<int(unsigned width, unsigned height)>& shownLevel = {});
 
     // Prepends the object transform: turn by minus the angle, then move to
     // the centre.
@@ -49,15 +54,23 @@ public:
     // or line view not computed yet for the level shown is stood in for
     // (see CGraphics::DrawImage); PrepareViewLevel computes it.
     void Draw(CGraphics& graphics, const CMatrix& view) const;
+    // Draws the whole picture, crop or not, where its cropped-away parts lie
+    // around the part shown, in its view and at its opacity, without a grid;
+    // nothing for a missing picture.
+    void DrawWhole(CGraphics& graphics, const CMatrix& view) const;
     // The level of the picture that Draw asks for through the view (see
     // CGraphics::ChooseDrawLevel); -1 when there is no picture. The same for
     // a picture of width x height pixels, before it is decoded.
     int GetDrawLevel(const CMatrix& view) const;
     int GetDrawLevel(const CMatrix& view, unsigned width, unsigned height) const;
-    // Whether Draw shows the picture in its view as it is meant to: true
-    // unless its full resolution or a grey or line level still has to be
-    // computed.
-    bool IsViewLevelReady(const CMatrix& view) const;
+    // The part of the picture (in its pixels) that Draw shows through the
+    // view on a target of width x height; all of it for a target of 0 x 0.
+    RectF GetShownPart(const CMatrix& view, int width, int height) const;
+    // Whether Draw shows the picture in its view as it is meant to on a
+    // target of width x height (any, for 0 x 0): true unless its full
+    // resolution, the finer part shown of a picture too large to hold
+    // whole, or a grey or line level still has to be computed.
+    bool IsViewLevelReady(const CMatrix& view, int width = 0, int height = 0) const;
 
     void Write(CChunkFile& file) override;
     void ReadChunk(CChunkFile& file, uint16_t id, uint32_t size) override;
@@ -73,11 +86,21 @@ public:
     // (see FindMovedPicture): decoded, and written in m_strPath's place.
     CString m_strFoundPath;
     CPictureAids m_aids;
+    // The part of the picture shown (see CropGeometry.h); the whole picture
+    // when not set.
+    CPictureCrop m_crop;
+    // The pixel size of the picture that a crop read from a layout file was
+    // chosen in: what places the whole picture in the file while the
+    // picture is missing.
+    SizeF m_cropPictureSize{0.0f, 0.0f};
     // The file's bytes kept inside the layout, when the user asked for
     // that: what is drawn when the file is gone or changed.
     EmbeddedBytes m_pEmbedded;
 
 private:
+    // The pixel size of the picture that the crop is in.
+    SizeF CropPictureSize() const;
+
     // The placeholder's path, drawn once for the size and resolution it was
     // last shown at, then drawn as a picture: cheap for many missing
     // pictures, and blended exactly like the pictures around it.

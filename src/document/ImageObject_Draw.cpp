@@ -1,3 +1,4 @@
+#include "document/CropGeometry.h"
 #include "document/ImageObject.h"
 #include "platform/Graphics.h"
 #include "platform/Matrix.h"
@@ -88,21 +89,57 @@ int CImageObject::GetDrawLevel(const CMatrix& view) const
     return m_pImage ? GetDrawLevel(view, m_pImage->GetWidth(), m_pImage->GetHeight()) : -1;
 }
 
-int CImageObject::GetDrawLevel(const CMatrix& view, unsigned width, unsigned height) const
+namespace {
+
+// Where the whole picture of width x height pixels lies in the object's
+// space: beyond the shape where the picture is cropped.
+RectF WholeDrawn(const CImageObject& object, unsigned width, unsigned height)
 {
-    const RectF rect{-m_size.Width / 2.0f, -m_size.Height / 2.0f, m_size.Width, m_size.Height};
-    return CGraphics::ChooseDrawLevel(width, height, DrawMatrix(*this, view), rect);
+    const SizeF& size = object.m_size;
+    return object.m_crop.IsSet()
+               ? PixelsToDrawn(object, RectF{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)})
+               : RectF{-size.Width / 2.0f, -size.Height / 2.0f, size.Width, size.Height};
 }
 
-bool CImageObject::IsViewLevelReady(const CMatrix& view) const
+} // namespace
+
+int CImageObject::GetDrawLevel(const CMatrix& view, unsigned width, unsigned height) const
+{
+    // A cropped picture is as sharp as the whole of it shown at its scale.
+    return CGraphics::ChooseDrawLevel(width, height, DrawMatrix(*this, view), WholeDrawn(*this, width, height));
+}
+
+RectF CImageObject::GetShownPart(const CMatrix& view, int width, int height) const
+{
+    if (!m_pImage || width <= 0 || height <= 0)
+        return {0.0f, 0.0f, m_pImage ? static_cast<float>(m_pImage->GetWidth()) : 0.0f,
+                m_pImage ? static_cast<float>(m_pImage->GetHeight()) : 0.0f};
+    const unsigned w = m_pImage->GetWidth(), h = m_pImage->GetHeight();
+    const RectF shown = CGraphics::ShownPart(w, h, DrawMatrix(*this, view), WholeDrawn(*this, w, h), width, height);
+    if (!m_crop.IsSet())
+        return shown;
+    // Of what the target shows, only the crop is drawn.
+    const RectF crop = ShownPixels(*this);
+    const float left = std::max(shown.X, crop.X), top = std::max(shown.Y, crop.Y);
+    const float right = std::min(shown.X + shown.Width, crop.X + crop.Width);
+    const float bottom = std::min(shown.Y + shown.Height, crop.Y + crop.Height);
+    return right > left && bottom > top ? RectF{left, top, right - left, bottom - top} : RectF{};
+}
+
+bool CImageObject::IsViewLevelReady(const CMatrix& view, int width, int height) const
 {
     if (!m_pImage)
         return true;
     const int level = GetDrawLevel(view);
-    if (!m_pImage->HasLevel(level))
+    const RectF shown = GetShownPart(view, width, height);
+    if (!m_pImage->HasLevel(level, shown))
         return false;
     if (m_aids.view == PictureView::Normal)
         return true;
+    if (const std::shared_ptr<const CPictureDetail> detail = m_pImage->GetDetail();
+        detail && level < m_pImage->GetLevels()->GetFirstLevel() &&
+        detail->Covers(level, LevelPartOf(level, shown, m_pImage->GetWidth(), m_pImage->GetHeight())))
+        return detail->GetViewLevels()->Find(m_aids.view, level) != nullptr;
     const std::shared_ptr<const CPictureLevels> levels = m_pImage->GetLevels();
     return levels->GetViewLevels()->Find(m_aids.view,
                                          std::clamp(level, levels->GetFirstLevel(), levels->GetLastLevel())) != nullptr;
@@ -116,7 +153,7 @@ void CImageObject::Draw(CGraphics& graphics, const CMatrix& view) const
     const RectF rect{-m_size.Width / 2.0f, -m_size.Height / 2.0f, m_size.Width, m_size.Height};
     const float opacity = static_cast<float>(m_aids.nOpacity) / 100.0f;
     if (m_pImage) {
-        graphics.DrawImage(*m_pImage, rect, m_aids.view, opacity);
+        graphics.DrawImage(*m_pImage, rect, m_aids.view, opacity, ShownPixels(*this));
     } else {
         // The path turns and scales with the object, in its local units; it
         // is not mirrored, so that it stays readable.
@@ -134,4 +171,14 @@ void CImageObject::Draw(CGraphics& graphics, const CMatrix& view) const
     }
     if (m_aids.nGrid >= CPictureAids::kMinGrid)
         DrawGrid(graphics, matrix, rect, m_aids.nGrid);
+}
+
+void CImageObject::DrawWhole(CGraphics& graphics, const CMatrix& view) const
+{
+    const RectF whole = WholePixels(*this);
+    if (!m_pImage || !(whole.Width > 0.0f && whole.Height > 0.0f))
+        return;
+    graphics.SetWorldTransform(DrawMatrix(*this, view));
+    graphics.DrawImage(*m_pImage, PixelsToDrawn(*this, whole), m_aids.view,
+                       static_cast<float>(m_aids.nOpacity) / 100.0f, whole);
 }

@@ -1,6 +1,9 @@
 #include "document/PlacementGeometry.h"
 
+#include "document/CropGeometry.h"
+#include "document/EditGeometry.h"
 #include "document/Project.h"
+#include "platform/Matrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +114,26 @@ void PlaceArrived(const CProject& project, const CArrivalWindow& window, CImageO
                          Inward(object.m_ptCenter.Y, object.m_size.Height, topLeft.Y, bottomRight.Y)};
 }
 
+int ArrivalLevel(const CProject& project, const CArrivalWindow& window, unsigned width, unsigned height)
+{
+    CImageObject arrived;
+    arrived.m_size = {static_cast<float>(width), static_cast<float>(height)};
+    PlaceArrived(project, window, arrived);
+    CMatrix view;
+    ApplyZoom(view, project.m_nZoom);
+    return arrived.GetDrawLevel(view, width, height);
+}
+
+std::function<int(unsigned, unsigned)> ArrivalLevelOf(const CProject& project,
+                                                      const std::optional<CArrivalWindow>& window)
+{
+    if (!window)
+        return {};
+    return [&project, window = *window](unsigned width, unsigned height) {
+        return ArrivalLevel(project, window, width, height);
+    };
+}
+
 void FitSelectedToWindow(CProject& project, int width, int height)
 {
     const float scale = Scale(project);
@@ -153,9 +176,11 @@ void ResetSelectedSize(CProject& project)
     const CSelection& selection = *project.m_pSelection;
     for (int i = 0; i < selection.GetSize(); ++i) {
         CImageObject& object = *project.m_objects[selection[i]];
-        if (object.m_pImage)
-            object.m_size = {static_cast<float>(object.m_pImage->GetWidth()),
-                             static_cast<float>(object.m_pImage->GetHeight())};
+        // A cropped picture shows its part at one layout unit a pixel.
+        if (object.m_pImage) {
+            const RectF shown = ShownPixels(object);
+            object.m_size = {shown.Width, shown.Height};
+        }
         object.m_fAngle = 0.0f;
     }
 }

@@ -3,6 +3,8 @@
 #include "base/PointsAndRects.h"
 
 #include <array>
+#include <functional>
+#include <optional>
 
 class CImageObject;
 class CProject;
@@ -53,6 +55,14 @@ void ZoomAround(CProject& project, int width, int height, PointF point, int zoom
 // lies inside the window. A picture that fits keeps its size.
 void PlaceArrived(const CProject& project, const CArrivalWindow& window, CImageObject& object);
 
+// The level (see CPicture::ChooseLevel) at which a picture of width x
+// height pixels that PlaceArrived places is shown.
+int ArrivalLevel(const CProject& project, const CArrivalWindow& window, unsigned width, unsigned height);
+// The same as a function of the size, for the window pictures arrive in;
+// none without one.
+std::function<int(unsigned width, unsigned height)> ArrivalLevelOf(const CProject& project,
+                                                                   const std::optional<CArrivalWindow>& window);
+
 // Scales the selected pictures, turned as they are and keeping their
 // aspect, so that their common bounds just fit into a window of width x
 // height at the current zoom, and centres these bounds on the window; the
@@ -60,6 +70,7 @@ void PlaceArrived(const CProject& project, const CArrivalWindow& window, CImageO
 // angle does not allow it are left as they are.
 void FitSelectedToWindow(CProject& project, int width, int height);
 
-// Gives each selected picture its natural pixel size (a missing picture
-// keeps its size) and angle 0, around its centre.
+// Gives each selected picture its natural pixel size (of the part shown,
+// when cropped; a missing picture keeps its size) and angle 0, around its
+// centre.
 void ResetSelectedSize(CProject& project);

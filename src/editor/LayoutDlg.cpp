@@ -7,6 +7,7 @@
 #include "desktop/Compositor.h"
 #include "desktop/HotKeyService.h"
 #include "desktop/ScreenPixels.h"
+#include "desktop/WindowPlacement.h"
 #include "desktop/WindowStacking.h"
 #include "editor/WindowPair.h"
 #include "layoutfile/ChunkFile.h"
@@ -62,6 +63,8 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
         if (!m_bTracing)
             m_pTraceDlg.reset();
     });
+    m_traceLetGoTimer.setSingleShot(true);
+    connect(&m_traceLetGoTimer, &QTimer::timeout, this, [this] { LetGoWhileTracing(); });
     m_restTimer.setSingleShot(true);
     connect(&m_restTimer, &QTimer::timeout, this, [this] {
         if (m_rest && !m_bTracing && !HasCapture() && isVisible() && m_rest(*this))
@@ -160,11 +163,14 @@ void CLayoutDlg::ApplySettings()
         const QRect logical = ToLogicalRect(Rect{rc.left + kToolbarInset, rc.top + kToolbarInset,
                                                  rc.left + kToolbarInset + 1, rc.top + kToolbarInset + 1});
         toolbar->move(logical.topLeft());
+        KeepWindowAt(*toolbar, logical.topLeft());
         toolbar->setAttribute(Qt::WA_ShowWithoutActivating);
         toolbar->show();
         toolbar->raise();
     }
     m_image.Create(rc.Width(), rc.Height());
+    m_nSheetWidth = m_image.GetWidth();
+    m_nSheetHeight = m_image.GetHeight();
     RenderLayout();
     RegisterMenuHotKey();
 }

@@ -43,7 +43,16 @@ class QMenu;
 CString GetLayoutFileFilter();
 
 // Kinds of the drag in progress; DRAG_PAN moves the view.
-enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRAG_RESIZE = 4, DRAG_PAN = 5 };
+// DRAG_CROP moves the crop's edges in crop mode.
+enum : int {
+    DRAG_NONE = 0,
+    DRAG_SELECT = 1,
+    DRAG_MOVE = 2,
+    DRAG_ROTATE = 3,
+    DRAG_RESIZE = 4,
+    DRAG_PAN = 5,
+    DRAG_CROP = 6
+};
 
 // The editor: a borderless window over one monitor's work area that shows
 // the layout as a translucent white sheet with the pictures on it. It owns
@@ -56,7 +65,8 @@ enum : int { DRAG_NONE = 0, DRAG_SELECT = 1, DRAG_MOVE = 2, DRAG_ROTATE = 3, DRA
 // LayoutDlg_Trace.cpp (trace mode and preferences), LayoutDlg_View.cpp
 // (panning and zooming the view), LayoutDlg_Aids.cpp (the tracing aids of
 // the selected pictures and their menu), LayoutDlg_Default.cpp (the Default
-// layout at the start and the end, and failures to save it).
+// layout at the start and the end, and failures to save it),
+// LayoutDlg_Crop.cpp (crop mode and its menu items).
 class CLayoutDlg : public QWidget, public IControllerHost, public ITraceHost {
 public:
     using ControllerFactory = CLayoutParts::ControllerFactory;
@@ -85,6 +95,7 @@ public:
     // The work area of the chosen monitor entry, which the window and the
     // trace overlay cover.
     Rect WorkArea() const override;
+    QPoint ShownTopLeft() const override { return m_ptShownTopLeft; }
     // Redraws the whole sheet and shows it at the edit opacity.
     void RenderLayout();
     // Raises and activates the editor and its toolbar; while tracing nothing
@@ -148,6 +159,16 @@ public:
     // from there; every other missing picture whose file name lies in the
     // same folder is found with it, in one undo step.
     void RelinkPicture(int index);
+    // Crop mode on the one selected picture ("トリミング"): the picture's
+    // whole extent with the crop's handles, whose drags move the crop's
+    // edges; EndCrop applies the crop chosen as one command, or cancels it.
+    // Any other command, undo, redo, a new layout or trace mode cancels it
+    // first.
+    void BeginCrop();
+    void EndCrop(bool apply);
+    const std::optional<CCropMode>& CropMode() const { return m_cropMode; }
+    // "トリミング解除": the one selected picture shows all of itself again.
+    void UncropSelected();
     // Moves the selection by dx, dy layout units. A press less than a second
     // after the last one, on the same selection, joins its undo step.
     void NudgeSelection(float dx, float dy, std::chrono::steady_clock::time_point when);
@@ -165,6 +186,7 @@ public:
     void OpenHandedLayout(const CString& path) override;
     // The trace menu asked for from outside (the session bus), in its turn.
     void QueueTraceMenu() override;
+    void QueueTraceAction(int id) override;
     // Whether outside requests wait or run.
     bool HasOutsideRequests() const { return !m_outsideRequests.IsIdle(); }
     bool SaveLayout() override;
@@ -199,6 +221,8 @@ public:
     // null otherwise.
     const CSheetState* ShownSheet() const override { return m_renderCache.Shown(m_image); }
     bool IsTracing() const override { return m_bTracing; }
+    // For tests and measurements: how many times the sheet was drawn.
+    int64_t RenderCount() const { return m_nRenders; }
     // The message of the autosave's failure while the autosave fails, which
     // the toolbar's title and the tray icon's tip mark; empty otherwise.
     const CString& SaveFailure() const override;
@@ -261,6 +285,11 @@ private:
     void SelectPressed(int object);
     void OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers);
     void OnMouseMove(Point point, bool shift);
+    // RenderLayout once the events queued now are handled; one for any
+    // number of calls before it runs (or RenderLayout is called).
+    void RenderSoon();
+    // Moves the view without drawing; false when it does not move.
+    bool ShiftView(float dx, float dy);
     void OnLButtonUp(Point point);
     void OnRButtonDown(Point point, QPoint globalPosition);
     // The drag ended without its release reaching this window.
@@ -300,6 +329,15 @@ private:
     void AddEmbedMenu(QMenu& menu);
     // The item that finds a missing picture again, for one under the point.
     void AddRelinkItem(QMenu& menu, Point point);
+    void AddCropMenu(QMenu& menu);
+    // A press of the left button in crop mode: on the crop's handles or
+    // inside it a drag starts, elsewhere the crop is applied.
+    void OnCropButtonDown(Point point);
+    // The key in crop mode: Enter applies, Escape cancels; the editor's
+    // other shortcuts do not run until crop mode ends.
+    bool ProcessCropKey(unsigned key, unsigned modifiers);
+    // The handle of the crop under the point (see HitTestCrop).
+    int HitTestCropMode(Point point) const;
 
     // The handles and lines of the sheet grow with the screen's scale (see
     // EditGeometry.h).
@@ -307,6 +345,12 @@ private:
     // The constant alpha of the sheet's pixels on screen: the edit opacity
     // where the desktop blends windows, opaque where it does not.
     int ShownAlpha() const;
+
+    // While tracing: the sheet's surface, what the render cache keeps and
+    // the pictures' levels finer than the view draws go; back in the editor
+    // the sheet is made and drawn again.
+    void LetGoWhileTracing();
+    void MakeSheetAgain();
 
     // True while a drag holds the mouse.
     bool HasCapture() const { return m_bCapture; }
@@ -323,7 +367,13 @@ private:
     // until the editor has been back for a while (m_traceReleaseTimer).
     std::unique_ptr<ITraceWindow> m_pTraceDlg;
     QTimer m_traceReleaseTimer;
+    // Lets go of what tracing does not need, once the overlay shows.
+    QTimer m_traceLetGoTimer;
     CSurface m_image;
+    // The sheet's size, which the view centres on, also while tracing lets
+    // go of the surface.
+    int m_nSheetWidth = 0;
+    int m_nSheetHeight = 0;
     std::unique_ptr<CCommandManager> m_pCommandManager;
     // Where the add dialog's files were chosen last in this run; empty
     // before, when it starts in the user's pictures folder.
@@ -341,6 +391,9 @@ private:
     int m_nDragHandle = -1;
     int m_nDragObject = -1;
     CObjectPositions m_startPositions;
+    std::optional<CCropMode> m_cropMode;
+    // The crop when its drag started.
+    CPictureCrop m_cropStart;
 
     // Reads the Default layout of the last run; true when it was read. A
     // damaged one is moved aside under a numbered name; where it cannot be,
@@ -372,6 +425,9 @@ private:
     CLayoutRenderCache m_renderCache;
     QTimer m_spareMemoryTimer;
     bool m_bCapture = false;
+    // A RenderSoon is pending.
+    bool m_bRenderPosted = false;
+    int64_t m_nRenders = 0;
     // Where the pointer is over the window, and the picture whose lock mark
     // the sheet shows (-1: none).
     std::optional<Point> m_ptPointer;
@@ -384,6 +440,8 @@ private:
     int m_nToolbarDisabled = 0;
     // They also wait for a drag to end, which a new layout would cut off.
     CRequestQueue m_outsideRequests{[this] { return HasCapture(); }};
+    unsigned m_nTraceActionRequests = 0; // tells trace actions' requests apart
+    QPoint m_ptShownTopLeft;             // where the editor last showed, for the overlay
     int m_nShownAlpha = -1;
     // Wheel turns short of a notch, as high-resolution wheels send them.
     int m_nWheelRemainder = 0;

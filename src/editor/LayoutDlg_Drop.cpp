@@ -54,7 +54,7 @@ void CLayoutDlg::Paste()
         return;
     const CDroppedItems items = ReadDroppedItems(*data);
     const QPoint mouse = mapFromGlobal(QCursor::pos());
-    PointF point{static_cast<float>(m_image.GetWidth() / 2), static_cast<float>(m_image.GetHeight() / 2)};
+    PointF point{static_cast<float>(m_nSheetWidth / 2), static_cast<float>(m_nSheetHeight / 2)};
     if (rect().contains(mouse)) {
         const Point surface = ToSurfacePoint(mouse);
         point = {static_cast<float>(surface.X), static_cast<float>(surface.Y)};
@@ -96,7 +96,7 @@ void CLayoutDlg::AddDroppedItems(const CDroppedItems& items, PointF windowPoint)
     const std::optional<std::vector<std::shared_ptr<const CPicture>>> decoded = DecodeAddedPictures(paths, *task);
     if (!decoded)
         return;
-    const PointF first = WindowToLayout(*m_pProject, m_image.GetWidth(), m_image.GetHeight(), windowPoint);
+    const PointF first = WindowToLayout(*m_pProject, m_nSheetWidth, m_nSheetHeight, windowPoint);
     ExecuteCommand(new CCommandAddImages(m_pProject.get(), std::move(paths), first,
-                                         CArrivalWindow{m_image.GetWidth(), m_image.GetHeight()}));
+                                         CArrivalWindow{m_nSheetWidth, m_nSheetHeight}));
 }

@@ -46,6 +46,9 @@ void CLayoutDlg::RefreshAfterChange(bool wasModified)
 
 void CLayoutDlg::ExecuteCommand(CCommand* command)
 {
+    // Crop mode ends without its crop: the step may move or remove its
+    // picture.
+    EndCrop(false);
     // Any other step closes the nudging one.
     m_pLastNudge = nullptr;
     const bool wasModified = m_pCommandManager->IsModified();
@@ -56,6 +59,7 @@ void CLayoutDlg::ExecuteCommand(CCommand* command)
 
 void CLayoutDlg::UndoCommand()
 {
+    EndCrop(false);
     if (!m_pCommandManager->CanUndo())
         return;
     const bool wasModified = m_pCommandManager->IsModified();
@@ -66,6 +70,7 @@ void CLayoutDlg::UndoCommand()
 
 void CLayoutDlg::RedoCommand()
 {
+    EndCrop(false);
     if (!m_pCommandManager->CanRedo())
         return;
     const bool wasModified = m_pCommandManager->IsModified();
@@ -115,7 +120,7 @@ void CLayoutDlg::AddImage()
     if (!decoded)
         return;
     // Pictures larger than the window are made to fit it where they land.
-    const CArrivalWindow window{m_image.GetWidth(), m_image.GetHeight()};
+    const CArrivalWindow window{m_nSheetWidth, m_nSheetHeight};
     if (paths.size() == 1)
         ExecuteCommand(new CCommandAddImage(m_pProject.get(), paths.front(), window));
     else
@@ -147,7 +152,7 @@ void CLayoutDlg::OnFitToWindow()
         return;
     CObjectPositions before;
     m_pProject->m_pSelection->GetPositions(before);
-    FitSelectedToWindow(*m_pProject, m_image.GetWidth(), m_image.GetHeight());
+    FitSelectedToWindow(*m_pProject, m_nSheetWidth, m_nSheetHeight);
     ExecuteCommand(new CCommandObjectPosition(m_pProject.get(), before));
 }
 
@@ -163,6 +168,8 @@ void CLayoutDlg::OnResetSize()
 
 bool CLayoutDlg::ProcessShortcutKey(unsigned key, unsigned modifiers)
 {
+    if (m_cropMode)
+        return ProcessCropKey(key, modifiers);
     // Exact matches only: Shift+Delete or Ctrl+Alt+Z pass on.
     if (modifiers == MOD_CONTROL) {
         switch (key) {

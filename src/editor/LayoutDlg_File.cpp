@@ -140,8 +140,17 @@ void CLayoutDlg::QueueTraceMenu()
     m_outsideRequests.Post(QStringLiteral("trace-menu"), [this] { ShowTraceMenu(); });
 }
 
+void CLayoutDlg::QueueTraceAction(int id)
+{
+    // Each press is its own request: two steps of the opacity asked while a
+    // box is open are two steps once it closes.
+    m_outsideRequests.Post(QStringLiteral("trace-action:%1:%2").arg(id).arg(++m_nTraceActionRequests),
+                           [this, id] { OnTraceShortcut(id); });
+}
+
 void CLayoutDlg::SetProject(CProject* project)
 {
+    m_cropMode.reset();
     m_pProject.reset(project);
     m_pCommandManager = std::make_unique<CCommandManager>();
     if (m_pControllerDlg) {

@@ -2,6 +2,7 @@
 
 #include "base/Translation.h"
 #include "commands/CommandObjectPosition.h"
+#include "document/CropGeometry.h"
 #include "document/EditGeometry.h"
 #include "platform/Matrix.h"
 #include "platform/QtBridge.h"
@@ -45,6 +46,13 @@ void CLayoutDlg::UpdateCursor(Point point)
         return;
     }
     int handle = -1;
+    if (m_cropMode) {
+        handle = HitTestCropMode(point);
+        setCursor(handle == kCropOutside  ? Qt::ArrowCursor
+                  : handle == kHandleBody ? Qt::SizeAllCursor
+                                          : Qt::PointingHandCursor);
+        return;
+    }
     if (HitTest(point, &handle) < 0)
         setCursor(Qt::ArrowCursor);
     else
@@ -156,6 +164,10 @@ void CLayoutDlg::OnLButtonDown(Point point, Qt::KeyboardModifiers modifiers)
 {
     if (HasCapture())
         OnCaptureLost();
+    if (m_cropMode) {
+        OnCropButtonDown(point);
+        return;
+    }
     int handle = -1;
     const int object = HitTest(point, &handle);
     CSelection& selection = *m_pProject->m_pSelection;
@@ -198,16 +210,25 @@ void CLayoutDlg::OnMouseMove(Point point, bool shift)
     if (m_nDragMode == DRAG_PAN) {
         const Point last = m_ptDragCurrent;
         m_ptDragCurrent = point;
-        PanView(static_cast<float>(point.X - last.X), static_cast<float>(point.Y - last.Y));
+        if (ShiftView(static_cast<float>(point.X - last.X), static_cast<float>(point.Y - last.Y)))
+            RenderSoon();
         return;
     }
     if (m_nDragMode == DRAG_SELECT) {
         m_ptDragCurrent = point;
-        RenderLayout();
+        RenderSoon();
         return;
     }
     CMatrix view;
     ApplyViewTransform(view);
+    if (m_nDragMode == DRAG_CROP) {
+        if (m_cropMode) {
+            m_cropMode->crop = DragCrop(*m_pProject->m_objects[m_cropMode->index], view, m_cropStart, m_nDragHandle,
+                                        m_ptDragStart, point);
+            RenderSoon();
+        }
+        return;
+    }
     // Every step starts again from the geometry at the drag start.
     m_pProject->m_pSelection->SetPositions(m_startPositions);
     switch (m_nDragMode) {
@@ -216,7 +237,24 @@ void CLayoutDlg::OnMouseMove(Point point, bool shift)
     case DRAG_RESIZE: TrackResize(*m_pProject, view, m_nDragObject, m_nDragHandle, point, shift); break;
     default: return;
     }
-    RenderLayout();
+    RenderSoon();
+}
+
+void CLayoutDlg::RenderSoon()
+{
+    // A tablet moves 200 times a second, faster than a large sheet is drawn:
+    // one drawing after the moves queued by then shows the latest of them,
+    // and the others are never drawn.
+    if (m_bRenderPosted)
+        return;
+    m_bRenderPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_bRenderPosted)
+                RenderLayout();
+        },
+        Qt::QueuedConnection);
 }
 
 void CLayoutDlg::OnLButtonUp(Point point)
@@ -224,8 +262,8 @@ void CLayoutDlg::OnLButtonUp(Point point)
     if (!HasCapture())
         return;
     m_bCapture = false;
-    if (m_nDragMode == DRAG_PAN) {
-        UpdateCursor(m_ptDragCurrent);
+    if (m_nDragMode == DRAG_PAN || m_nDragMode == DRAG_CROP) {
+        UpdateCursor(m_nDragMode == DRAG_PAN ? m_ptDragCurrent : point);
         return;
     }
     if (m_nDragMode == DRAG_SELECT) {
@@ -245,7 +283,8 @@ void CLayoutDlg::OnLButtonUp(Point point)
 void CLayoutDlg::OnCaptureLost()
 {
     m_bCapture = false;
-    if (m_nDragMode == DRAG_PAN)
+    // The crop keeps the last step's edges until crop mode ends.
+    if (m_nDragMode == DRAG_PAN || m_nDragMode == DRAG_CROP)
         return;
     // The objects keep the last step's geometry; recording it keeps the
     // change undoable and counted as unsaved.
@@ -306,6 +345,9 @@ void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
 {
     if (HasCapture())
         return;
+    // A click of either button off the crop applies it; the menu is then the
+    // usual one.
+    EndCrop(true);
     SelectPressed(HitTest(point));
     const CSelection& selection = *m_pProject->m_pSelection;
 
@@ -334,6 +376,7 @@ void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
     fit->setEnabled(!selection.IsEmpty());
     original->setEnabled(!selection.IsEmpty());
     AddAidsMenu(menu, point);
+    AddCropMenu(menu);
     AddRelinkItem(menu, point);
 
     const QAction* chosen = menu.exec(globalPosition);

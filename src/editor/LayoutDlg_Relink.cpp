@@ -5,6 +5,7 @@
 #include "commands/CommandRelinkPictures.h"
 #include "document/MovedPicture.h"
 #include "editor/PictureDialog.h"
+#include "platform/Matrix.h"
 #include "platform/PictureDecoding.h"
 #include "platform/QtBridge.h"
 
@@ -38,7 +39,12 @@ void CLayoutDlg::RelinkPicture(int index)
     if (dialog.DoModal() != IDOK)
         return;
     const CString chosen = dialog.GetPathName();
-    std::shared_ptr<const CPicture> picture = DecodePictureOrReport(chosen);
+    // A picture too large to hold whole comes at the size the object shows it.
+    CMatrix view;
+    ApplyViewTransform(view);
+    const CImageObject& missing = *m_pProject->m_objects[index];
+    std::shared_ptr<const CPicture> picture = DecodePictureOrReport(
+        chosen, [&](unsigned width, unsigned height) { return missing.GetDrawLevel(view, width, height); });
     if (!picture)
         return;
     const CString folder = FromQString(QFileInfo(ToQString(chosen)).absolutePath());

@@ -13,13 +13,14 @@
 
 void CLayoutDlg::ApplyViewTransform(CMatrix& matrix) const
 {
-    ApplyLayoutView(matrix, *m_pProject, m_image.GetWidth(), m_image.GetHeight());
+    ApplyLayoutView(matrix, *m_pProject, m_nSheetWidth, m_nSheetHeight);
 }
 
 void CLayoutDlg::RenderLayout()
 {
     // Every change of the layout and of the view is followed by a redraw.
     OnStateChanged();
+    m_bRenderPosted = false;
     if (m_image.IsNull())
         return;
     CMatrix view;
@@ -29,8 +30,10 @@ void CLayoutDlg::RenderLayout()
         band = CRubberBand{m_ptDragStart, m_ptDragCurrent};
     StartViewLevels(view);
     m_nLockMark = LockMarkUnderPointer();
+    ++m_nRenders;
     const Rect changed = m_renderCache.Render(m_image, *m_pProject, view, band, DecorationScale(),
-                                              m_nLockMark >= 0 ? std::optional<int>(m_nLockMark) : std::nullopt);
+                                              m_nLockMark >= 0 ? std::optional<int>(m_nLockMark) : std::nullopt,
+                                              m_cropMode);
     // Long enough that steps of the wheel or of the keys come first.
     constexpr int kRestMs = 400;
     if (m_rest)
@@ -76,13 +79,23 @@ void CLayoutDlg::StartViewLevels(const CMatrix& view)
     // Meanwhile the sheet shows a stand-in (a view level near the one asked
     // for, or the picture decoded smaller); the redraw after each task finds
     // the level there (the render cache compares whether it is).
-    for (std::function<void()>& task : ClaimViewLevelTasks(*m_pProject, view)) {
+    for (std::function<void()>& task :
+         ClaimViewLevelTasks(*m_pProject, view, m_image.GetWidth(), m_image.GetHeight())) {
         m_viewLevelTasks.push_back(RunOnWorker([this, task = std::move(task)] {
             if (m_bDroppingTasks)
                 return;
             task();
             QMetaObject::invokeMethod(
-                this, [this] { RenderLayout(); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    // A level that came after tracing let go of those no view
+                    // draws, for a view left since, goes too.
+                    if (m_bTracing && m_image.IsNull())
+                        LetGoWhileTracing();
+                    else
+                        RenderLayout();
+                },
+                Qt::QueuedConnection);
         }));
     }
 }

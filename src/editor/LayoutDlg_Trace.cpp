@@ -2,6 +2,10 @@
 
 #include "base/Translation.h"
 #include "base/UserInterface.h"
+#include "desktop/WindowPlacement.h"
+#include "document/ViewLevels.h"
+#include "platform/FreedMemory.h"
+#include "platform/Matrix.h"
 #include "settings/ConfigDlg.h"
 
 namespace {
@@ -9,6 +13,8 @@ namespace {
 // How long the editor keeps the hidden overlay with its screen-sized
 // buffers for the next trace session, as the drag layers are kept.
 constexpr int kTraceReleaseMs = 60000;
+// Long enough for the overlay to show first.
+constexpr int kTraceLetGoMs = 200;
 
 } // namespace
 
@@ -21,8 +27,11 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         }
         if (m_bTracing)
             return;
+        EndCrop(false);
         m_bTracing = true;
         m_traceReleaseTimer.stop();
+        // Asked while it still shows: the overlay goes where it is.
+        m_ptShownTopLeft = ::ShownTopLeft(*this);
         hide();
         // The toolbar goes first, so that nothing of the editor stays
         // behind a message the overlay may show while it is made.
@@ -32,11 +41,14 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
             m_pTraceDlg = m_makeTrace(*this);
         if (m_pTraceDlg)
             m_pTraceDlg->Create();
+        m_traceLetGoTimer.start(kTraceLetGoMs);
         return;
     }
     if (!m_bTracing)
         return;
     m_bTracing = false;
+    m_traceLetGoTimer.stop();
+    MakeSheetAgain();
     // Leaving may be asked from the overlay's own handlers (its tray icon,
     // its menu); it only hides, and goes once the editor has been back a
     // while.
@@ -49,6 +61,28 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         m_pControllerDlg->Window()->show();
     raise();
     activateWindow();
+}
+
+void CLayoutDlg::LetGoWhileTracing()
+{
+    if (!m_bTracing)
+        return;
+    // The overlay has its own image of the pictures; the editor's drawing
+    // from the levels of an earlier zoom keeps nothing it shows.
+    m_renderCache.Release();
+    m_image.Release();
+    CMatrix view;
+    ApplyViewTransform(view);
+    LetGoUnneededLevels(*m_pProject, view);
+    ReturnFreedMemory();
+}
+
+void CLayoutDlg::MakeSheetAgain()
+{
+    if (!m_image.IsNull() || m_nSheetWidth <= 0 || m_nSheetHeight <= 0)
+        return;
+    m_image.Create(m_nSheetWidth, m_nSheetHeight);
+    RenderLayout();
 }
 
 void CLayoutDlg::ShowTraceMenu()

@@ -18,10 +18,16 @@ constexpr float kWheelPanStep = 60.0f;
 
 void CLayoutDlg::PanView(float dx, float dy)
 {
+    if (ShiftView(dx, dy))
+        RenderLayout();
+}
+
+bool CLayoutDlg::ShiftView(float dx, float dy)
+{
     if (dx == 0.0f && dy == 0.0f)
-        return;
+        return false;
     m_pProject->m_ptOffset = {m_pProject->m_ptOffset.X + dx, m_pProject->m_ptOffset.Y + dy};
-    RenderLayout();
+    return true;
 }
 
 void CLayoutDlg::ResetView()
@@ -105,7 +111,7 @@ void CLayoutDlg::ZoomByWheel(int notches, PointF windowPoint)
         zoom = NextZoomStep(zoom, notches > 0 ? 1 : -1);
     if (zoom == m_pProject->m_nZoom)
         return;
-    ZoomAround(*m_pProject, m_image.GetWidth(), m_image.GetHeight(), windowPoint, zoom);
+    ZoomAround(*m_pProject, m_nSheetWidth, m_nSheetHeight, windowPoint, zoom);
     RenderLayout();
     // The toolbar's zoom box shows the new value.
     if (m_pControllerDlg)

@@ -135,6 +135,18 @@ void AddLockMarkChange(CRegionBuilder& change, const CSheetState& before, const 
     }
 }
 
+// Crop mode draws the picture's whole extent: all of it changes with the
+// crop.
+void AddCropModeChange(CRegionBuilder& change, const CSheetState& before, const CSheetState& after)
+{
+    if (before.cropMode == after.cropMode)
+        return;
+    for (const Rect& part : {before.cropModePart, after.cropModePart}) {
+        if (part.Width() > 0 && part.Height() > 0)
+            change.Add(part);
+    }
+}
+
 // What changed on the sheet since it showed before: the pictures that
 // moved (or changed but for their content), whether any came, went or
 // changed content, and how many pixels the change reaches (0 when not
@@ -173,6 +185,7 @@ CChange FindChange(CRegionBuilder& change, const CSheetState& before, const CShe
         AddFrameChange(change, before, state);
         change.Add(BandChange(before.rubberBand, state.rubberBand, state.width, state.height));
         AddLockMarkChange(change, before, state);
+        AddCropModeChange(change, before, state);
         found.changed = change.CountPixels();
     }
     return found;
@@ -266,6 +279,16 @@ void CLayoutRenderCache::ReleaseSpareMemory()
     m_spares.clear();
 }
 
+void CLayoutRenderCache::Release()
+{
+    EndDrag();
+    m_spares.clear();
+    m_bare.reset();
+    m_shown.reset();
+    m_pixels = nullptr;
+    m_pixelsKey = 0;
+}
+
 const CSheetState* CLayoutRenderCache::Shown(const CSurface& surface) const
 {
     if (!m_shown || surface.IsNull() || m_pixels != surface.Image().constBits() ||
@@ -309,13 +332,13 @@ void CLayoutRenderCache::KeepBareSheet(const CSheetState& state, bool decoration
 
 Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, const CMatrix& view,
                                 const std::optional<CRubberBand>& rubberBand, float decorationScale,
-                                std::optional<int> lockMark)
+                                std::optional<int> lockMark, const std::optional<CCropMode>& cropMode)
 {
     if (surface.IsNull())
         return {};
     const int width = surface.GetWidth();
     const int height = surface.GetHeight();
-    CSheetState state = CSheetState::Of(project, view, width, height, rubberBand, decorationScale, lockMark);
+    CSheetState state = CSheetState::Of(project, view, width, height, rubberBand, decorationScale, lockMark, cropMode);
     // The pixels are those left by the last call when nobody has written
     // to them since: writing through the image changes its key.
     const bool shown = Shown(surface) && m_shown->SameView(state);

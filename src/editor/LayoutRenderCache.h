@@ -44,11 +44,12 @@ public:
 
     // Brings the surface to the sheet of the project through the view, its
     // decoration at the scale (see RenderLayout), with the lock mark on the
-    // picture given (see DrawLockMark); returns the rectangle of pixels that
+    // picture given (see DrawLockMark), in crop mode when given (see
+    // DrawCropMode); returns the rectangle of pixels that
     // changed (empty when none did).
     Rect Render(CSurface& surface, const CProject& project, const CMatrix& view,
                 const std::optional<CRubberBand>& rubberBand = std::nullopt, float decorationScale = 1.0f,
-                std::optional<int> lockMark = std::nullopt);
+                std::optional<int> lockMark = std::nullopt, const std::optional<CCropMode>& cropMode = std::nullopt);
     // A drag is about to start: the layers are made as soon as pictures
     // move, instead of when they move a second time.
     void BeginDrag();
@@ -60,6 +61,9 @@ public:
     // Lets go of the memory kept for the next drag: once the editor has
     // rested a while after one.
     void ReleaseSpareMemory();
+    // Lets go of everything kept from earlier calls, for a surface that
+    // goes: the next call draws the whole sheet.
+    void Release();
     // What the surface shows, when it still shows what the last call drew;
     // null otherwise.
     const CSheetState* Shown(const CSurface& surface) const;

@@ -117,6 +117,16 @@ void DrawSquareHandle(CGraphics& graphics, const CSolidBrush& fill, const CPen& 
     graphics.DrawRectangle(outline, -offset, -offset, size, size);
 }
 
+// The four sides through the corners, from the top-left one around.
+void DrawOutline(CGraphics& graphics, const CPen& pen, PointF topLeft, PointF topRight, PointF bottomRight,
+                 PointF bottomLeft)
+{
+    graphics.DrawLine(pen, topLeft.X, topLeft.Y, topRight.X, topRight.Y);
+    graphics.DrawLine(pen, topRight.X, topRight.Y, bottomRight.X, bottomRight.Y);
+    graphics.DrawLine(pen, bottomRight.X, bottomRight.Y, bottomLeft.X, bottomLeft.Y);
+    graphics.DrawLine(pen, bottomLeft.X, bottomLeft.Y, topLeft.X, topLeft.Y);
+}
+
 } // namespace
 
 void DrawSheet(CGraphics& graphics, const CMatrix& view, int width, int height, float decorationScale)
@@ -164,13 +174,7 @@ void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const C
     object.GetHandlePoints(view, p, decorationScale);
     graphics.ResetWorldTransform();
 
-    graphics.DrawLine(framePen, p[kHandleTopLeft].X, p[kHandleTopLeft].Y, p[kHandleTopRight].X, p[kHandleTopRight].Y);
-    graphics.DrawLine(framePen, p[kHandleTopRight].X, p[kHandleTopRight].Y, p[kHandleBottomRight].X,
-                      p[kHandleBottomRight].Y);
-    graphics.DrawLine(framePen, p[kHandleBottomRight].X, p[kHandleBottomRight].Y, p[kHandleBottomLeft].X,
-                      p[kHandleBottomLeft].Y);
-    graphics.DrawLine(framePen, p[kHandleBottomLeft].X, p[kHandleBottomLeft].Y, p[kHandleTopLeft].X,
-                      p[kHandleTopLeft].Y);
+    DrawOutline(graphics, framePen, p[kHandleTopLeft], p[kHandleTopRight], p[kHandleBottomRight], p[kHandleBottomLeft]);
     graphics.DrawLine(framePen, p[kHandleTop].X, p[kHandleTop].Y, p[kHandleRotate].X, p[kHandleRotate].Y);
 
     if (single) {
@@ -182,6 +186,20 @@ void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const C
         for (int edge : {kHandleTop, kHandleRight, kHandleBottom, kHandleLeft})
             DrawSquareHandle(graphics, resizeBrush, outlinePen, p[edge], object.m_fAngle, decorationScale);
     }
+}
+
+void DrawCropFrame(CGraphics& graphics, const PointF points[8], float angle, float decorationScale)
+{
+    const CPen framePen(kFrameColor, kLineWidth * decorationScale);
+    const CPen outlinePen(kHandleOutlineColor, kLineWidth * decorationScale);
+    const CSolidBrush resizeBrush(kResizeHandleColor);
+    graphics.ResetWorldTransform();
+    DrawOutline(graphics, framePen, points[kHandleTopLeft], points[kHandleTopRight], points[kHandleBottomRight],
+                points[kHandleBottomLeft]);
+    for (int corner : {kHandleTopLeft, kHandleTopRight, kHandleBottomRight, kHandleBottomLeft})
+        DrawCircleHandle(graphics, kResizeHandleColor, kHandleOutlineColor, points[corner], decorationScale);
+    for (int edge : {kHandleTop, kHandleRight, kHandleBottom, kHandleLeft})
+        DrawSquareHandle(graphics, resizeBrush, outlinePen, points[edge], angle, decorationScale);
 }
 
 void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& view, float decorationScale)
@@ -271,14 +289,19 @@ void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand)
 }
 
 void RenderLayout(CSurface& surface, const CProject& project, const CMatrix& view,
-                  const std::optional<CRubberBand>& rubberBand, float decorationScale)
+                  const std::optional<CRubberBand>& rubberBand, float decorationScale,
+                  const std::optional<CCropMode>& cropMode)
 {
-    PrepareViewLevels(project, view);
+    PrepareViewLevels(project, view, surface.GetWidth(), surface.GetHeight());
     CGraphics graphics(surface);
     graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
     DrawSheet(graphics, view, surface.GetWidth(), surface.GetHeight(), decorationScale);
     DrawObjects(graphics, project, view, 0, project.m_objects.GetSize() - 1);
-    DrawSelection(graphics, project, view, decorationScale);
+    // Crop mode shows the crop's frame in place of the selection's.
+    if (cropMode && cropMode->index >= 0 && cropMode->index < project.m_objects.GetSize())
+        DrawCropMode(graphics, *project.m_objects[cropMode->index], view, cropMode->crop, decorationScale);
+    else
+        DrawSelection(graphics, project, view, decorationScale);
     if (rubberBand)
         DrawRubberBand(graphics, *rubberBand);
 }

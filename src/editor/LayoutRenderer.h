@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/PointsAndRects.h"
+#include "document/PictureCrop.h"
 
 #include <QRegion>
 
@@ -23,13 +24,23 @@ struct CRubberBand {
     Point ptCurrent;
 };
 
+// Crop mode on one picture (its index): the crop being chosen, in the
+// picture's pixels.
+struct CCropMode {
+    int index = -1;
+    CPictureCrop crop;
+    bool operator==(const CCropMode&) const = default;
+};
+
 // Draws the editor's sheet into the surface through the view: the white
 // background, the origin cross, the pictures bottom first, the selection
-// decoration and the rubber band when one is given. The cross and the
-// selection decoration are drawn at the decoration scale (see
-// EditGeometry.h); the rubber band keeps its one-pixel outline.
+// decoration (or in crop mode the crop's, see DrawCropMode) and the rubber
+// band when one is given. The cross and the selection decoration are drawn
+// at the decoration scale (see EditGeometry.h); the rubber band keeps its
+// one-pixel outline.
 void RenderLayout(CSurface& surface, const CProject& project, const CMatrix& view,
-                  const std::optional<CRubberBand>& rubberBand = std::nullopt, float decorationScale = 1.0f);
+                  const std::optional<CRubberBand>& rubberBand = std::nullopt, float decorationScale = 1.0f,
+                  const std::optional<CCropMode>& cropMode = std::nullopt);
 
 // The layers of RenderLayout in drawing order, for callers that keep some of
 // them between redraws. Each leaves the world transform as it pleases.
@@ -49,6 +60,16 @@ void DrawSelection(CGraphics& graphics, const CProject& project, const CMatrix& 
 // it is the only one selected.
 void DrawSelectionFrame(CGraphics& graphics, const CImageObject& object, const CMatrix& view, bool single,
                         float decorationScale = 1.0f);
+// The frame and the eight resize handles of a crop (points as
+// GetCropHandlePoints gives them), the edge squares turned by the angle.
+void DrawCropFrame(CGraphics& graphics, const PointF points[8], float angle, float decorationScale = 1.0f);
+// Crop mode over the sheet: the picture's whole extent on white, dimmed off
+// the crop, with the crop's frame and handles at the decoration scale.
+void DrawCropMode(CGraphics& graphics, const CImageObject& object, const CMatrix& view, const CPictureCrop& crop,
+                  float decorationScale = 1.0f);
+// The pixels DrawCropMode touches, not clipped to any sheet; empty when the
+// picture's corners are not finite.
+Rect GetCropModeRect(const CImageObject& object, const CMatrix& view, float decorationScale = 1.0f);
 void DrawRubberBand(CGraphics& graphics, const CRubberBand& rubberBand);
 // The editor's mark on a locked picture under the pointer, which a press
 // passes through: a small padlock just inside the picture's top-left

@@ -168,6 +168,9 @@ void DrawDecoration(CGraphics& graphics, const CProject& project, const CMatrix&
         DrawRubberBand(graphics, *state.rubberBand);
     if (state.lockMark)
         DrawLockMark(graphics, PictureOf(state, *state.lockMark).corners, state.decorationScale);
+    if (state.cropMode && Intersects(state.cropModePart, within))
+        DrawCropMode(graphics, *project.m_objects[state.cropMode->index], view, state.cropMode->crop,
+                     state.decorationScale);
 }
 
 void FillSheetLayer(CLazyLayer& layer, const QRegion& area, const CSeeds& seeds, const CProject& project,

@@ -311,7 +311,7 @@ bool CPictureState::SameGeometry(const CPictureState& other) const
 
 CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int width, int height,
                             const std::optional<CRubberBand>& rubberBand, float decorationScale,
-                            std::optional<int> lockMark)
+                            std::optional<int> lockMark, const std::optional<CCropMode>& cropMode)
 {
     CSheetState state;
     state.width = width;
@@ -330,7 +330,8 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
         picture.size = object->m_size;
         picture.angle = object->m_fAngle;
         picture.aids = object->m_aids;
-        picture.viewReady = object->IsViewLevelReady(view);
+        picture.crop = object->m_crop;
+        picture.viewReady = object->IsViewLevelReady(view, width, height);
         // The decoration scale moves the rotate handle only, which the
         // picture's own rectangles leave aside.
         PointF* p = points.emplace_back().data();
@@ -341,7 +342,16 @@ CSheetState CSheetState::Of(const CProject& project, const CMatrix& view, int wi
         picture.interior = InteriorOf(*object, p, width, height);
         picture.corners = {p[kHandleTopLeft], p[kHandleTopRight], p[kHandleBottomRight], p[kHandleBottomLeft]};
     }
-    state.selection.assign(project.m_pSelection->begin(), project.m_pSelection->end());
+    if (cropMode && cropMode->index >= 0 && cropMode->index < project.m_objects.GetSize()) {
+        state.cropMode = cropMode;
+        const Rect part = GetCropModeRect(*project.m_objects[cropMode->index], view, decorationScale);
+        state.cropModePart = {std::max(part.left, 0), std::max(part.top, 0), std::min(part.right, width),
+                              std::min(part.bottom, height)};
+        if (state.cropModePart.Width() <= 0 || state.cropModePart.Height() <= 0)
+            state.cropModePart = {};
+    } else {
+        state.selection.assign(project.m_pSelection->begin(), project.m_pSelection->end());
+    }
     auto frames = std::make_shared<CLazyFrames>();
     frames->width = width;
     frames->height = height;
@@ -456,6 +466,8 @@ std::vector<Rect> CSheetState::DecorationParts() const
     }
     if (const Rect mark = LockMarkPart(); mark.Width() > 0)
         parts.push_back(mark);
+    if (cropModePart.Width() > 0)
+        parts.push_back(cropModePart);
     return parts;
 }
 

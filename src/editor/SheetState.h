@@ -50,6 +50,7 @@ struct CPictureState {
     SizeF size;
     float angle = 0.0f;
     CPictureAids aids;
+    CPictureCrop crop;
     // Whether its full resolution and its grey or line level, as far as
     // drawing asks for them, were there to be drawn.
     bool viewReady = true;
@@ -70,7 +71,8 @@ struct CPictureState {
     bool SameGeometry(const CPictureState& other) const;
     bool SameContent(const CPictureState& other) const
     {
-        return picture == other.picture && path == other.path && aids == other.aids && viewReady == other.viewReady;
+        return picture == other.picture && path == other.path && aids == other.aids && crop == other.crop &&
+               viewReady == other.viewReady;
     }
     // A missing picture shows its path.
     bool HasText() const { return picture == 0 && !path.IsEmpty(); }
@@ -90,6 +92,10 @@ struct CSheetState {
     std::optional<CRubberBand> rubberBand;
     // The locked picture that shows the lock mark (see DrawLockMark).
     std::optional<int> lockMark;
+    // Crop mode, which shows the crop's frame in place of the selection's,
+    // and the pixels of the sheet it touches.
+    std::optional<CCropMode> cropMode;
+    Rect cropModePart;
 
     // For each selection entry, what its frame covers (GetFrameParts),
     // worked out when first asked for, on any thread: the steps of a drag
@@ -98,7 +104,8 @@ struct CSheetState {
 
     static CSheetState Of(const CProject& project, const CMatrix& view, int width, int height,
                           const std::optional<CRubberBand>& rubberBand, float decorationScale = 1.0f,
-                          std::optional<int> lockMark = std::nullopt);
+                          std::optional<int> lockMark = std::nullopt,
+                          const std::optional<CCropMode>& cropMode = std::nullopt);
     // The same size and view, whatever the decoration scale.
     bool SamePlaces(const CSheetState& other) const;
     // The same size, view and decoration scale.

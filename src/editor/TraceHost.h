@@ -3,6 +3,8 @@
 #include "base/PointsAndRects.h"
 #include "settings/ExchangeSettingsFile.h"
 
+#include <QPoint>
+
 class CCommandManager;
 class CMatrix;
 class CProject;
@@ -20,6 +22,10 @@ public:
 
     // The work area of the window's monitor entry, which the overlay covers.
     virtual Rect WorkArea() const = 0;
+    // Where the desktop showed the window's top-left corner (logical pixels)
+    // as trace mode began: the work area's, unless the window manager put
+    // the window elsewhere (weston's places every window itself).
+    virtual QPoint ShownTopLeft() const = 0;
     // The view of the layout on the window (zoom and pan).
     virtual void ApplyViewTransform(CMatrix& matrix) const = 0;
     // New and Open replace the project and the history together: hold
@@ -48,5 +54,7 @@ public:
 
     // Requests from outside, each in its turn among the others.
     virtual void QueueTraceMenu() = 0;
+    // The trace shortcut's action with the id (while tracing).
+    virtual void QueueTraceAction(int id) = 0;
     virtual void OpenHandedLayout(const CString& path) = 0;
 };

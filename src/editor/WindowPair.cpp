@@ -1,5 +1,6 @@
 #include "editor/WindowPair.h"
 
+#include "desktop/WindowPlacement.h"
 #include "desktop/WindowStacking.h"
 
 #include <QEvent>
@@ -60,7 +61,7 @@ bool CWindowPair::eventFilter(QObject* watched, QEvent* event)
         if (watched == &m_above)
             RaiseBoth();
         else if (watched == &m_below)
-            m_above.raise();
+            RaiseWindow(m_above);
         break;
     case QEvent::WindowStateChange:
         if (static_cast<QWidget*>(watched)->windowState() & Qt::WindowMinimized) {

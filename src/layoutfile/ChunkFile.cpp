@@ -106,6 +106,14 @@ void CChunkFile::WriteChunk(uint16_t id, uint32_t value)
     WriteU32(value);
 }
 
+void CChunkFile::WriteChunk(uint16_t id, std::initializer_list<int32_t> values)
+{
+    WriteU16(id);
+    WriteU32(static_cast<uint32_t>(values.size() * sizeof(int32_t)));
+    for (int32_t value : values)
+        WriteU32(static_cast<uint32_t>(value));
+}
+
 PointF CChunkFile::ReadPoint()
 {
     const float x = ReadFloat();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     void WriteChunk(uint16_t id, float value);
     void WriteChunk(uint16_t id, int32_t value);
     void WriteChunk(uint16_t id, uint32_t value);
+    // A chunk of several signed 32-bit values, in their order.
+    void WriteChunk(uint16_t id, std::initializer_list<int32_t> values);
 
     // Reads a run of chunks occupying exactly length bytes into the target.
     void ReadChunks(CChunkSerializer& target, uint32_t length);

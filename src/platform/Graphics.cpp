@@ -303,6 +303,84 @@ const QImage& ViewLevelOrStandIn(const CPictureLevels& levels, PictureView view,
 
 } // namespace
 
+// The part of a picture that a drawing takes, clipped to the picture, and
+// where it lands; the destination the whole picture would fill chooses the
+// level, so that a part is as sharp as the whole drawn alike.
+struct CSourcePart {
+    RectF source;
+    RectF destination;
+    RectF wholeDestination;
+
+    // The part in the pixels of a level whose whole picture covers extent;
+    // the picture's own edges exactly at the extent's.
+    QRectF InLevel(const CPicture& picture, const QSizeF& extent) const
+    {
+        const double width = picture.GetWidth(), height = picture.GetHeight();
+        auto along = [](double at, double whole, double levelWhole) {
+            return at >= whole ? levelWhole : at * levelWhole / whole;
+        };
+        const double left = along(source.X, width, extent.width());
+        const double top = along(source.Y, height, extent.height());
+        return QRectF(QPointF(left, top),
+                      QPointF(along(static_cast<double>(source.X) + source.Width, width, extent.width()),
+                              along(static_cast<double>(source.Y) + source.Height, height, extent.height())));
+    }
+};
+
+static std::optional<CSourcePart> SourcePart(const CPicture& picture, const RectF& destination, const RectF& source)
+{
+    const double width = picture.GetWidth(), height = picture.GetHeight();
+    const double left = std::max(0.0, static_cast<double>(source.X));
+    const double top = std::max(0.0, static_cast<double>(source.Y));
+    const double right = std::min(width, static_cast<double>(source.X) + source.Width);
+    const double bottom = std::min(height, static_cast<double>(source.Y) + source.Height);
+    if (!(right > left && bottom > top) || !(source.Width > 0.0f && source.Height > 0.0f))
+        return std::nullopt;
+    const double kx = destination.Width / static_cast<double>(source.Width);
+    const double ky = destination.Height / static_cast<double>(source.Height);
+    auto rect = [](double x, double y, double w, double h) {
+        return RectF{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+    };
+    const bool whole =
+        left == 0.0 && top == 0.0 && right == width && bottom == height && source.X == 0.0f && source.Y == 0.0f;
+    CSourcePart part;
+    part.source = rect(left, top, right - left, bottom - top);
+    part.destination = whole ? destination
+                             : rect(destination.X + (left - source.X) * kx, destination.Y + (top - source.Y) * ky,
+                                    (right - left) * kx, (bottom - top) * ky);
+    part.wholeDestination =
+        whole ? destination
+              : rect(destination.X - source.X * kx, destination.Y - source.Y * ky, width * kx, height * ky);
+    return part;
+}
+
+namespace {
+
+// The rectangle both rectangles cover; empty where they do not meet.
+RectF Meet(const RectF& a, const RectF& b)
+{
+    const float left = std::max(a.X, b.X), top = std::max(a.Y, b.Y);
+    const float right = std::min(a.X + a.Width, b.X + b.Width), bottom = std::min(a.Y + a.Height, b.Y + b.Height);
+    if (!(right > left && bottom > top))
+        return {};
+    return {left, top, right - left, bottom - top};
+}
+
+// The level's pixels from origin up to the far corner (rounded outwards), as
+// an image that shares them; null where the level's pixels are not of four
+// bytes.
+QImage LevelView(const QImage& level, QPoint origin, QPointF far)
+{
+    const int right = std::min(level.width(), static_cast<int>(std::ceil(far.x())));
+    const int bottom = std::min(level.height(), static_cast<int>(std::ceil(far.y())));
+    if (level.depth() != 32 || origin.x() < 0 || origin.y() < 0 || right <= origin.x() || bottom <= origin.y())
+        return {};
+    return QImage(level.constScanLine(origin.y()) + static_cast<qsizetype>(origin.x()) * 4, right - origin.x(),
+                  bottom - origin.y(), level.bytesPerLine(), level.format());
+}
+
+} // namespace
+
 int CGraphics::ChooseDrawLevel(unsigned width, unsigned height, const CMatrix& world, const RectF& destination)
 {
     return CPicture::ChooseLevel(DrawScale(width, height, ToQTransform(world), destination), width, height);
@@ -313,21 +391,97 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination)
     DrawImage(picture, destination, PictureView::Normal, 1.0f);
 }
 
+RectF CGraphics::ShownPart(unsigned width, unsigned height, const CMatrix& world, const RectF& destination,
+                           int targetWidth, int targetHeight)
+{
+    const RectF all{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+    if (width == 0 || height == 0)
+        return all;
+    const QTransform toTarget =
+        QTransform(destination.Width / width, 0.0, 0.0, destination.Height / height, destination.X, destination.Y) *
+        ToQTransform(world);
+    bool invertible = false;
+    const QTransform toPicture = toTarget.inverted(&invertible);
+    if (!invertible)
+        return all;
+    const QRectF part =
+        toPicture.mapRect(QRectF(0.0, 0.0, targetWidth, targetHeight)) & QRectF(0.0, 0.0, width, height);
+    if (part.isEmpty())
+        return {};
+    return {static_cast<float>(part.x()), static_cast<float>(part.y()), static_cast<float>(part.width()),
+            static_cast<float>(part.height())};
+}
+
 void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity)
+{
+    const RectF whole{0.0f, 0.0f, static_cast<float>(picture.GetWidth()), static_cast<float>(picture.GetHeight())};
+    DrawImage(picture, destination, view, opacity, whole);
+}
+
+void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity,
+                          const RectF& source)
 {
     // Held while drawing: the picture may get finer levels meanwhile.
     const std::shared_ptr<const CPictureLevels> levels = picture.GetLevels();
     if (levels->GetLevel(levels->GetFirstLevel()).isNull() || !(opacity > 0.0f))
         return;
-    const int wanted = picture.ChooseLevel(DrawScale(picture.GetWidth(), picture.GetHeight(), m_s->world, destination));
+    const std::optional<CSourcePart> part = SourcePart(picture, destination, source);
+    if (!part)
+        return;
+    const RectF& whole = part->wholeDestination;
+    const int wanted = picture.ChooseLevel(DrawScale(picture.GetWidth(), picture.GetHeight(), m_s->world, whole));
+    if (wanted < levels->GetFirstLevel() && DrawDetail(picture, *part, view, wanted, opacity))
+        return;
     int level = std::clamp(wanted, levels->GetFirstLevel(), levels->GetLastLevel());
+    // The stand-in may be of another level: its extent is taken after.
     const QImage& pixels = ViewLevelOrStandIn(*levels, view, level);
-    const QSizeF extent = levels->GetExtent(level);
+    DrawLevelPart(pixels, part->InLevel(picture, levels->GetExtent(level)), part->destination, opacity);
+}
+
+bool CGraphics::DrawDetail(const CPicture& picture, const CSourcePart& part, PictureView view, int level, float opacity)
+{
+    const std::shared_ptr<const CPictureDetail> detail = picture.GetDetail();
+    if (!detail)
+        return false;
+    const RectF& whole = part.wholeDestination;
+    const RectF shown = Meet(ShownPart(picture.GetWidth(), picture.GetHeight(), GetWorldTransform(), whole,
+                                       m_s->target.width(), m_s->target.height()),
+                             part.source);
+    const QImage* pixels =
+        view == PictureView::Normal ? &detail->GetPixels() : detail->GetViewLevels()->Find(view, level);
+    if (!pixels || !detail->Covers(level, LevelPartOf(level, shown, picture.GetWidth(), picture.GetHeight())))
+        return false;
+    // The detail's pixels stand where its part lies in the level; of them,
+    // the part of the picture drawn.
+    const QSizeF extent = picture.GetLevels()->GetExtent(level);
+    const Rect& held = detail->GetRect();
+    const QRectF inLevel =
+        part.InLevel(picture, extent) &
+        QRectF(QPointF(held.left, held.top),
+               QPointF(std::min<double>(held.right, extent.width()), std::min<double>(held.bottom, extent.height())));
+    if (inLevel.isEmpty())
+        return true;
+    const double across = whole.Width / extent.width(), down = whole.Height / extent.height();
+    const RectF to{static_cast<float>(whole.X + inLevel.left() * across),
+                   static_cast<float>(whole.Y + inLevel.top() * down), static_cast<float>(inLevel.width() * across),
+                   static_cast<float>(inLevel.height() * down)};
+    DrawLevelPart(*pixels, inLevel.translated(-held.left, -held.top), to, opacity);
+    return true;
+}
+
+void CGraphics::DrawLevelPart(const QImage& pixels, const QRectF& inPixels, const RectF& to, float opacity)
+{
     if (m_s->target.devicePixelRatio() == 1.0 && m_s->antialias) {
-        const QTransform toDestination(destination.Width / extent.width(), 0.0, 0.0,
-                                       destination.Height / extent.height(), destination.X, destination.Y);
-        if (DrawSampledPicture(m_s->target, m_s->clip ? *m_s->clip : QRegion(m_s->target.rect()), pixels, extent,
-                               toDestination * m_s->world, m_s->opacity * opacity))
+        // The sampler draws a part from the level's origin: a part further in
+        // is a view of the level's pixels from its whole pixel nearest the
+        // part's corner, so that the pixels cropped away are never sampled.
+        const QPoint origin(static_cast<int>(std::lround(inPixels.left())),
+                            static_cast<int>(std::lround(inPixels.top())));
+        const QImage from = origin.isNull() ? pixels : LevelView(pixels, origin, inPixels.bottomRight());
+        const QSizeF extent(inPixels.right() - origin.x(), inPixels.bottom() - origin.y());
+        const QTransform toDestination(to.Width / extent.width(), 0.0, 0.0, to.Height / extent.height(), to.X, to.Y);
+        if (!from.isNull() && DrawSampledPicture(m_s->target, m_s->clip ? *m_s->clip : QRegion(m_s->target.rect()),
+                                                 from, extent, toDestination * m_s->world, m_s->opacity * opacity))
             return;
     }
     QPainter& painter = Painter();
@@ -335,8 +489,7 @@ void CGraphics::DrawImage(const CPicture& picture, const RectF& destination, Pic
     const bool translucent = opacity < 1.0f;
     if (translucent)
         painter.setOpacity(m_s->opacity * opacity);
-    painter.drawImage(ToQt(destination.X, destination.Y, destination.Width, destination.Height), pixels,
-                      QRectF(0.0, 0.0, extent.width(), extent.height()));
+    painter.drawImage(ToQt(to.X, to.Y, to.Width, to.Height), pixels, inPixels);
     if (translucent)
         painter.setOpacity(m_s->opacity);
 }

@@ -9,12 +9,16 @@
 #include <memory>
 
 class CPicture;
+// The part of a picture that one drawing takes (Graphics.cpp).
+struct CSourcePart;
 class CSurface;
 // Qt draws behind these classes; the drawing code of the layout window
 // hands its own images and regions in, the core never does.
 class QBrush;
 class QFont;
 class QImage;
+class QRectF;
+class QSizeF;
 class QPainter;
 class QPen;
 class QPoint;
@@ -111,10 +115,22 @@ public:
     // at an opacity from 0 to 1. A view level not computed yet is stood in
     // for by the nearest one that is, or else by the picture itself.
     void DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity);
+    // The same for the part source of the picture (in its pixels, clipped
+    // to it) stretched into the rectangle: pixels outside the part are not
+    // drawn and do not bleed into its edges.
+    void DrawImage(const CPicture& picture, const RectF& destination, PictureView view, float opacity,
+                   const RectF& source);
     // The level DrawImage asks for (see CPicture::HasLevel) for a picture of
     // width x height pixels in the rectangle through the world transform,
     // also before the picture is decoded.
     static int ChooseDrawLevel(unsigned width, unsigned height, const CMatrix& world, const RectF& destination);
+    // The part of such a picture (in its pixels) that a target of
+    // targetWidth x targetHeight shows; all of it when the transform
+    // cannot be inverted. DrawImage draws from the picture's detail (see
+    // CPictureDetail) where that holds the level it asks for under all of
+    // this part.
+    static RectF ShownPart(unsigned width, unsigned height, const CMatrix& world, const RectF& destination,
+                           int targetWidth, int targetHeight);
     // Puts the pixels of an image onto the target one to one with its
     // top-left corner at the point, whatever the transform: replacing what
     // is there, or over it by the image's alpha.
@@ -128,6 +144,12 @@ public:
     void DrawString(const CString& text, const CFont& font, const RectF& layout, const CSolidBrush& brush);
 
 private:
+    // Draws the part from the picture's detail where that holds all of it
+    // that shows at the level; false where it does not.
+    bool DrawDetail(const CPicture& picture, const CSourcePart& part, PictureView view, int level, float opacity);
+    // Stretches the part of the pixels (of a level, or of its detail) into
+    // the rectangle.
+    void DrawLevelPart(const QImage& pixels, const QRectF& inPixels, const RectF& to, float opacity);
     // Whether a line with the pen is drawn by DrawHairline rather than by
     // Qt, which blends its pixels one by one.
     bool DrawsHairline(const CPen& pen) const;

@@ -1,6 +1,8 @@
 #include "platform/Picture.h"
 
+#include "platform/FreedMemory.h"
 #include "platform/PictureFullPixels.h"
+#include "platform/PictureHalving.h"
 
 #include <QSizeF>
 
@@ -13,31 +15,27 @@ namespace {
 
 std::atomic<uint64_t> g_nextSerial{1};
 
-// Formats the halving below reads directly; others are converted first.
-bool IsLevelFormat(QImage::Format format)
+// Around the part shown, a detail holds this share of its width and height
+// on every side, and at least these many pixels, so that panning a little
+// finds it there.
+constexpr int kPartMarginShare = 4;
+constexpr int kLeastPartMargin = 64;
+
+bool Contains(const Rect& outer, const Rect& inner)
 {
-    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ||
-           format == QImage::Format_Grayscale8;
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
 }
 
-// Grey pictures (scans, mostly) keep one byte a pixel; everything else is
-// averaged premultiplied, so that transparent pixels lend no colour.
-QImage::Format LevelFormat(const QImage& image)
+// The part with its margin, inside the level's pixels.
+Rect WithMargin(const Rect& part, int level, unsigned width, unsigned height)
 {
-    if (image.format() == QImage::Format_Grayscale8)
-        return QImage::Format_Grayscale8;
-    return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-}
-
-// The average of four 32-bit pixels, each of the four bytes on its own,
-// rounded.
-inline uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
-{
-    constexpr uint32_t kLanes = 0x00FF00FFu;
-    const uint32_t low = ((a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes) + 0x00020002u) >> 2;
-    const uint32_t high =
-        (((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes) + 0x00020002u) >> 2;
-    return (low & kLanes) | ((high & kLanes) << 8);
+    const Rect all =
+        LevelPartOf(level, RectF{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)}, width, height);
+    const int across = std::max(kLeastPartMargin, part.Width() / kPartMarginShare);
+    const int down = std::max(kLeastPartMargin, part.Height() / kPartMarginShare);
+    return {std::max(all.left, part.left - across), std::max(all.top, part.top - down),
+            std::min(all.right, part.right + across), std::min(all.bottom, part.bottom + down)};
 }
 
 // How often a picture of width x height halves down to a single pixel.
@@ -52,40 +50,23 @@ int LastLevelOf(unsigned width, unsigned height)
     return level;
 }
 
-// Half the size, rounded up: each pixel averages a 2 x 2 block; on an odd
-// edge the last row or column stands in for the missing one.
-QImage Halve(const QImage& source)
-{
-    const int width = source.width();
-    const int height = source.height();
-    QImage half((width + 1) / 2, (height + 1) / 2, source.format());
-    if (half.isNull())
-        return half;
-    for (int y = 0; y < half.height(); ++y) {
-        const uchar* top = source.constScanLine(2 * y);
-        const uchar* bottom = source.constScanLine(std::min(2 * y + 1, height - 1));
-        uchar* out = half.scanLine(y);
-        if (source.format() == QImage::Format_Grayscale8) {
-            for (int x = 0; x < half.width(); ++x) {
-                const int left = 2 * x;
-                const int right = std::min(left + 1, width - 1);
-                out[x] = static_cast<uchar>((top[left] + top[right] + bottom[left] + bottom[right] + 2) >> 2);
-            }
-            continue;
-        }
-        const auto* t = reinterpret_cast<const uint32_t*>(top);
-        const auto* b = reinterpret_cast<const uint32_t*>(bottom);
-        auto* o = reinterpret_cast<uint32_t*>(out);
-        const int pairs = width / 2;
-        for (int x = 0; x < pairs; ++x)
-            o[x] = Average4(t[2 * x], t[2 * x + 1], b[2 * x], b[2 * x + 1]);
-        if (width % 2 != 0)
-            o[pairs] = Average4(t[width - 1], t[width - 1], b[width - 1], b[width - 1]);
-    }
-    return half;
-}
-
 } // namespace
+
+Rect LevelPartOf(int level, const RectF& shown, unsigned width, unsigned height)
+{
+    const double scale = std::ldexp(1.0, -level);
+    const auto bound = [&](unsigned side) { return static_cast<int>(std::ceil(side * scale)); };
+    // One pixel more around for the bilinear samples at the edges.
+    const auto low = [&](float at, unsigned side) {
+        return std::clamp(static_cast<int>(std::floor(at * scale)) - 1, 0, bound(side));
+    };
+    const auto high = [&](float at, unsigned side) {
+        return std::clamp(static_cast<int>(std::ceil(at * scale)) + 1, 0, bound(side));
+    };
+    const Rect part{low(shown.X, width), low(shown.Y, height), high(shown.X + shown.Width, width),
+                    high(shown.Y + shown.Height, height)};
+    return part.Width() > 0 && part.Height() > 0 ? part : Rect{};
+}
 
 CPictureLevels::CPictureLevels(QImage finest, int firstLevel, QSizeF extent, CPictureBudget::CShare share)
     : m_nFirstLevel(firstLevel), m_extentWidth(extent.width()), m_extentHeight(extent.height()),
@@ -96,9 +77,9 @@ CPictureLevels::CPictureLevels(QImage finest, int firstLevel, QSizeF extent, CPi
         m_views = std::make_shared<CPictureViewLevels>(std::vector<QImage>{}, firstLevel);
         return;
     }
-    QImage level = IsLevelFormat(finest.format()) ? finest : finest.convertToFormat(LevelFormat(finest));
+    QImage level = ToLevelFormat(finest);
     while (!level.isNull() && (level.width() > 1 || level.height() > 1)) {
-        level = Halve(level);
+        level = HalveImage(level);
         if (level.isNull())
             break;
         m_levels.push_back(level);
@@ -106,6 +87,16 @@ CPictureLevels::CPictureLevels(QImage finest, int firstLevel, QSizeF extent, CPi
     m_views = std::make_shared<CPictureViewLevels>(m_levels, firstLevel);
     if (m_share.GetBytes() > 0)
         m_share.Resize(static_cast<size_t>(finest.sizeInBytes()) + GetLevelBytes());
+}
+
+CPictureLevels::CPictureLevels(const CPictureLevels& finer, int level, CPictureBudget::CShare share)
+    : m_levels(finer.m_levels.begin() + (level - finer.m_nFirstLevel), finer.m_levels.end()), m_nFirstLevel(level),
+      m_serial(finer.m_serial), m_views(std::make_shared<CPictureViewLevels>(m_levels, level)),
+      m_share(std::move(share))
+{
+    const QSizeF extent = finer.GetExtent(level);
+    m_extentWidth = extent.width();
+    m_extentHeight = extent.height();
 }
 
 CPictureLevels::~CPictureLevels() = default;
@@ -134,9 +125,27 @@ size_t CPictureLevels::GetLevelBytes() const
     return bytes;
 }
 
+CPictureDetail::CPictureDetail(QImage pixels, int level, Rect rect, CPictureBudget::CShare share)
+    : m_pixels(std::make_unique<QImage>(std::move(pixels))), m_nLevel(level), m_rect(rect),
+      m_serial(g_nextSerial.fetch_add(1)),
+      m_views(std::make_shared<CPictureViewLevels>(std::vector<QImage>{*m_pixels}, level)), m_share(std::move(share))
+{}
+
+CPictureDetail::~CPictureDetail() = default;
+
+const QImage& CPictureDetail::GetPixels() const
+{
+    return *m_pixels;
+}
+
+bool CPictureDetail::Covers(int level, const Rect& part) const
+{
+    return level == m_nLevel && Contains(m_rect, part);
+}
+
 CPicture::CPicture(QImage image)
     : m_nWidth(static_cast<unsigned>(image.width())), m_nHeight(static_cast<unsigned>(image.height())),
-      m_bAlpha(image.hasAlphaChannel()), m_fullDone(true)
+      m_bAlpha(image.hasAlphaChannel()), m_nDecodedLevel(0), m_fullDone(true)
 {
     const QSizeF extent(image.width(), image.height());
     m_levels = std::make_shared<const CPictureLevels>(std::move(image), 0, extent, CPictureBudget::CShare());
@@ -144,15 +153,37 @@ CPicture::CPicture(QImage image)
 
 CPicture::CPicture(QImage pixels, int level, unsigned width, unsigned height, CPictureBudget::CShare share,
                    FullDecoder full)
-    : m_nWidth(width), m_nHeight(height), m_bAlpha(pixels.hasAlphaChannel()), m_full(std::move(full)),
-      m_fullDone(level == 0 || !m_full)
+    : m_nWidth(width), m_nHeight(height), m_bAlpha(pixels.hasAlphaChannel()), m_nDecodedLevel(level),
+      m_full(std::move(full)), m_fullDone(level == 0 || !m_full)
 {
     // The decoder scaled the whole picture onto the pixels it gave.
     const QSizeF extent(pixels.width(), pixels.height());
     m_levels = std::make_shared<const CPictureLevels>(std::move(pixels), level, extent, std::move(share));
 }
 
+CPicture::CPicture(QImage pixels, int level, SizeF extent, unsigned width, unsigned height,
+                   CPictureBudget::CShare share, PartDecoder parts)
+    : m_nWidth(width), m_nHeight(height), m_bAlpha(pixels.hasAlphaChannel()), m_nDecodedLevel(level),
+      m_fullDone(level == 0 || !parts),
+      m_parts(std::move(parts))
+{
+    m_levels = std::make_shared<const CPictureLevels>(std::move(pixels), level, QSizeF(extent.Width, extent.Height),
+                                                      std::move(share));
+}
+
 CPicture::~CPicture() = default;
+
+uint64_t CPicture::GetSerial() const
+{
+    std::lock_guard lock(m_lock);
+    return std::max(m_levels->GetSerial(), m_detail ? m_detail->GetSerial() : 0);
+}
+
+std::shared_ptr<const CPictureDetail> CPicture::GetDetail() const
+{
+    std::lock_guard lock(m_lock);
+    return m_detail;
+}
 
 QImage CPicture::GetLevel(int level) const
 {
@@ -187,31 +218,151 @@ bool CPicture::HasLevel(int level) const
     return m_fullDone.load(std::memory_order_acquire) || level >= GetLevels()->GetFirstLevel();
 }
 
+bool CPicture::HasLevel(int level, const RectF& shown) const
+{
+    if (HasLevel(level))
+        return true;
+    if (!m_parts)
+        return false;
+    const Rect part = LevelPartOf(level, shown, m_nWidth, m_nHeight);
+    if (part.Width() <= 0)
+        return true;
+    std::lock_guard lock(m_lock);
+    return (m_detail && m_detail->Covers(level, part)) || (level == m_nFailedLevel && Contains(m_failed, part));
+}
+
+bool CPicture::ClaimFiner(int level, const RectF& shown) const
+{
+    if (!m_parts)
+        return ClaimFullResolution();
+    if (HasLevel(level, shown))
+        return false;
+    const Rect part = LevelPartOf(level, shown, m_nWidth, m_nHeight);
+    std::lock_guard lock(m_lock);
+    if (level == m_nClaimedLevel && Contains(m_claimed, part))
+        return false;
+    m_nClaimedLevel = level;
+    m_claimed = WithMargin(part, level, m_nWidth, m_nHeight);
+    return true;
+}
+
+void CPicture::ComputeFiner(int level, const RectF& shown) const
+{
+    if (!m_parts) {
+        ComputeFullResolution();
+        return;
+    }
+    std::lock_guard decoding(m_partDecoding);
+    if (!HasLevel(level, shown))
+        DecodePart(level, WithMargin(LevelPartOf(level, shown, m_nWidth, m_nHeight), level, m_nWidth, m_nHeight));
+}
+
+void CPicture::ComputeClaimed() const
+{
+    if (!m_parts) {
+        ComputeFullResolution();
+        return;
+    }
+    std::lock_guard decoding(m_partDecoding);
+    int level = 0;
+    Rect need;
+    {
+        std::lock_guard lock(m_lock);
+        level = m_nClaimedLevel;
+        need = m_claimed;
+        if (level < 0 || (m_detail && m_detail->Covers(level, need)) ||
+            (level == m_nFailedLevel && Contains(m_failed, need)))
+            return;
+    }
+    DecodePart(level, need);
+}
+
+void CPicture::DecodePart(int level, const Rect& need) const
+{
+    CPartPixels pixels;
+    for (int attempt = 0; attempt < 2 && pixels.image.isNull(); ++attempt) {
+        // The budget may hold the detail shown before only: it goes first,
+        // once drawing lets go of it.
+        if (attempt > 0) {
+            std::lock_guard lock(m_lock);
+            if (!m_detail)
+                break;
+            m_detail.reset();
+        }
+        try {
+            pixels = m_parts(level, need);
+        } catch (const std::bad_alloc&) {
+            pixels = {};
+        }
+    }
+    std::lock_guard lock(m_lock);
+    if (pixels.image.isNull()) {
+        m_nFailedLevel = level;
+        m_failed = need;
+        return;
+    }
+    m_detail =
+        std::make_shared<const CPictureDetail>(std::move(pixels.image), level, pixels.rect, std::move(pixels.share));
+}
+
 bool CPicture::ClaimFullResolution() const
 {
+    // A picture too large to hold whole gets its finer levels in parts.
+    if (m_parts)
+        return false;
     return !m_fullDone.load(std::memory_order_acquire) && !m_fullClaimed.exchange(true);
 }
 
 void CPicture::ComputeFullResolution() const
 {
-    std::call_once(m_fullOnce, [this] {
-        const FullDecoder full = std::move(m_full);
-        if (full && !m_fullDone.load()) {
-            try {
-                CFullPixels pixels = full();
-                if (!pixels.image.isNull() && static_cast<unsigned>(pixels.image.width()) == m_nWidth &&
-                    static_cast<unsigned>(pixels.image.height()) == m_nHeight) {
-                    std::shared_ptr<const CPictureLevels> levels = std::make_shared<const CPictureLevels>(
-                        std::move(pixels.image), 0, QSizeF(m_nWidth, m_nHeight), std::move(pixels.share));
-                    // The smaller levels go once the last drawing that holds them is done.
-                    std::lock_guard lock(m_lock);
-                    m_levels.swap(levels);
-                }
-            } catch (const std::bad_alloc&) {
-                // Memory does not suffice for the full resolution: the picture
-                // keeps showing what it holds.
-            }
+    if (m_parts)
+        return;
+    std::lock_guard decoding(m_fullLock);
+    if (m_fullDone.load())
+        return;
+    try {
+        CFullPixels pixels = m_full();
+        if (!pixels.image.isNull() && static_cast<unsigned>(pixels.image.width()) == m_nWidth &&
+            static_cast<unsigned>(pixels.image.height()) == m_nHeight) {
+            std::shared_ptr<const CPictureLevels> levels = std::make_shared<const CPictureLevels>(
+                std::move(pixels.image), 0, QSizeF(m_nWidth, m_nHeight), std::move(pixels.share));
+            // The smaller levels go once the last drawing that holds them is done.
+            std::lock_guard lock(m_lock);
+            m_levels.swap(levels);
         }
-        m_fullDone.store(true, std::memory_order_release);
-    });
+    } catch (const std::bad_alloc&) {
+        // Memory does not suffice for the full resolution: the picture
+        // keeps showing what it holds.
+    }
+    m_fullDone.store(true, std::memory_order_release);
+}
+
+bool CPicture::LetGoFinerLevels(int level) const
+{
+    // Not while the full resolution decodes, nor before it was asked for.
+    std::unique_lock decoding(m_fullLock, std::try_to_lock);
+    if (!decoding.owns_lock() || !m_full || !m_fullDone.load())
+        return false;
+    const std::shared_ptr<const CPictureLevels> levels = GetLevels();
+    const int from = std::min(level, m_nDecodedLevel);
+    if (from <= levels->GetFirstLevel() || from > levels->GetLastLevel())
+        return false;
+    size_t bytes = 0;
+    for (int k = from; k <= levels->GetLastLevel(); ++k)
+        bytes += static_cast<size_t>(levels->GetLevel(k).sizeInBytes());
+    std::optional<CPictureBudget::CShare> share = CPictureBudget::Reserve(bytes);
+    if (!share)
+        return false;
+    try {
+        std::shared_ptr<const CPictureLevels> kept =
+            std::make_shared<const CPictureLevels>(*levels, from, std::move(*share));
+        std::lock_guard lock(m_lock);
+        m_levels.swap(kept);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // A view that draws them again decodes the full resolution again.
+    m_fullClaimed.store(false);
+    m_fullDone.store(false, std::memory_order_release);
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/PointsAndRects.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureViewLevels.h"
 
@@ -25,6 +26,9 @@ public:
     // shows the whole picture; share: what they hold of the budget, made to
     // fit them (an empty share stays empty).
     CPictureLevels(QImage finest, int firstLevel, QSizeF extent, CPictureBudget::CShare share);
+    // The levels of finer from level on (within its levels): the same
+    // pixels, extent and serial; share holds their bytes.
+    CPictureLevels(const CPictureLevels& finer, int level, CPictureBudget::CShare share);
     CPictureLevels(const CPictureLevels&) = delete;
     CPictureLevels& operator=(const CPictureLevels&) = delete;
     ~CPictureLevels();
@@ -58,6 +62,39 @@ private:
     CPictureBudget::CShare m_share;
 };
 
+// Some of a picture at a level finer than the picture holds whole: the
+// part shown while zoom or size ask for it, decoded for that part only.
+// Never changed once made, as the levels are.
+class CPictureDetail {
+public:
+    // pixels: of the part rect of the level (in its pixels).
+    CPictureDetail(QImage pixels, int level, Rect rect, CPictureBudget::CShare share);
+    CPictureDetail(const CPictureDetail&) = delete;
+    CPictureDetail& operator=(const CPictureDetail&) = delete;
+    ~CPictureDetail();
+
+    int GetLevel() const { return m_nLevel; }
+    const Rect& GetRect() const { return m_rect; }
+    const QImage& GetPixels() const;
+    uint64_t GetSerial() const { return m_serial; }
+    // The grey and line views of the part, computed when first needed.
+    const std::shared_ptr<CPictureViewLevels>& GetViewLevels() const { return m_views; }
+    // Whether it holds all of the part of the level (see LevelPartOf).
+    bool Covers(int level, const Rect& part) const;
+
+private:
+    std::unique_ptr<QImage> m_pixels;
+    int m_nLevel;
+    Rect m_rect;
+    uint64_t m_serial;
+    std::shared_ptr<CPictureViewLevels> m_views;
+    CPictureBudget::CShare m_share;
+};
+
+// The level's pixels under the part shown (in the picture's pixels) of a
+// picture of width x height, whole pixels around it.
+Rect LevelPartOf(int level, const RectF& shown, unsigned width, unsigned height);
+
 // A decoded picture (BMP, JPEG, PNG and the other formats Qt reads) with
 // pre-scaled copies of it, so that drawing it small reads about as many
 // pixels as it writes and filters them smoothly. A picture decoded from a
@@ -70,6 +107,11 @@ public:
     // image when it cannot be had (defined in PictureFullPixels.h).
     struct CFullPixels;
     using FullDecoder = std::function<CFullPixels()>;
+    // A part of the picture at a level (in its pixels), and what it holds of
+    // the budget; null pixels when it cannot be had (also in
+    // PictureFullPixels.h).
+    struct CPartPixels;
+    using PartDecoder = std::function<CPartPixels(int level, const Rect& part)>;
 
     // Takes the decoded pixels as they are and makes the smaller copies.
     explicit CPicture(QImage image);
@@ -77,6 +119,11 @@ public:
     // with what they hold of the budget; full decodes the whole of it when
     // a finer level is asked for.
     CPicture(QImage pixels, int level, unsigned width, unsigned height, CPictureBudget::CShare share, FullDecoder full);
+    // A picture too large to hold whole, decoded as the pixels of the
+    // given level, of which extent (in pixels) shows the whole picture;
+    // parts decodes the finer levels for the part shown when asked.
+    CPicture(QImage pixels, int level, SizeF extent, unsigned width, unsigned height, CPictureBudget::CShare share,
+             PartDecoder parts);
     CPicture(const CPicture&) = delete;
     CPicture& operator=(const CPicture&) = delete;
     ~CPicture();
@@ -95,7 +142,10 @@ public:
     int GetLevelCount() const { return GetLevels()->GetLastLevel() + 1; }
     QImage GetLevel(int level) const;
     size_t GetLevelBytes() const { return GetLevels()->GetLevelBytes(); }
-    uint64_t GetSerial() const { return GetLevels()->GetSerial(); }
+    // Changes with the levels and with the detail.
+    uint64_t GetSerial() const;
+    // The finer part held now, if any; held by whoever draws from it.
+    std::shared_ptr<const CPictureDetail> GetDetail() const;
 
     // The smallest level that still holds at least scale of its pixels per
     // picture pixel in both directions, where scale is the number of target
@@ -107,6 +157,10 @@ public:
     // Whether drawing at the level shows pixels as fine as it asks for:
     // false while the full resolution that it needs is still to be decoded.
     bool HasLevel(int level) const;
+    // The same for the part shown (in the picture's pixels): a picture too
+    // large to hold whole has the finer levels for a part once its detail
+    // covers it, or once decoding that part failed.
+    bool HasLevel(int level, const RectF& shown) const;
     // True for the first caller only, who is then to compute the full
     // resolution (elsewhere, later); for callers that must not start it twice.
     bool ClaimFullResolution() const;
@@ -114,6 +168,21 @@ public:
     // that asks while another decodes it waits for that one. When it cannot
     // be had, the picture keeps what it holds.
     void ComputeFullResolution() const;
+    // What HasLevel(level, shown) asks for, as the two above: the full
+    // resolution, or for a picture too large for it, the detail of the part
+    // shown and some around it. A part asked for again while it decodes is
+    // claimed once; a thread that asks while another decodes waits for it.
+    bool ClaimFiner(int level, const RectF& shown) const;
+    void ComputeFiner(int level, const RectF& shown) const;
+    // For the caller of a claim: computes what was claimed last, which
+    // may be a part asked for since (while the view moves, only the part it
+    // shows last is decoded), unless that is there already.
+    void ComputeClaimed() const;
+    // Lets go of the levels finer than the level, down to the one the
+    // picture was first decoded at, when it holds them from its full
+    // resolution and could decode that again: for a view that no longer
+    // draws them. The levels kept are the same pixels. True when any went.
+    bool LetGoFinerLevels(int level) const;
 
 private:
     unsigned m_nWidth;
@@ -122,9 +191,24 @@ private:
     // Changed once, when the full resolution replaces the smaller levels.
     mutable std::mutex m_lock;
     mutable std::shared_ptr<const CPictureLevels> m_levels;
-    // Used once, then let go.
+    // The level the picture was first decoded at, which LetGoFinerLevels
+    // keeps.
+    int m_nDecodedLevel;
     mutable FullDecoder m_full;
-    mutable std::once_flag m_fullOnce;
+    // Held while the full resolution decodes.
+    mutable std::mutex m_fullLock;
     mutable std::atomic<bool> m_fullClaimed{false};
     mutable std::atomic<bool> m_fullDone{false};
+    // For a picture too large to hold whole: the detail held, and guarded
+    // by m_lock, the part claimed last and the one that failed last.
+    PartDecoder m_parts;
+    mutable std::shared_ptr<const CPictureDetail> m_detail;
+    mutable int m_nClaimedLevel = -1;
+    mutable Rect m_claimed;
+    mutable int m_nFailedLevel = -1;
+    mutable Rect m_failed;
+    mutable std::mutex m_partDecoding;
+
+    // Decodes the part (in the level's pixels) into the detail; m_partDecoding held.
+    void DecodePart(int level, const Rect& need) const;
 };

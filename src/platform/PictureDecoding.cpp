@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <exception>
 #include <future>
 #include <map>
@@ -67,7 +68,83 @@ CPicture::FullDecoder FullDecoderOf(const CString& path, const CPictureFile::CId
     };
 }
 
-COutcome Decode(const CString& path, const std::function<int(unsigned, unsigned)>& shownLevel)
+// What decoding width x height pixels of a level takes beside them for a
+// moment: where the decoder scales no further than
+// CPictureFile::kMaxScaledLevel, the finer pixels it halves from; where the
+// picture is turned, a second copy; where the level is summed first, the
+// sums.
+size_t PassingBytes(CPictureFile& file, int level, int64_t width, int64_t height)
+{
+    const auto pixels = static_cast<size_t>(std::max<int64_t>(width, 1) * std::max<int64_t>(height, 1));
+    const int halved = std::max(0, level - CPictureFile::kMaxScaledLevel);
+    const size_t finer = file.CanScale() && halved > 0 ? pixels << (2 * halved) : 0;
+    constexpr size_t kSumBytes = 16;
+    return finer * 4 + (file.IsTurned() ? pixels * 4 : 0) + (file.SumsLevels() ? pixels * kSumBytes : 0);
+}
+
+// Decodes parts of the picture at finer levels later, from the same version
+// of the file only.
+CPicture::PartDecoder PartDecoderOf(const CString& path, const CPictureFile::CIdentity& identity)
+{
+    return [path, identity](int level, const Rect& part) -> CPicture::CPartPixels {
+        CPictureFile file(path);
+        if (!file.IsOpen() || !(file.GetIdentity() == identity))
+            return {};
+        std::optional<CPictureBudget::CShare> share =
+            CPictureBudget::Reserve(static_cast<size_t>(part.Width()) * static_cast<size_t>(part.Height()) * 4 +
+                                    PassingBytes(file, level, part.Width(), part.Height()));
+        if (!share)
+            return {};
+        CPictureFile::CLevelPart pixels =
+            file.ReadLevel(level, QRect(part.left, part.top, part.Width(), part.Height()));
+        if (pixels.pixels.isNull())
+            return {};
+        const QRect& r = pixels.rect;
+        share->Resize(static_cast<size_t>(pixels.pixels.sizeInBytes()));
+        return {std::move(pixels.pixels), Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, std::move(*share)};
+    };
+}
+
+// A picture too large to hold whole, decoded straight to the level it is
+// shown at without ever holding it whole (its file's bytes are read
+// through a small buffer too); its finer levels come in parts for what is
+// shown. Refused, as memory not sufficing, where the level itself does not
+// fit or the format cannot be decoded so.
+COutcome DecodeReduced(CPictureFile& file, const CString& path, int level)
+{
+    const QSize size = file.GetSize();
+    if (!file.CanReadLevels())
+        return {nullptr, true};
+    const QSizeF extent = file.GetLevelExtent(level);
+    const auto width = static_cast<int64_t>(std::ceil(extent.width()));
+    const auto height = static_cast<int64_t>(std::ceil(extent.height()));
+    std::optional<CPictureBudget::CShare> share =
+        CPictureBudget::Reserve(ExpectedBytes(width, height) + PassingBytes(file, level, width, height));
+    if (!share)
+        return {nullptr, true};
+    CPictureFile::CLevelPart pixels = file.ReadLevel(level, QRect());
+    if (pixels.pixels.isNull())
+        return {nullptr, true};
+    return {std::make_shared<const CPicture>(
+        std::move(pixels.pixels), level, SizeF{static_cast<float>(extent.width()), static_cast<float>(extent.height())},
+        static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()), std::move(*share),
+        PartDecoderOf(path, file.GetIdentity()))};
+}
+
+// Whether the whole picture, with its levels, takes more than what is left
+// of the budget.
+bool TooLargeToHold(CPictureFile& file, const QSize& size)
+{
+    const size_t used = CPictureBudget::GetUsed();
+    const size_t limit = CPictureBudget::GetLimit();
+    const size_t bytes = ExpectedBytes(size.width(), size.height(), file.IsTurned()) +
+                         static_cast<size_t>(std::max<int64_t>(file.GetIdentity().size, 0));
+    return used > limit || bytes > limit - used;
+}
+
+// shownLevel: the level the picture is shown at; scaleAlways: whether a JPEG
+// is decoded at it also when it could be held whole.
+COutcome Decode(const CString& path, const std::function<int(unsigned, unsigned)>& shownLevel, bool scaleAlways)
 {
     CPictureFile file(path);
     if (!file.IsOpen())
@@ -80,14 +157,24 @@ COutcome Decode(const CString& path, const std::function<int(unsigned, unsigned)
     const CPictureCache::CClaim claim(key);
     if (std::shared_ptr<const CPicture> shared = CPictureCache::Find(key))
         return {std::move(shared)};
+    const QSize size = file.GetSize();
+    const auto shown = [&] {
+        return shownLevel
+                   ? std::max(0, shownLevel(static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height())))
+                   : 0;
+    };
+    if (size.isValid() && TooLargeToHold(file, size) && shown() > 0) {
+        COutcome reduced = DecodeReduced(file, path, shown());
+        if (reduced.picture)
+            reduced.picture = CPictureCache::Keep(key, std::move(reduced.picture));
+        return reduced;
+    }
     const std::optional<CPictureBudget::CShare> encoded = ReserveEncoded(file);
     if (!encoded)
         return {nullptr, true};
-    const QSize size = file.GetSize();
     int level = 0;
-    if (size.isValid() && file.CanScale() && shownLevel)
-        level = std::clamp(shownLevel(static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height())), 0,
-                           CPictureFile::kMaxScaledLevel);
+    if (size.isValid() && file.CanScale() && scaleAlways)
+        level = std::clamp(shown(), 0, CPictureFile::kMaxScaledLevel);
     // Held from before the decoding, so that pictures decoded at the same
     // time cannot together overrun the budget.
     std::optional<CPictureBudget::CShare> share;
@@ -111,10 +198,10 @@ COutcome Decode(const CString& path, const std::function<int(unsigned, unsigned)
     return {CPictureCache::Keep(key, std::move(picture))};
 }
 
-COutcome DecodeCatching(const CString& path, const std::function<int(unsigned, unsigned)>& shownLevel)
+COutcome DecodeCatching(const CString& path, const std::function<int(unsigned, unsigned)>& shownLevel, bool scaleAlways)
 {
     try {
-        return Decode(path, shownLevel);
+        return Decode(path, shownLevel, scaleAlways);
     } catch (const std::bad_alloc&) {
         return {nullptr, true};
     } catch (...) {
@@ -206,7 +293,7 @@ std::optional<std::vector<CString>> DecodeWatchedOrNot(const std::vector<CPictur
             }
             return level;
         };
-        outcomes[static_cast<size_t>(index)] = DecodeCatching(*pictures[places.front()].path, finest);
+        outcomes[static_cast<size_t>(index)] = DecodeCatching(*pictures[places.front()].path, finest, true);
     });
     if (!decoded)
         return std::nullopt;
@@ -237,9 +324,10 @@ std::optional<std::vector<CString>> DecodePicturesWatched(const std::vector<CPic
     return DecodeWatchedOrNot(pictures, progress);
 }
 
-std::shared_ptr<const CPicture> DecodePicture(const CString& path, bool* outOfMemory)
+std::shared_ptr<const CPicture> DecodePicture(const CString& path, bool* outOfMemory,
+                                              const std::function<int(unsigned, unsigned)>& shownLevel)
 {
-    COutcome outcome = DecodeCatching(path, {});
+    COutcome outcome = DecodeCatching(path, shownLevel, false);
     if (outOfMemory)
         *outOfMemory = outcome.outOfMemory;
     return std::move(outcome.picture);

@@ -33,6 +33,8 @@ struct CPictureToDecode {
 // memory does not suffice for it. Places that name the same path get the
 // same picture, decoded once at the finest level any of them is shown at;
 // places naming the same file by other paths share one decoded copy too.
+// A picture too large to hold whole is decoded at that level only (see
+// CPicture's finer parts), and refused where that level does not fit.
 // Returns once every picture is in place, with the paths (each once, in
 // order) refused for want of memory. Raises only a memory error, when the
 // decoding cannot start at all; nothing has changed then.
@@ -52,7 +54,11 @@ std::optional<std::vector<CString>> DecodePicturesWatched(const std::vector<CPic
 
 // The picture of one file at its full resolution, or null as above;
 // outOfMemory, when given, tells whether the budget or the memory refused it.
-std::shared_ptr<const CPicture> DecodePicture(const CString& path, bool* outOfMemory = nullptr);
+// A picture too large to hold whole is decoded at the level shownLevel
+// gives instead (as a layout's pictures are), when it gives one above 0.
+std::shared_ptr<const CPicture>
+DecodePicture(const CString& path, bool* outOfMemory = nullptr,
+              const std::function<int(unsigned width, unsigned height)>& shownLevel = {});
 
 // Picture data that came without a file (pasted, or dropped from another
 // program), decoded within the memory budget like a file's picture; a null

@@ -1,11 +1,14 @@
 #include "platform/PictureFile.h"
 
+#include "platform/PictureHalving.h"
 #include "platform/PictureReading.h"
+#include "platform/PngRows.h"
 #include "platform/QtBridge.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -107,17 +110,93 @@ QImage CPictureFile::Read(int level)
     Prepare();
     if (level > 0 && CanScale()) {
         // In the stored orientation, as the decoder scales before the turn.
-        const QSize size = m_reader.size();
-        const int divisor = 1 << std::min(level, kMaxScaledLevel);
-        // The decoder's own scaling gives a size rounded up; asked for one
-        // that it does not give, it decodes larger and scales down after.
-        // Where the size is not even, rounding down costs only that last
-        // small step.
-        const bool even = size.width() % divisor == 0 && size.height() % divisor == 0;
-        const QSize scaled =
-            even ? size / divisor : QSize(std::max(1, size.width() / divisor), std::max(1, size.height() / divisor));
-        if (size.isValid())
+        const QSize scaled = ScaledSize(level);
+        if (scaled.isValid())
             m_reader.setScaledSize(scaled);
     }
     return ReadUpright(m_reader);
+}
+
+QSize CPictureFile::ScaledSize(int level)
+{
+    const QSize size = m_reader.size();
+    const int divisor = 1 << std::clamp(level, 0, kMaxScaledLevel);
+    if (!size.isValid() || divisor == 1)
+        return size;
+    // The decoder's own scaling gives a size rounded up; asked for one
+    // that it does not give, it decodes larger and scales down after.
+    // Where the size is not even, rounding down costs only that last
+    // small step.
+    const bool even = size.width() % divisor == 0 && size.height() % divisor == 0;
+    return even ? size / divisor : QSize(std::max(1, size.width() / divisor), std::max(1, size.height() / divisor));
+}
+
+bool CPictureFile::CanReadLevels()
+{
+    if (!m_bOpen)
+        return false;
+    Prepare();
+    return m_format == "png" || CanScale() || m_reader.supportsOption(QImageIOHandler::ScaledSize);
+}
+
+bool CPictureFile::SumsLevels()
+{
+    if (!CanReadLevels() || m_format != "png" || !m_file.seek(0))
+        return false;
+    return IsInterlacedPng(m_file);
+}
+
+QSizeF CPictureFile::GetLevelExtent(int level)
+{
+    if (!CanReadLevels())
+        return {};
+    const QImageIOHandler::Transformations turn = m_reader.transformation();
+    const bool png = m_format == "png";
+    // PNG halves from the whole; the others from what their decoder gives.
+    const int scaled = png ? 0 : std::min(level, kMaxScaledLevel);
+    const QSizeF extent = QSizeF(png ? m_reader.size() : ScaledSize(scaled)) * std::ldexp(1.0, scaled - level);
+    return turn & QImageIOHandler::TransformationRotate90 ? extent.transposed() : extent;
+}
+
+QImage CPictureFile::ReadScaledLevel(int level, const QRect& stored)
+{
+    const int scaled = std::min(level, kMaxScaledLevel);
+    const int halvings = level - scaled;
+    m_reader.setScaledSize(ScaledSize(scaled));
+    if (!stored.isEmpty()) {
+        const QRect finer(stored.topLeft() * (1 << halvings), stored.size() * (1 << halvings));
+        m_reader.setScaledClipRect(finer & QRect(QPoint(), ScaledSize(scaled)));
+    }
+    QImage image = ToLevelFormat(ReadUpright(m_reader));
+    for (int i = 0; i < halvings && !image.isNull(); ++i)
+        image = HalveImage(image);
+    return image;
+}
+
+CPictureFile::CLevelPart CPictureFile::ReadLevel(int level, const QRect& part)
+{
+    if (!CanReadLevels())
+        return {};
+    // Decoded in the stored orientation, then turned, so that the halving
+    // meets the same pixels as that of the whole.
+    const QImageIOHandler::Transformations turn = m_reader.transformation();
+    m_reader.setAutoTransform(false);
+    const QSizeF extent = GetLevelExtent(level);
+    const QSizeF storedExtent = turn & QImageIOHandler::TransformationRotate90 ? extent.transposed() : extent;
+    const QTransform upright = UprightTransform(turn, storedExtent);
+    const QRect storedBounds(0, 0, static_cast<int>(std::ceil(storedExtent.width())),
+                             static_cast<int>(std::ceil(storedExtent.height())));
+    const QRect stored =
+        part.isEmpty() ? storedBounds : upright.inverted().mapRect(QRectF(part)).toAlignedRect() & storedBounds;
+    QImage pixels;
+    if (m_format == "png") {
+        m_file.seek(0);
+        pixels = ReadPngLevel(m_file, level, stored);
+    } else {
+        pixels = ReadScaledLevel(level, part.isEmpty() ? QRect() : stored);
+    }
+    if (pixels.isNull())
+        return {};
+    const QRect rect = upright.mapRect(QRectF(stored.topLeft(), QSizeF(pixels.size()))).toAlignedRect();
+    return {TurnUpright(pixels, turn), rect};
 }

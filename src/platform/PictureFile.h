@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QRect>
 #include <QSize>
+#include <QSizeF>
 
 #include <cstdint>
 
@@ -59,9 +61,36 @@ public:
     // when it does not decode.
     QImage Read(int level);
 
+    // Some of the picture at a level (see CPicture::ChooseLevel), upright
+    // and in sRGB, in a level format, and which part of the level it is.
+    struct CLevelPart {
+        QImage pixels;
+        QRect rect;
+    };
+    // Whether ReadLevel can decode the picture at a level without ever
+    // holding it whole: PNG row by row (halved as the levels of the whole
+    // are, see ReadPngLevel), JPEG through its decoder's scaling, then
+    // halved, other formats whose decoder scales by itself.
+    bool CanReadLevels();
+    // Whether ReadLevel sums the level's pixels, four bytes a channel,
+    // before it averages them (an interlaced PNG, see ReadPngLevel).
+    bool SumsLevels();
+    // The width and height, in ReadLevel's pixels, that the whole picture
+    // covers at the level.
+    QSizeF GetLevelExtent(int level);
+    // The part of the level (in its upright pixels, a little larger where
+    // the turn rounds; all of it when empty), decoded as CanReadLevels
+    // says; null pixels when it does not decode so.
+    CLevelPart ReadLevel(int level, const QRect& part);
+
 private:
     // Sets the decoder up on the file, on first use.
     void Prepare();
+    // The size that the decoder gives for level, up to kMaxScaledLevel, in
+    // the stored orientation.
+    QSize ScaledSize(int level);
+    // The level, from a finer one that the decoder gives, halved the rest.
+    QImage ReadScaledLevel(int level, const QRect& stored);
 
     CString m_strPath;
     QFile m_file;

@@ -9,3 +9,11 @@ struct CPicture::CFullPixels {
     QImage image;
     CPictureBudget::CShare share;
 };
+
+// A part of a picture decoded for its detail: the pixels of the rect of the
+// level asked for.
+struct CPicture::CPartPixels {
+    QImage image;
+    Rect rect;
+    CPictureBudget::CShare share;
+};

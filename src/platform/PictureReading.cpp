@@ -78,3 +78,26 @@ QImage ReadUpright(QImageReader& reader)
         image.convertToColorSpace(QColorSpace::SRgb);
     return image;
 }
+
+QTransform UprightTransform(QImageIOHandler::Transformations turn, QSizeF size)
+{
+    QTransform transform;
+    if (turn & QImageIOHandler::TransformationMirror)
+        transform *= QTransform(-1.0, 0.0, 0.0, 1.0, size.width(), 0.0);
+    if (turn & QImageIOHandler::TransformationFlip)
+        transform *= QTransform(1.0, 0.0, 0.0, -1.0, 0.0, size.height());
+    if (turn & QImageIOHandler::TransformationRotate90)
+        transform *= QTransform(0.0, 1.0, -1.0, 0.0, size.height(), 0.0);
+    return transform;
+}
+
+QImage TurnUpright(const QImage& image, QImageIOHandler::Transformations turn)
+{
+    if (turn == QImageIOHandler::TransformationNone)
+        return image;
+    QImage turned =
+        image.mirrored(turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        turned = turned.transformed(QTransform(0.0, 1.0, -1.0, 0.0, 0.0, 0.0));
+    return turned;
+}

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
+#include <QTransform>
 
 class QImageReader;
 
@@ -26,3 +28,11 @@ bool IsTurned(QImageReader& reader);
 // Reads the picture, upright and in sRGB; a null image when it does not
 // decode.
 QImage ReadUpright(QImageReader& reader);
+
+// Where the points of a picture stored as size land once it is turned
+// upright by the turn: mirrored and flipped first, then turned a quarter
+// clockwise, as Qt turns them.
+QTransform UprightTransform(QImageIOHandler::Transformations turn, QSizeF size);
+
+// The pixels turned upright by the turn.
+QImage TurnUpright(const QImage& image, QImageIOHandler::Transformations turn);

@@ -1,5 +1,7 @@
 #include "platform/PictureViewImages.h"
 
+#include "platform/PictureHalving.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -22,19 +24,6 @@ inline uint32_t Luminance(uint32_t pixel)
     const uint32_t green = (pixel >> 8) & 0xFF;
     const uint32_t blue = pixel & 0xFF;
     return (kRedWeight * red + kGreenWeight * green + kBlueWeight * blue + 32768) >> 16;
-}
-
-// RGB32 for opaque pictures, premultiplied ARGB for the others, grey as it is.
-QImage InLevelFormat(const QImage& source)
-{
-    switch (source.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-    case QImage::Format_Grayscale8: return source;
-    default:
-        return source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                               : QImage::Format_RGB32);
-    }
 }
 
 // Luminance over white of every pixel, row by row.
@@ -64,7 +53,7 @@ std::vector<uint8_t> LuminanceOverWhite(const QImage& image)
 
 QImage MakeGreyImage(const QImage& source)
 {
-    const QImage image = InLevelFormat(source);
+    const QImage image = ToLevelFormat(source);
     if (image.isNull() || image.format() == QImage::Format_Grayscale8)
         return image;
     QImage grey(image.size(), image.format());
@@ -84,7 +73,7 @@ QImage MakeGreyImage(const QImage& source)
 
 QImage MakeLineImage(const QImage& source)
 {
-    const QImage image = InLevelFormat(source);
+    const QImage image = ToLevelFormat(source);
     if (image.isNull())
         return image;
     const int width = image.width();

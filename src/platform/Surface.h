@@ -12,6 +12,8 @@ public:
     // Replaces the pixels by a new surface, all zero; false when it cannot be
     // allocated (the surface is then empty).
     bool Create(int width, int height);
+    // Lets go of the pixels: the surface is empty.
+    void Release() { m_image = QImage(); }
 
     bool IsNull() const { return m_image.isNull(); }
     int GetWidth() const { return m_image.width(); }

@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -77,12 +79,26 @@ struct CSharedLoop {
 // cores are still awake and their caches warm, where waking the one that
 // has slept longest (as a plain wait queue does) can cost more than a
 // small loop, notably on virtual machines.
+// Under a limit on the address space (ulimit -v), the malloc arenas that
+// the workers would each get reserve 64 MB of it apiece: on many cores more
+// than the limit leaves to the pictures, and threads (Qt's too) could no
+// longer start. A few arenas shared serve the workers as well.
+constexpr int kArenasUnderLimit = 2;
+
+void ShareArenasUnderLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        mallopt(M_ARENA_MAX, kArenasUnderLimit);
+}
+
 class CWorkerPool {
 public:
     // One thread fewer than cores, since the calling thread takes a share
     // of every loop, but one at least for the tasks.
     CWorkerPool() : m_size(static_cast<int>(UsableCores()))
     {
+        ShareArenasUnderLimit();
         const int threads = std::max(1, m_size - 1);
         m_sleepers.reserve(static_cast<size_t>(threads));
         for (int i = 0; i < threads; ++i)

@@ -189,10 +189,15 @@ void CConfigDlg::GrowToHold(const QWidget& control)
 
 void CConfigDlg::OnGnomeShortcut()
 {
-    // The working copy: the shortcut follows the key chosen here, and goes
-    // with a cleared one.
-    const CGnomeCustomShortcut shortcut(QCoreApplication::applicationFilePath());
-    if (!shortcut.Set(m_wHotKey & 0xFF, m_wHotKey >> 8))
+    // The working copies: the shortcuts follow the keys chosen here, and go
+    // with cleared ones.
+    const QString program = QCoreApplication::applicationFilePath();
+    bool written = CGnomeCustomShortcut(program).Set(m_wHotKey & 0xFF, m_wHotKey >> 8);
+    for (int i = 0; m_pTraceShortcuts && i < kTraceShortcutCount; ++i) {
+        const uint16_t key = m_traceShortcuts[size_t(i)];
+        written = CGnomeCustomShortcut(program, kFirstTraceShortcutId + i).Set(key & 0xFF, key >> 8) && written;
+    }
+    if (!written)
         AfxMessageBox(TrText("CConfigDlg", "GNOME のショートカットを設定できませんでした。"),
                       MB_OK | MB_ICONEXCLAMATION);
     UpdateHotKeyNote();

@@ -35,8 +35,8 @@ public:
     void OnRegisterHotKey();
     // "クリア": no hotkey.
     void OnClearHotKey();
-    // The GNOME button: GNOME's custom shortcut gets the working copy (none:
-    // the shortcut goes).
+    // The GNOME button: GNOME's custom shortcuts get the working copies of
+    // the hotkey and of the trace shortcuts (none: the shortcut goes).
     void OnGnomeShortcut();
     // "トレース ショートカット...": the trace shortcuts' dialog on the copy.
     void OnTraceShortcuts();

@@ -24,18 +24,17 @@ void ExchangeSettingsFile(bool bSave, int& nEditTrans, int& nTraceTrans, int& nC
 
 void ExchangeTraceShortcuts(bool bSave, TraceShortcuts& shortcuts)
 {
-    static const char16_t* const keys[kTraceShortcutCount] = {u"ToggleOverlayHotKey", u"TraceOpacityDownHotKey",
-                                                              u"TraceOpacityUpHotKey", u"EditLayoutHotKey"};
     constexpr int kMissing = -1;
     CIniFile ini(GetIniFilePath(), false);
     std::vector<std::pair<CString, long>> written;
     for (size_t i = 0; i < shortcuts.size(); ++i) {
-        const unsigned stored = ini.GetInt(keys[i], kMissing);
+        const char16_t* const key = kTraceShortcutTable[i].iniKey;
+        const unsigned stored = ini.GetInt(key, kMissing);
         if (!bSave) {
             if (stored != unsigned(kMissing))
                 shortcuts[i] = static_cast<uint16_t>(stored & 0xFFFFu);
         } else if (shortcuts[i] != 0 || (stored != unsigned(kMissing) && stored != 0)) {
-            written.push_back({keys[i], static_cast<long>(shortcuts[i])});
+            written.push_back({key, static_cast<long>(shortcuts[i])});
         }
     }
     if (!written.empty())

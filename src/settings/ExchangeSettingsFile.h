@@ -22,7 +22,7 @@ void ExchangeSettingsFile(bool bSave, int& nEditTrans, int& nTraceTrans, int& nC
 // from kFirstTraceShortcutId; 0 for none (the default of all of them).
 using TraceShortcuts = std::array<uint16_t, kTraceShortcutCount>;
 
-// Saves or loads the trace shortcuts (keys "ToggleOverlayHotKey",
-// "TraceOpacityDownHotKey", "TraceOpacityUpHotKey", "EditLayoutHotKey"). A
-// shortcut is written only when it is set, or to clear one the file has.
+// Saves or loads the trace shortcuts (under their keys of
+// kTraceShortcutTable). A shortcut is written only when it is set, or to
+// clear one the file has.
 void ExchangeTraceShortcuts(bool bSave, TraceShortcuts& shortcuts);

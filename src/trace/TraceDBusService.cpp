@@ -1,5 +1,6 @@
 #include "trace/TraceDBusService.h"
 
+#include "desktop/HotKeyIds.h"
 #include "editor/TraceHost.h"
 #include "platform/QtBridge.h"
 
@@ -35,6 +36,12 @@ void CTraceDBusService::OnShowMenuMessage()
     m_host.QueueTraceMenu();
 }
 
+void CTraceDBusService::OnTraceActionMessage(const QString& action)
+{
+    if (const int id = TraceActionId(action))
+        m_host.QueueTraceAction(id);
+}
+
 void CTraceDBusService::OnOpenLayoutMessage(const QString& path)
 {
     m_host.OpenHandedLayout(FromQString(path));
@@ -43,6 +50,7 @@ void CTraceDBusService::OnOpenLayoutMessage(const QString& path)
 QString CTraceDBusService::introspect(const QString&) const
 {
     return QStringLiteral("<interface name=\"%1\"><method name=\"ShowTraceMenu\"/>"
+                          "<method name=\"TraceAction\"><arg name=\"action\" type=\"s\" direction=\"in\"/></method>"
                           "<method name=\"OpenLayoutFile\"><arg name=\"path\" type=\"s\" direction=\"in\"/></method>"
                           "</interface>")
         .arg(QString::fromLatin1(kInterface));
@@ -54,10 +62,13 @@ bool CTraceDBusService::handleMessage(const QDBusMessage& message, const QDBusCo
     if (message.type() != QDBusMessage::MethodCallMessage || !ours)
         return false;
     const QList<QVariant> arguments = message.arguments();
+    const bool oneString = arguments.size() == 1 && arguments.constFirst().typeId() == QMetaType::QString;
     if (message.member() == QLatin1String("ShowTraceMenu") && arguments.isEmpty())
         OnShowMenuMessage();
-    else if (message.member() == QLatin1String("OpenLayoutFile") && arguments.size() == 1 &&
-             arguments.constFirst().typeId() == QMetaType::QString && !arguments.constFirst().toString().isEmpty())
+    else if (message.member() == QLatin1String("TraceAction") && oneString)
+        OnTraceActionMessage(arguments.constFirst().toString());
+    else if (message.member() == QLatin1String("OpenLayoutFile") && oneString &&
+             !arguments.constFirst().toString().isEmpty())
         OnOpenLayoutMessage(arguments.constFirst().toString());
     else
         return false;
@@ -65,14 +76,19 @@ bool CTraceDBusService::handleMessage(const QDBusMessage& message, const QDBusCo
     return true;
 }
 
-CTraceDBusService::Request CTraceDBusService::RequestTraceMenu()
+namespace {
+
+CTraceDBusService::Request Ask(const QString& method, const QList<QVariant>& arguments)
 {
+    using Request = CTraceDBusService::Request;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return Request::NotRunning;
-    const QDBusMessage reply =
-        bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
-                                                QString::fromLatin1(kInterface), QStringLiteral("ShowTraceMenu")));
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(CTraceDBusService::kServiceName),
+                                                       QString::fromLatin1(CTraceDBusService::kObjectPath),
+                                                       QString::fromLatin1(CTraceDBusService::kInterface), method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = bus.call(call);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return Request::Asked;
     // Nobody owns the name, or the bus went away.
@@ -80,4 +96,19 @@ CTraceDBusService::Request CTraceDBusService::RequestTraceMenu()
     if (error == QDBusError::ServiceUnknown || error == QDBusError::Disconnected)
         return Request::NotRunning;
     return Request::NoAnswer;
+}
+
+} // namespace
+
+CTraceDBusService::Request CTraceDBusService::RequestTraceMenu()
+{
+    return Ask(QStringLiteral("ShowTraceMenu"), {});
+}
+
+CTraceDBusService::Request CTraceDBusService::RequestTraceAction(int id)
+{
+    const STraceShortcut* shortcut = FindTraceShortcut(id);
+    if (!shortcut)
+        return Request::NoAnswer;
+    return Ask(QStringLiteral("TraceAction"), {QString::fromLatin1(shortcut->action)});
 }

@@ -98,7 +98,6 @@ void CTraceDlg::Create()
         m_pOverlaySurface.reset();
         m_pMenuSurface.reset();
         m_rcArea = ToQRect(rc);
-        setGeometry(ToLogicalRect(rc));
         m_image.Create(rc.Width(), rc.Height());
         m_nCopiedGeneration = 0;
         // The menu's surface first, so that it stacks above the overlay's.
@@ -109,6 +108,11 @@ void CTraceDlg::Create()
         // A native overlay surface is composited by the desktop itself.
         m_bComposited = m_pOverlaySurface || m_desktop.hasCompositor();
     }
+    // The pictures go where the editor showed them, wherever that was.
+    QRect placed = ToLogicalRect(rc);
+    placed.moveTopLeft(m_pHost->ShownTopLeft());
+    if (geometry() != placed)
+        setGeometry(placed);
     if (!m_bComposited)
         TellNoCompositorOnce();
     RenderTrace();
@@ -149,7 +153,10 @@ void CTraceDlg::RefreshTrayMenu()
     if (!m_pTrayMenu)
         return;
     m_pTrayMenu->clear();
-    BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts(), CanAdjust());
+    // The host places the menu, and may open a submenu off the screen from
+    // a bottom panel (Plasma does): the steps are in the menu itself.
+    BuildTraceMenu(*m_pTrayMenu, m_pHost->TraceOpacity(), !IsOverlayShown(), m_pHost->GetTraceShortcuts(), CanAdjust(),
+                   true);
     QList<QAction*> actions = m_pTrayMenu->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         QAction* action = actions[i];
@@ -212,7 +219,7 @@ void CTraceDlg::RenderTrace()
     // The overlay shows every picture at its best at once; the rest, which
     // never waits for pictures, may have drawn some from stand-ins. The
     // editor's sheet, hidden just now, still shows most of it.
-    PrepareViewLevels(m_pHost->Project(), view);
+    PrepareViewLevels(m_pHost->Project(), view, m_image.GetWidth(), m_image.GetHeight());
     m_pImages->Update(m_pHost->Project(), view, m_image.GetWidth(), m_image.GetHeight(), m_pHost->Surface(),
                       m_pHost->ShownSheet());
     // Copied into the surface's own pixels, which a native overlay surface
@@ -394,6 +401,7 @@ void CTraceDlg::OnTraceShortcut(int id)
     switch (id) {
     case kToggleOverlayHotKeyId: OnDisable(); break;
     case kEditLayoutHotKeyId: OnEditLayout(); break;
+    case kAdjustHotKeyId: OnAdjust(); break;
     case kOpacityDownHotKeyId:
     case kOpacityUpHotKeyId:
         m_pHost->SetTraceOpacity(std::clamp(opacity + (id == kOpacityUpHotKeyId ? kStep : -kStep),

@@ -6,6 +6,7 @@
 #include "settings/HotKeyName.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QStringList>
 
@@ -44,24 +45,52 @@ void Check(QAction* action)
     action->setChecked(true);
 }
 
-} // namespace
-
-void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const TraceShortcuts& shortcuts, bool adjustable)
+void AddOpacitySubmenu(QMenu& menu, const QString& text, int traceTrans)
 {
-    AddCommand(
-        menu,
-        WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "レイアウト編集(&L)"), {Key(shortcuts, kEditLayoutHotKeyId)}),
-        ID_TRACE_EDITLAYOUT);
-    menu.addSeparator();
-    QMenu* opacity =
-        menu.addMenu(WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "不透明度(&T)"),
-                                   {Key(shortcuts, kOpacityDownHotKeyId), Key(shortcuts, kOpacityUpHotKeyId)}));
+    QMenu* opacity = menu.addMenu(text);
     for (int command = ID_TRACE_OPACITY10; command <= ID_TRACE_OPACITY100; ++command) {
         const int percent = TraceOpacityOf(command);
         QAction* item = AddCommand(*opacity, QStringLiteral("%1%").arg(percent), command);
         if (percent == traceTrans)
             Check(item);
     }
+}
+
+// The submenu's title as a greyed heading, then its steps as radio items of
+// one group, none of them checked for a value between the steps.
+void AddOpacityList(QMenu& menu, const QString& text, int traceTrans)
+{
+    // A group of an earlier filling goes with it.
+    qDeleteAll(menu.findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly));
+    menu.addAction(text)->setEnabled(false);
+    auto* steps = new QActionGroup(&menu);
+    steps->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (int command = ID_TRACE_OPACITY10; command <= ID_TRACE_OPACITY100; ++command) {
+        const int percent = TraceOpacityOf(command);
+        QAction* item = AddCommand(menu, QStringLiteral("%1%").arg(percent), command);
+        item->setCheckable(true);
+        item->setChecked(percent == traceTrans);
+        steps->addAction(item);
+    }
+}
+
+} // namespace
+
+void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const TraceShortcuts& shortcuts, bool adjustable,
+                    bool opacityAsList)
+{
+    AddCommand(
+        menu,
+        WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "レイアウト編集(&L)"), {Key(shortcuts, kEditLayoutHotKeyId)}),
+        ID_TRACE_EDITLAYOUT);
+    menu.addSeparator();
+    const QString opacityText =
+        WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "不透明度(&T)"),
+                      {Key(shortcuts, kOpacityDownHotKeyId), Key(shortcuts, kOpacityUpHotKeyId)});
+    if (opacityAsList)
+        AddOpacityList(menu, opacityText, traceTrans);
+    else
+        AddOpacitySubmenu(menu, opacityText, traceTrans);
     menu.addSeparator();
     QAction* disable = AddCommand(
         menu, WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "無効(&D)"), {Key(shortcuts, kToggleOverlayHotKeyId)}),
@@ -73,7 +102,9 @@ void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const Trace
     menu.addSeparator();
     AddCommand(menu, ToQString(TrText("CTraceDlg", "終了(&X)")), ID_TRACE_EXIT);
     menu.addSeparator();
-    AddCommand(menu, ToQString(TrText("CTraceDlg", "位置合わせ")), ID_TRACE_ADJUST)->setEnabled(adjustable);
+    AddCommand(menu, WithShortcuts(QT_TRANSLATE_NOOP("CTraceDlg", "位置合わせ"), {Key(shortcuts, kAdjustHotKeyId)}),
+               ID_TRACE_ADJUST)
+        ->setEnabled(adjustable);
 }
 
 std::vector<MenuEntry> MenuEntriesOf(const QMenu& menu)

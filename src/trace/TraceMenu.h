@@ -28,9 +28,11 @@ enum : int {
 // the items); disable carries one while the overlay is hidden. The trace
 // shortcuts that are set are shown beside their items (the opacity steps
 // beside the submenu). Adjust position is greyed where the overlay cannot
-// take the mouse.
+// take the mouse. As a list, the opacity steps follow the submenu's title
+// (greyed) in the menu itself as radio items, for menus that a tray host
+// shows: such a host may open a submenu off the screen from a bottom panel.
 void BuildTraceMenu(QMenu& menu, int traceTrans, bool overlayHidden, const TraceShortcuts& shortcuts = {},
-                    bool adjustable = true);
+                    bool adjustable = true, bool opacityAsList = false);
 
 // The menu's items as a menu drawn by the program shows them: texts,
 // shortcut columns (after a tab), check marks, greyed items, separators

@@ -84,7 +84,7 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
         return;
     const int width = surface.GetWidth();
     const int height = surface.GetHeight();
-    PrepareViewLevels(project, view);
+    PrepareViewLevels(project, view, width, height);
     const CSheetState state = CSheetState::Of(project, view, width, height, std::nullopt);
     const std::optional<QRegion> reused = SheetShowsTrace(state, sheet, shown);
     if (!reused) {
@@ -131,7 +131,7 @@ void RenderTraceImage(CSurface& surface, const CProject& project, const CMatrix&
         return;
     const int width = surface.GetWidth();
     const int height = surface.GetHeight();
-    PrepareViewLevels(project, view);
+    PrepareViewLevels(project, view, width, height);
     std::vector<const CImageObject*> objects(project.m_objects.begin(), project.m_objects.end());
     std::vector<Rect> bounds;
     std::vector<Rect> text;

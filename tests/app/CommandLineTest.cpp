@@ -1,6 +1,7 @@
 // The command line: what it asks for, and the program's answers to --help
 // and to --trace-menu where no program runs to open its menu.
 #include "app/CommandLine.h"
+#include "desktop/HotKeyIds.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestFiles.h"
 
@@ -74,14 +75,58 @@ TEST(CommandLineTest, TraceMenuAloneOnTheLine)
     EXPECT_TRUE(file.layoutFile.endsWith(QStringLiteral("/plan.clq")));
 }
 
+// --trace-action names one trace shortcut's action, alone on the line; any
+// other name is one sentence and status 2, without the usage after it.
+TEST(CommandLineTest, TraceActionNamesOneActionAloneOnTheLine)
+{
+    const struct {
+        std::initializer_list<const char*> args;
+        int action;   // the id asked for; 0 for none
+        int exitCode; // -1: the line goes on
+        bool usage;   // the usage follows the error
+    } cases[] = {
+        {{"--trace-action=toggle"}, kToggleOverlayHotKeyId, -1, false},
+        {{"--trace-action=opacity-down"}, kOpacityDownHotKeyId, -1, false},
+        {{"--trace-action", "opacity-up"}, kOpacityUpHotKeyId, -1, false},
+        {{"--trace-action=edit"}, kEditLayoutHotKeyId, -1, false},
+        {{"--trace-action=adjust"}, kAdjustHotKeyId, -1, false},
+        {{"--trace-action=Toggle"}, 0, 2, false},
+        {{"--trace-action="}, 0, 2, false},
+        {{"--trace-action=menu"}, 0, 2, false},
+        {{"--trace-action=toggle", "plan.clq"}, 0, 2, true},
+        {{"--trace-action=toggle", "--trace-menu"}, 0, 2, true},
+        {{"--trace-action=toggle", "--trace-action=edit"}, 0, 2, true},
+    };
+    for (const auto& c : cases) {
+        const CCommandLine line = ParseCommandLine(Line(c.args));
+        SCOPED_TRACE(Line(c.args).join(QLatin1Char(' ')).toStdString() + "\n" + line.errors.toStdString());
+        EXPECT_EQ(line.traceAction, c.action);
+        EXPECT_EQ(line.exitCode.value_or(-1), c.exitCode);
+        EXPECT_FALSE(line.traceMenu);
+        EXPECT_TRUE(line.layoutFile.isEmpty());
+        EXPECT_EQ(line.errors.contains(QLatin1String("[FILE.clq]")), c.usage);
+        if (c.exitCode == 2 && !c.usage) {
+            EXPECT_EQ(line.errors.count(QLatin1Char('\n')), 1);
+        }
+        // None of them needs a display to be answered.
+        EXPECT_TRUE(line.noDisplay);
+    }
+    const CCommandLine unknown = ParseCommandLine(Line({"--trace-action=blink"}));
+    EXPECT_EQ(unknown.errors, QString::fromUtf16(u"calquemaker: トレース操作 \"blink\" はありません "
+                                                 u"(toggle, opacity-down, opacity-up, edit, adjust のどれかです)。\n"));
+}
+
 TEST(CommandLineTest, HelpListsEveryOptionInTheDesktopsLanguage)
 {
     const struct {
         const char* lang;
         const char* description; // of --trace-menu
+        const char* action;      // of --trace-action
     } cases[] = {
-        {"C.UTF-8", "実行中のプログラムのトレースメニューを開きます (トレース中のみ)"},
-        {"de_DE.UTF-8", "Opens the running program's trace menu (while tracing only)."},
+        {"C.UTF-8", "実行中のプログラムのトレースメニューを開きます (トレース中のみ)",
+         "実行中のプログラムでトレース ショートカットの操作をします (トレース中のみ): toggle, opacity-down,"},
+        {"de_DE.UTF-8", "Opens the running program's trace menu (while tracing only).",
+         "Takes a trace shortcut's action in the running program (while tracing only): toggle, opacity-down,"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lang);
@@ -89,7 +134,12 @@ TEST(CommandLineTest, HelpListsEveryOptionInTheDesktopsLanguage)
         EXPECT_EQ(help.exitCode, 0) << help.err;
         for (const char* option : {"--help", "--version", "[FILE.clq]"})
             EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
-        EXPECT_NE(help.out.find(std::string("--trace-menu   ") + c.description), std::string::npos) << help.out;
+        // The descriptions as they read, wherever Qt breaks their lines.
+        const std::string words = QString::fromStdString(help.out).simplified().toStdString();
+        EXPECT_NE(words.find(std::string("--trace-menu ") + c.description), std::string::npos) << help.out;
+        EXPECT_NE(words.find(std::string("--trace-action <NAME> ") + c.action + " opacity-up, edit, adjust"),
+                  std::string::npos)
+            << help.out;
     }
 }
 
@@ -119,5 +169,32 @@ TEST(CommandLineTest, TraceMenuWithoutARunningProgramSaysSoInOneSentence)
             EXPECT_EQ(result.err, c.expected);
             EXPECT_EQ(result.out, "");
         }
+    }
+}
+
+// The same for a trace action: one sentence and status 1 where nobody runs,
+// one sentence and status 2 for a name no action has, with no display.
+TEST(CommandLineTest, TraceActionWithoutARunningProgramOrWithABadNameSaysSoInOneSentence)
+{
+    const struct {
+        const char* argument;
+        const char* lang;
+        int exitCode;
+        std::string expected;
+    } cases[] = {
+        {"--trace-action=toggle", "C.UTF-8", 1,
+         "calquemaker: CalqueMaker が実行されていないため、トレースの操作ができません。\n"},
+        {"--trace-action=adjust", "en_US.UTF-8", 1,
+         "calquemaker: CalqueMaker is not running, so the trace action cannot be taken.\n"},
+        {"--trace-action=blink", "en_US.UTF-8", 2,
+         "calquemaker: There is no trace action \"blink\" (it is one of toggle, opacity-down, opacity-up, edit, "
+         "adjust).\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.argument) + " " + c.lang);
+        const Result result = RunCalqueMaker({QString::fromLatin1(c.argument)}, c.lang, "", {});
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.err, c.expected);
+        EXPECT_EQ(result.out, "");
     }
 }

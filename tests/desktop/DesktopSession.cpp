@@ -1,11 +1,14 @@
 #include "DesktopSession.h"
 
+#include "KWinSession.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -39,8 +42,32 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
+namespace {
+
+// weston's own screenshot client writes a file into the folder it runs in.
+QImage WestonScreenshot()
+{
+    const QTemporaryDir folder;
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(QStringLiteral("weston-screenshooter"), {});
+    if (!process.waitForFinished(30000))
+        return {};
+    const QStringList shots = QDir(folder.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    QImage image;
+    if (!shots.isEmpty())
+        image.load(folder.filePath(shots.constFirst()));
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
 QImage Screenshot()
 {
+    if (InKWinSession())
+        return KWinScreenshot();
+    if (qEnvironmentVariableIsSet("WESTON_SESSION"))
+        return WestonScreenshot();
     QProcess process;
     // A Wayland session's compositor shows the native windows too.
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))

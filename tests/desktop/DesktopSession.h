@@ -37,7 +37,8 @@ void Drag(int x0, int y0, int x1, int y1);
 // The whole content of a text file ("" when it cannot be read).
 std::string ReadText(const std::filesystem::path& path);
 
-// The whole screen as the compositor shows it (grim in a Wayland session).
+// The whole screen as the compositor shows it (grim in a wlroots session,
+// KWin's own screenshots in a KWin one).
 QImage Screenshot();
 // The pixel's red, green and blue lie within tolerance of the expected ones.
 bool Near(QRgb pixel, int r, int g, int b, int tolerance);

@@ -1,8 +1,9 @@
 // Editing on a real desktop, driven by xdotool only: a picture added through
 // the real file dialog, dragged by its body, a corner and the rotate handle,
 // two undos, saved under a name typed without extension, and the toolbar's
-// exit button; a tracing aid's key; drags, undo and redo of many pictures
-// with nothing of the desktop showing through the sheet.
+// exit button; a tracing aid by its key; a crop from the context menu;
+// drags, undo and redo of many pictures with nothing of the desktop showing
+// through the sheet.
 #include "DesktopSession.h"
 #include "support/TestFiles.h"
 
@@ -44,6 +45,45 @@ void AnswerFileDialog(const std::string& editorTitle, const fs::path& path)
 std::string Dump(const fs::path& layout)
 {
     return RunCommand(ClqPath(), {"dump", QString::fromStdString(layout.string())});
+}
+
+// The layout of one 200 x 100 picture at the layout origin, which names
+// the layout file given as its own.
+LayoutBytes HalvesLayoutBytes(const fs::path& picture, const fs::path& layout)
+{
+    return LayoutBytes()
+        .Tag()
+        .PointChunk(100, 0, 0)
+        .IntChunk(101, 100)
+        .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
+        .StringChunk(103, PathString(layout).Str());
+}
+
+// A 200 x 100 picture, its left half red and its right half blue, at the
+// layout origin of the home's Default layout, which names the layout file
+// given as its own; the picture's path, or nothing when it cannot be
+// written.
+fs::path WriteHalvesLayout(const ProgramHome& home, const fs::path& layout)
+{
+    QImage halves(200, 100, QImage::Format_RGB32);
+    halves.fill(QColor(0, 0, 255));
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x)
+            halves.setPixel(x, y, qRgb(255, 0, 0));
+    }
+    const fs::path picture = home.Root() / "halves.png";
+    if (!halves.save(QString::fromStdString(picture.string())))
+        return {};
+    fs::create_directories(home.DefaultLayoutPath().parent_path());
+    WriteBytes(home.DefaultLayoutPath(), HalvesLayoutBytes(picture, layout).bytes());
+    return picture;
+}
+
+// Whether the point on a row of the halves picture, clear of the origin
+// cross, shows the colour at the edit opacity of 80 % over black.
+bool Shows(int x, int r, int g, int b)
+{
+    return WaitFor([&] { return Near(Screenshot().pixel(x, kCy + 20), r * 8 / 10, g * 8 / 10, b * 8 / 10, 6); });
 }
 
 } // namespace
@@ -117,55 +157,60 @@ TEST(EditingDesktopTest, FlipKeyIsSavedAndUndone)
     ProgramHome home;
     Program background(ProbePath(), {"background", "000000"}, DesktopEnvironment());
     ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe background") != 0; }));
-    // Left half red, right half blue.
-    QImage halves(200, 100, QImage::Format_RGB32);
-    halves.fill(QColor(0, 0, 255));
-    for (int y = 0; y < 100; ++y) {
-        for (int x = 0; x < 100; ++x)
-            halves.setPixel(x, y, qRgb(255, 0, 0));
-    }
-    const fs::path picture = home.Root() / "halves.png";
-    ASSERT_TRUE(halves.save(QString::fromStdString(picture.string())));
     const fs::path layout = home.Root() / "aids.clq";
-    fs::create_directories(home.DefaultLayoutPath().parent_path());
-    WriteBytes(
-        home.DefaultLayoutPath(),
-        LayoutBytes()
-            .Tag()
-            .PointChunk(100, 0, 0)
-            .IntChunk(101, 100)
-            .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
-            .StringChunk(103, PathString(layout).Str())
-            .bytes());
+    const fs::path picture = WriteHalvesLayout(home, layout);
+    ASSERT_FALSE(picture.empty());
 
     Program app(CalqueMakerPath(), {}, home.Environment());
-    // At the edit opacity of 80 % over black.
-    const auto shows = [](int x, int r, int b) {
-        return WaitFor([&] { return Near(Screenshot().pixel(x, kCy), r * 8 / 10, 0, b * 8 / 10, 6); });
-    };
-    ASSERT_TRUE(shows(kCx - 50, 255, 0)) << app.Errors().toStdString();
+    ASSERT_TRUE(Shows(kCx - 50, 255, 0, 0)) << app.Errors().toStdString();
     Xdotool({"mousemove", Arg(kCx), Arg(kCy)});
     Xdotool({"click", "1"});
     Xdotool({"key", "h"});
-    ASSERT_TRUE(shows(kCx - 50, 0, 255));
+    ASSERT_TRUE(Shows(kCx - 50, 0, 0, 255));
     Xdotool({"key", "ctrl+s"});
     ASSERT_TRUE(WaitFor([&] { return Dump(layout).find("\"flip\":[true,false]") != std::string::npos; }))
         << Dump(layout);
 
     Xdotool({"key", "ctrl+z"});
-    ASSERT_TRUE(shows(kCx - 50, 255, 0));
+    ASSERT_TRUE(Shows(kCx - 50, 255, 0, 0));
     Xdotool({"key", "ctrl+s"});
     ASSERT_TRUE(WaitFor([&] { return Dump(layout).find("\"flip\":[false,false]") != std::string::npos; }))
         << Dump(layout);
-    EXPECT_EQ(
-        ReadBytes(layout).size(),
-        LayoutBytes()
-            .Tag()
-            .PointChunk(100, 0, 0)
-            .IntChunk(101, 100)
-            .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, 200, 100, 0, PathString(picture).Str())))
-            .StringChunk(103, PathString(layout).Str())
-            .size());
+    EXPECT_EQ(ReadBytes(layout).size(), HalvesLayoutBytes(picture, layout).size());
+    app.Terminate();
+}
+
+// Cropping through the context menu: crop mode shows the part cropped away
+// darkened while the right edge is dragged to the middle, Enter applies
+// it, the saved layout holds the crop, and Ctrl+Z brings the whole picture
+// back.
+TEST(EditingDesktopTest, CropFromTheMenuIsAppliedSavedAndUndone)
+{
+    ProgramHome home;
+    Program background(ProbePath(), {"background", "000000"}, DesktopEnvironment());
+    ASSERT_TRUE(WaitFor([] { return FindWindow("desktop-probe background") != 0; }));
+    const fs::path layout = home.Root() / "crop.clq";
+    ASSERT_FALSE(WriteHalvesLayout(home, layout).empty());
+
+    Program app(CalqueMakerPath(), {}, home.Environment());
+    ASSERT_TRUE(Shows(kCx + 50, 0, 0, 255)) << app.Errors().toStdString();
+    Xdotool({"mousemove", Arg(kCx), Arg(kCy)});
+    Xdotool({"click", "3"});
+    // "トリミング" is the menu's last item that can be chosen here.
+    Xdotool({"key", "--delay", "100", "Up", "Return"});
+    Drag(kCx + 100, kCy, kCx, kCy);
+    // Crop mode: the right half darkened, the left half as it was.
+    ASSERT_TRUE(Shows(kCx + 50, 0, 0, 102));
+    ASSERT_TRUE(Shows(kCx - 50, 255, 0, 0));
+    Xdotool({"key", "Return"});
+    ASSERT_TRUE(Shows(kCx + 50, 255, 255, 255));
+    ASSERT_TRUE(Shows(kCx - 50, 255, 0, 0));
+    Xdotool({"key", "ctrl+s"});
+    ASSERT_TRUE(WaitFor([&] { return Dump(layout).find("\"crop\":[0,0,100,100]") != std::string::npos; }))
+        << Dump(layout);
+
+    Xdotool({"key", "ctrl+z"});
+    ASSERT_TRUE(Shows(kCx + 50, 0, 0, 255));
     app.Terminate();
 }
 

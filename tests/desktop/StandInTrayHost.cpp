@@ -24,18 +24,20 @@ QDBusMessage CallItem(const QString& item, const QString& path, const QString& i
 }
 
 // One entry of a GetLayout answer, (ia{sv}av), with its children.
-void ReadEntries(const QDBusArgument& argument, std::vector<CStandInTrayHost::MenuEntry>& entries)
+void ReadEntries(const QDBusArgument& argument, std::vector<CStandInTrayHost::MenuEntry>& entries, int depth = -1)
 {
     int id = 0;
     QVariantMap properties;
     argument.beginStructure();
     argument >> id >> properties;
-    entries.push_back({id, properties.value(QStringLiteral("label")).toString()});
+    entries.push_back({id, properties.value(QStringLiteral("label")).toString(), depth,
+                       properties.value(QStringLiteral("toggle-type")).toString(),
+                       properties.value(QStringLiteral("toggle-state"), -1).toInt()});
     argument.beginArray();
     while (!argument.atEnd()) {
         QDBusVariant child;
         argument >> child;
-        ReadEntries(child.variant().value<QDBusArgument>(), entries);
+        ReadEntries(child.variant().value<QDBusArgument>(), entries, depth + 1);
     }
     argument.endArray();
     argument.endStructure();

@@ -19,6 +19,9 @@ public:
     struct MenuEntry {
         int id;
         QString label;
+        int depth;          // 0 for the menu's own entries (the root is -1)
+        QString toggleType; // "radio", "checkmark" or empty
+        int toggleState;    // 1 checked, 0 not, -1 without a state
     };
 
     // Needs DBUS_SESSION_BUS_ADDRESS set to the test's own bus.

@@ -1,10 +1,12 @@
 // The program on a Wayland desktop (sway, the program through XWayland): the
 // editor's and the overlay's opacity on screen, clicks through the overlay
 // to a native Wayland window, the trace menu from `calquemaker
-// --trace-menu` and from the tray icon's menu as a Wayland bar shows it.
+// --trace-menu` and from the tray icon's menu as a Wayland bar shows it, the
+// hotkey and the trace shortcuts as sway bindings, and the toolbar's place.
 // Runs inside scripts/swaysession.
 #include "DesktopSession.h"
 #include "StandInTrayHost.h"
+#include "WaylandDesktop.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -23,30 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The output is 1280 x 720; X11 clients get no work area, so the editor
-// covers all of it and the layout origin lies at its centre.
-constexpr int kCx = 640;
-constexpr int kCy = 360;
-
-// The picture, 200 x 100 at the layout origin: its left half opaque red, its
-// right half blue at alpha 128. The native click recorder (400, 200, 220 x
-// 300) lies under the left part of the red half only, the black background
-// under the rest.
-const QRect kRecorder(400, 200, 220, 300);
-const QPoint kRedOverWhite(kCx - 80, kCy);
-const QPoint kRedOverBlack(kCx - 10, kCy);
-const QPoint kBlueOverBlack(kCx + 60, kCy);
-// Nothing of the recorder's or the picture's is drawn there.
-const QPoint kEmpty(150, 450);
-// The compositor draws the pointer into its screenshots; it rests here,
-// nearly off the screen, while they are taken.
-const QString kPointerAway = QStringLiteral("move 1279 719");
-
-int Blend(int premultiplied, int alpha, int background, int percent)
-{
-    const double opacity = (percent * 255 / 100) / 255.0;
-    return static_cast<int>(premultiplied * opacity + background * (1.0 - alpha / 255.0 * opacity) + 0.5);
-}
+// X11 clients get no work area on sway: the editor covers the whole output,
+// as the points of WaylandDesktop.h have it.
 
 // The rectangle of the first window of the app id in sway's tree.
 std::optional<QRect> SwayWindow(const QJsonObject& node, const QString& appId)
@@ -70,47 +50,13 @@ std::optional<QRect> SwayWindow(const QString& appId)
     return SwayWindow(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object(), appId);
 }
 
-// The session's input devices: one client for the whole run (sway 1.7 does
-// not survive a virtual pointer going away). Null when the compositor
-// offers none.
-QProcess* InputClient()
-{
-    static QProcess* client = [] {
-        auto* process = new QProcess;
-        process->start(WaylandInputPath(), {});
-        if (!process->waitForReadyRead(10000) || process->readLine().trimmed() != "ready") {
-            process->kill();
-            process->waitForFinished();
-            return static_cast<QProcess*>(nullptr);
-        }
-        return process;
-    }();
-    return client;
-}
-
-// The trace menu's panels as the program draws them: the light grey of a
-// menu (not the recorder's white, not the editor's 204) where the trace
-// pictures and the black background showed. Empty when there is none.
-QRect MenuPanels(const QImage& shot)
-{
-    QRect panels;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            const QRgb p = shot.pixel(x, y);
-            if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) >= 225 && qRed(p) <= 250)
-                panels |= QRect(x, y, 1, 1);
-        }
-    }
-    return panels;
-}
-
 class SwayDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || !qEnvironmentVariableIsSet("SWAYSOCK"))
             GTEST_SKIP() << "not inside a sway session (scripts/swaysession)";
-        if (!InputClient())
+        if (!WaylandInputClient())
             GTEST_SKIP() << "the compositor offers no virtual pointer and keyboard";
 
         const std::string bus = RunCommand(QStringLiteral("dbus-daemon"),
@@ -138,14 +84,7 @@ protected:
     void StartRecorder()
     {
         clicksFile = home.Root() / "clicks.txt";
-        QProcessEnvironment env = DesktopEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        recorder = std::make_unique<Program>(
-            ProbePath(),
-            QStringList{QStringLiteral("clicks"), QString::fromStdString(clicksFile.string()),
-                        QString::number(kRecorder.x()), QString::number(kRecorder.y()),
-                        QString::number(kRecorder.width()), QString::number(kRecorder.height())},
-            env);
+        recorder = StartClickRecorder(clicksFile);
         const QString appId = QStringLiteral("desktop-probe");
         ASSERT_TRUE(WaitFor([&] { return SwayWindow(appId).has_value(); })) << recorder->Errors().toStdString();
         RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("[app_id=desktop-probe] move absolute position %1 %2")
@@ -168,53 +107,16 @@ protected:
         })) << app->Errors().toStdString();
     }
 
-    static void Input(const QStringList& steps)
-    {
-        QProcess* client = InputClient();
-        client->write((steps.join(' ') + '\n').toUtf8());
-        const bool answered = client->waitForBytesWritten(10000) && client->waitForReadyRead(10000);
-        EXPECT_TRUE(answered && client->readLine().trimmed() == "ok") << steps.join(' ').toStdString();
-    }
+    static void Input(const QStringList& steps) { WaylandInput(steps); }
 
     // A click on the editor's empty sheet gives it the focus; T enters trace
     // mode.
     static void EnterTrace() { Input({QStringLiteral("move 1100 650 click 1 key t"), kPointerAway}); }
 
-    static bool ShowsTraceAt(int percent)
-    {
-        const QImage shot = Screenshot();
-        if (shot.isNull())
-            return false;
-        const int red = Blend(255, 255, 255, percent), rest = Blend(0, 255, 255, percent);
-        return Near(shot.pixel(kRedOverWhite), red, rest, rest, 0) &&
-               Near(shot.pixel(kRedOverBlack), Blend(255, 255, 0, percent), 0, 0, 0) &&
-               Near(shot.pixel(kBlueOverBlack), 0, 0, Blend(128, 128, 0, percent), 0) &&
-               Near(shot.pixel(kEmpty), 0, 0, 0, 0);
-    }
+    static bool ShowsTraceAt(int percent) { return ::ShowsTraceAt(Screenshot(), percent); }
 
-    // Light pixels outside the recorder and the pointer's corner: a menu
-    // (light, with dark text) where the black background showed.
-    static int LightOutsideTheRecorder()
-    {
-        const QImage shot = Screenshot();
-        int light = 0;
-        for (int y = 0; y < shot.height(); y += 2)
-            for (int x = 0; x < shot.width(); x += 2)
-                light += !kRecorder.contains(x, y) && (x < 1260 || y < 700) && qGray(shot.pixel(x, y)) > 180;
-        return light;
-    }
-
-    static int RequestTraceMenu(std::string* errors = nullptr)
-    {
-        QProcess process;
-        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        process.start(CalqueMakerPath(), {QStringLiteral("--trace-menu")});
-        if (!process.waitForFinished(30000))
-            return -1;
-        if (errors)
-            *errors = process.readAllStandardError().toStdString();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
+    // A menu (light, with dark text) where the black background showed.
+    static int LightOutsideTheRecorder() { return ::LightOutsideTheRecorder(Screenshot()); }
 
     ProgramHome home;
     int busPid = 0;
@@ -280,13 +182,23 @@ TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
     QString item = bar.Items()[0];
     ASSERT_NE(CStandInTrayHost::MenuPath(item), QStringLiteral("/NO_DBUSMENU"));
 
-    // The bar's menu: the trace menu; its opacity entry changes the overlay
-    // (and closes the program's own trace menu, open meanwhile) and its
-    // first entry returns to the editor.
+    // The bar's menu: the trace menu, with the opacity steps as radio
+    // entries of its own (a bar at the bottom may open a submenu off the
+    // screen); a step changes the overlay (and closes the program's own
+    // trace menu, open meanwhile) and the first entry returns to the editor.
+    const auto steps = [&] {
+        QStringList radio;
+        for (const CStandInTrayHost::MenuEntry& entry : CStandInTrayHost::Menu(item))
+            if (entry.toggleType == QLatin1String("radio") && entry.depth == 0)
+                radio << entry.label + QLatin1Char(entry.toggleState == 1 ? '*' : ' ');
+        return radio;
+    };
+    EXPECT_EQ(steps(), QString::fromLatin1("10% |20% |30% |40%*|50% |60% |70% |80% |90% |100% ").split('|'));
     EXPECT_EQ(RequestTraceMenu(), 0);
     ASSERT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).width() > 80; })) << "no menu";
     ASSERT_TRUE(CStandInTrayHost::Click(item, QStringLiteral("60%")));
     EXPECT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).isEmpty() && ShowsTraceAt(60); }));
+    EXPECT_TRUE(WaitFor([&] { return steps().value(5) == QLatin1String("60%*") && steps().value(3) == "40% "; }));
     const auto backToTheEditor = [&] {
         ASSERT_TRUE(CStandInTrayHost::Click(item, QString::fromUtf16(u"レイアウト編集(")));
         EXPECT_TRUE(WaitFor([] {
@@ -310,35 +222,6 @@ TEST_F(SwayDesktopTest, TrayIconMenuAsABarShowsItLeadsBackToTheEditor)
     backToTheEditor();
     EXPECT_EQ(app->Terminate(), 0);
 }
-
-namespace {
-
-// How many steps from the start the first pixel of the picture's red lies
-// on the line, -1 when none does.
-int StepsToRed(const QImage& shot, QPoint start, QPoint step)
-{
-    int steps = 0;
-    for (QPoint p = start; shot.rect().contains(p); p += step, ++steps) {
-        const QRgb pixel = shot.pixel(p);
-        if (qRed(pixel) >= 60 && qGreen(pixel) < 30 && qBlue(pixel) < 30)
-            return steps;
-    }
-    return -1;
-}
-
-// The first row from the top, in the column, that shows the picture's red.
-int RedTop(const QImage& shot, int x)
-{
-    return StepsToRed(shot, QPoint(x, 0), QPoint(0, 1));
-}
-
-// The first column from the left, in the row, that shows the picture's red.
-int RedLeft(const QImage& shot, int y)
-{
-    return StepsToRed(shot, QPoint(0, y), QPoint(1, 0));
-}
-
-} // namespace
 
 TEST_F(SwayDesktopTest, WithAPanelTheOverlayShowsThePicturesWhereTheEditorDoes)
 {
@@ -400,17 +283,158 @@ TEST_F(SwayDesktopTest, TheMenuHotKeyIsASwayBindingWhileTheProgramRuns)
 
 namespace {
 
-// The first column from the left, in the row, that shows the picture's red
-// over the recorder's white or over the black background.
-int PictureLeft(const QImage& shot, int y)
+// The command of the binding that a press of the key ran, as sway tells a
+// subscriber; the key is pressed until the subscription is there to hear it.
+QString BindingRunBy(const QString& key)
 {
-    for (int x = 0; x < shot.width(); ++x)
-        if (qRed(shot.pixel(x, y)) - qGreen(shot.pixel(x, y)) >= 60)
-            return x;
-    return -1;
+    QProcess events;
+    events.start(QStringLiteral("swaymsg"),
+                 {QStringLiteral("-t"), QStringLiteral("subscribe"), QStringLiteral("[\"binding\"]")});
+    if (!events.waitForStarted())
+        return {};
+    QProcess* input = WaylandInputClient();
+    const bool heard = WaitFor([&] {
+        input->write(QStringLiteral("key %1\n").arg(key).toUtf8());
+        input->waitForBytesWritten(10000);
+        input->waitForReadyRead(10000);
+        input->readLine();
+        return events.waitForFinished(200);
+    });
+    if (!heard) {
+        events.kill();
+        events.waitForFinished();
+        return {};
+    }
+    const QJsonObject binding =
+        QJsonDocument::fromJson(events.readAllStandardOutput()).object().value("binding").toObject();
+    return binding.value("command").toString();
+}
+
+// Whether sway had a binding of the key, which this takes away.
+bool SwayBinds(const QString& key)
+{
+    int unbound = 0;
+    RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("unbindsym ") + key}, &unbound);
+    return unbound == 0;
+}
+
+// The rectangles of the program's X11 windows in sway's tree.
+void X11Windows(const QJsonObject& node, std::vector<QRect>& rects)
+{
+    if (node.value(QStringLiteral("shell")).toString() == QLatin1String("xwayland")) {
+        const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
+        rects.emplace_back(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
+                           r.value("height").toInt());
+    }
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
+            X11Windows(child.toObject(), rects);
+}
+
+// The width of the window that has sway's focus; 0 for none.
+int FocusedWidth(const QJsonObject& node)
+{
+    if (node.value(QStringLiteral("focused")).toBool())
+        return node.value(QStringLiteral("rect")).toObject().value("width").toInt();
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
+            if (const int width = FocusedWidth(child.toObject()))
+                return width;
+    return 0;
+}
+
+int FocusedWidth()
+{
+    const std::string tree = RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
+    return FocusedWidth(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object());
+}
+
+// The toolbar: the program's X11 window smaller than the output.
+std::optional<QRect> Toolbar()
+{
+    const std::string tree = RunCommand(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
+    std::vector<QRect> rects;
+    X11Windows(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object(), rects);
+    for (const QRect& rect : rects)
+        if (rect.width() < 1280 && rect.height() < 720)
+            return rect;
+    return std::nullopt;
 }
 
 } // namespace
+
+// Each trace shortcut that is set is a sway binding of its own, running the
+// program's command line for its action, for as long as the program runs;
+// that command line, run from the desktop, acts on the running program.
+TEST_F(SwayDesktopTest, TraceShortcutsAreSwayBindingsOfTheirOwnActions)
+{
+    // F10 shows and hides the pictures, F11 raises the opacity; the adjust
+    // mode's key is left unset.
+    fs::create_directories(home.IniPath().parent_path());
+    std::ofstream(home.IniPath()) << "[General]\nMenuHotKey=0\nToggleOverlayHotKey=" << (0x79 << 8)
+                                  << "\nTraceOpacityUpHotKey=" << (0x7A << 8) << "\n";
+    ASSERT_FALSE(SwayBinds(QStringLiteral("F10")));
+    ASSERT_FALSE(SwayBinds(QStringLiteral("F11")));
+    StartRecorder();
+    Start();
+    const QString program = QStringLiteral("exec '%1' ").arg(QFileInfo(CalqueMakerPath()).absoluteFilePath());
+    EXPECT_EQ(BindingRunBy(QStringLiteral("F10")), program + QStringLiteral("--trace-action=toggle"));
+    EXPECT_EQ(BindingRunBy(QStringLiteral("F11")), program + QStringLiteral("--trace-action=opacity-up"));
+
+    // sway runs its bindings' commands as its own user, in its own
+    // environment; the same command line from this session's.
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
+    const auto run = [](const char* argument) {
+        QProcess process;
+        process.start(CalqueMakerPath(), {QString::fromLatin1(argument)});
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    EXPECT_EQ(run("--trace-action=opacity-up"), 0);
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(50); })) << "the opacity did not rise";
+    EXPECT_EQ(run("--trace-action=toggle"), 0);
+    EXPECT_TRUE(WaitFor([] { return Near(Screenshot().pixel(kRedOverBlack), 0, 0, 0, 0); })) << "still shown";
+    EXPECT_EQ(run("--trace-action=toggle"), 0);
+    EXPECT_TRUE(WaitFor([] { return ShowsTraceAt(50); })) << "not shown again";
+
+    // Gone with the program.
+    EXPECT_EQ(app->Terminate(), 0);
+    EXPECT_FALSE(SwayBinds(QStringLiteral("F10"))) << "F10 is still bound after the program's end";
+    EXPECT_FALSE(SwayBinds(QStringLiteral("F11"))) << "F11 is still bound after the program's end";
+}
+
+// sway centres floating windows; the program has it put the toolbar 8
+// pixels in from the work area's top-left corner, also when it comes back
+// after trace mode, where it leaves the layout's centre free, and keep it
+// above the editor when the editor takes the focus.
+TEST_F(SwayDesktopTest, TheToolbarSitsAtTheWorkAreasTopLeft)
+{
+    StartRecorder();
+    Start();
+    std::optional<QRect> toolbar;
+    ASSERT_TRUE(WaitFor([&] { return (toolbar = Toolbar()) && toolbar->topLeft() == QPoint(8, 8); }))
+        << (toolbar ? QStringLiteral("%1,%2").arg(toolbar->x()).arg(toolbar->y()).toStdString() : "no toolbar");
+    // A click on the editor gives it the keys and leaves the toolbar above
+    // it, as it showed before (sway raises the window it focuses).
+    const QImage above = Screenshot().copy(*toolbar);
+    Input({QStringLiteral("move 1100 650 click 1"), kPointerAway});
+    EXPECT_TRUE(WaitFor([] { return FocusedWidth() == 1280; })) << "the editor has not the focus";
+    EXPECT_TRUE(WaitFor([&] { return Screenshot().copy(*toolbar) == above && Toolbar() == toolbar; }))
+        << "the editor covers the toolbar";
+    EXPECT_EQ(FocusedWidth(), 1280);
+    EnterTrace();
+    ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
+    ASSERT_EQ(RunCommand(QStringLiteral("dbus-send"),
+                         {QStringLiteral("--session"), QStringLiteral("--type=method_call"),
+                          QStringLiteral("--dest=org.calquemaker.CalqueMaker"), QStringLiteral("/CalqueMaker"),
+                          QStringLiteral("org.calquemaker.CalqueMaker.TraceAction"), QStringLiteral("string:edit")}),
+              "");
+    EXPECT_TRUE(WaitFor([] { return Near(Screenshot().pixel(kEmpty), 204, 204, 204, 0); })) << "no editor";
+    EXPECT_TRUE(WaitFor([&] { return (toolbar = Toolbar()) && toolbar->topLeft() == QPoint(8, 8); }))
+        << (toolbar ? QStringLiteral("%1,%2").arg(toolbar->x()).arg(toolbar->y()).toStdString() : "no toolbar");
+    EXPECT_FALSE(toolbar && toolbar->contains(kCx, kCy));
+    EXPECT_EQ(app->Terminate(), 0);
+}
 
 // With the native recorder focused, the menu from `--trace-menu` is a layer
 // surface of its own that takes the keys: Escape closes it, a click outside
@@ -487,42 +511,6 @@ TEST_F(SwayDesktopTest, AdjustModeMovesThePicturesByADragAndEscapeRestores)
     EnterTrace();
     ASSERT_TRUE(WaitFor([] { return ShowsTraceAt(40); }));
     Input({QStringLiteral("move 420 480 click 1"), kPointerAway});
-    const QImage before = Screenshot();
-    // The top edge right of the recorder, the left edge over it.
-    const int top = RedTop(before, kCx - 10), left = PictureLeft(before, kCy - 30);
-    ASSERT_GT(top, 0);
-    ASSERT_GT(left, 0);
-    const auto adjust = [&] {
-        EXPECT_EQ(RequestTraceMenu(), 0);
-        ASSERT_TRUE(WaitFor([] { return MenuPanels(Screenshot()).width() > 80; })) << "no menu";
-        // The last item.
-        Input({QStringLiteral("key End key Return")});
-        // The frame around the work area, at the trace opacity.
-        ASSERT_TRUE(WaitFor([] {
-            const QImage shot = Screenshot();
-            return MenuPanels(shot).isEmpty() && qBlue(shot.pixel(0, kCy)) > 40;
-        })) << "no frame";
-    };
-    const auto movedBy = [&](int dx, int dy) {
-        const QImage shot = Screenshot();
-        return RedTop(shot, kCx - 10 + dx) == top + dy && PictureLeft(shot, kCy - 30 + dy) == left + dx;
-    };
-
-    adjust();
-    Input({QStringLiteral("move %1 %2 press 1").arg(kCx - 60).arg(kCy),
-           QStringLiteral("move %1 %2").arg(kCx - 10).arg(kCy + 30), QStringLiteral("release 1"), kPointerAway});
-    EXPECT_TRUE(WaitFor([&] { return movedBy(50, 30); })) << "the drag did not move the pictures";
-    Input({QStringLiteral("key Escape")});
-    EXPECT_TRUE(WaitFor([&] { return movedBy(0, 0) && qBlue(Screenshot().pixel(0, kCy)) == 0; }))
-        << "Escape did not put the pictures back";
-
-    adjust();
-    Input({QStringLiteral("shift Right key Return")});
-    EXPECT_TRUE(WaitFor([&] { return movedBy(10, 0) && qBlue(Screenshot().pixel(0, kCy)) == 0; }));
-    // The input goes back to the windows below: a click through the
-    // pictures reaches the recorder.
-    const std::string clicks = ReadText(clicksFile);
-    Input({QStringLiteral("move 420 480 click 1"), kPointerAway});
-    EXPECT_TRUE(WaitFor([&] { return ReadText(clicksFile).size() > clicks.size(); }));
+    ExpectAdjustModeMovesByADragAndKeys(clicksFile);
     EXPECT_EQ(app->Terminate(), 0);
 }

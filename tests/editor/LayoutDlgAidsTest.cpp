@@ -133,6 +133,7 @@ TEST_F(LayoutAidsTest, TheLockMarkShowsWhereAPressPassesThroughALockedPicture)
     };
     const auto move = [&](int x, int y, Qt::MouseButtons buttons = Qt::NoButton) {
         Send(*layout, QEvent::MouseMove, x, y, Qt::NoButton, buttons);
+        DrawQueued();
         return mark();
     };
     EXPECT_EQ(mark(), -1);

@@ -2,9 +2,6 @@
 
 #include "platform/Picture.h"
 
-#include <QMenu>
-#include <QTimer>
-
 namespace {
 
 const QString kLocate = QString::fromUtf16(u"画像の場所を指定...");
@@ -22,28 +19,6 @@ protected:
         object->m_size = {100.0f, 100.0f};
         Project().m_objects.Add(object);
         return *object;
-    }
-    // Opens the context menu at the window point and returns its item
-    // texts; choose, when one of them, is triggered.
-    std::vector<QString> ContextMenu(int x, int y, const QString& choose = {})
-    {
-        std::vector<QString> texts;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            QAction* chosen = nullptr;
-            for (QAction* action : menu->actions()) {
-                texts.push_back(action->text());
-                if (!choose.isEmpty() && action->text() == choose)
-                    chosen = action;
-            }
-            menu->close();
-            if (chosen)
-                chosen->trigger();
-        });
-        SendMouse(QEvent::MouseButtonPress, x, y, Qt::RightButton, Qt::RightButton);
-        SendMouse(QEvent::MouseButtonRelease, x, y, Qt::RightButton, Qt::NoButton);
-        return texts;
     }
     // The picture's path and whether it has pixels, for comparing states.
     std::vector<std::pair<std::string, bool>> Links()

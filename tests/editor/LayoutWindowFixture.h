@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -85,6 +87,33 @@ protected:
         const QPointF local(x, y);
         QMouseEvent event(type, local, layout->mapToGlobal(local), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(layout.get(), &event);
+    }
+
+    // Draws what moves during a drag left for the event loop to draw (see
+    // CLayoutDlg::RenderSoon).
+    void DrawQueued() { QCoreApplication::sendPostedEvents(layout.get(), QEvent::MetaCall); }
+
+    // Opens the context menu at the window point and returns its item
+    // texts; choose, when one of them, is triggered.
+    std::vector<QString> ContextMenu(int x, int y, const QString& choose = {})
+    {
+        std::vector<QString> texts;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                texts.push_back(action->text());
+                if (!choose.isEmpty() && action->text() == choose)
+                    chosen = action;
+            }
+            menu->close();
+            if (chosen)
+                chosen->trigger();
+        });
+        SendMouse(QEvent::MouseButtonPress, x, y, Qt::RightButton, Qt::RightButton);
+        SendMouse(QEvent::MouseButtonRelease, x, y, Qt::RightButton, Qt::NoButton);
+        return texts;
     }
 
     // An untitled layout with a change to lose: two pictures, one of them

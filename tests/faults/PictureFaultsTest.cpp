@@ -11,6 +11,7 @@
 #include "platform/Picture.h"
 #include "platform/PictureBudget.h"
 #include "support/RecordingUserInterface.h"
+#include "support/ScopedBudget.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 
@@ -44,14 +45,6 @@ size_t PictureBytes(const CPicture& picture)
 }
 
 // Another budget for the test's duration.
-class ScopedBudget {
-public:
-    explicit ScopedBudget(size_t bytes) : m_previous(CPictureBudget::GetLimit()) { CPictureBudget::SetLimit(bytes); }
-    ~ScopedBudget() { CPictureBudget::SetLimit(m_previous); }
-
-private:
-    size_t m_previous;
-};
 
 } // namespace
 
@@ -109,10 +102,10 @@ TEST(PictureFaultsTest, ObjectsOfOneFileShareOneDecodedCopy)
     }
 }
 
-// Beyond the budget a picture is refused with the out-of-memory message and
-// its path, when a layout is read and when it is added; the layout keeps
-// the refused object (with its path, for the next start) and every other
-// picture.
+// Beyond the budget a picture shown at its full size is refused with the
+// out-of-memory message and its path, when a layout is read and when it is
+// added; the layout keeps the refused object (with its path, for the next
+// start) and every other picture. Shown small, it is decoded at that size.
 TEST(PictureFaultsTest, APictureBeyondTheBudgetIsRefusedWithTheMessage)
 {
     EnsureWidgetApplication();
@@ -121,7 +114,12 @@ TEST(PictureFaultsTest, APictureBeyondTheBudgetIsRefusedWithTheMessage)
     WritePicture(dir / "big.png", 1500, 1000);
     WritePicture(dir / "other.jpg", 120, 90);
     const std::string refused = "Out of memory.\n\n" + (dir / "big.png").string();
-    WriteBytes(dir / "layout.clq", LayoutOf({dir / "small.png", dir / "big.png", dir / "other.jpg"}).bytes());
+    LayoutBytes run;
+    run.Chunk(100, LayoutBytes::Picture(0, 0, 100, 100, 0, (dir / "small.png").u16string()));
+    run.Chunk(100, LayoutBytes::Picture(50, 0, 1500, 1000, 0, (dir / "big.png").u16string()));
+    run.Chunk(100, LayoutBytes::Picture(100, 0, 100, 100, 0, (dir / "other.jpg").u16string()));
+    WriteBytes(dir / "layout.clq", LayoutBytes().Tag().Chunk(102, run).bytes());
+    WriteBytes(dir / "small.clq", LayoutOf({dir / "big.png"}).bytes());
     // Room for the small pictures, not for the big one.
     const ScopedBudget budget(CPictureBudget::GetUsed() + 1000000);
 
@@ -140,6 +138,23 @@ TEST(PictureFaultsTest, APictureBeyondTheBudgetIsRefusedWithTheMessage)
     EXPECT_FALSE(history.Execute(new CCommandAddImage(&project, PathString(dir / "big.png"))));
     EXPECT_EQ(ui.Texts(), std::vector<std::string>{refused});
     EXPECT_EQ(project.m_objects.GetSize(), 3);
+
+    ui.messages.clear();
+    CProject shownSmall;
+    EXPECT_TRUE(CChunkFile::Load(shownSmall, PathString(dir / "small.clq")));
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_NE(shownSmall.m_objects[0]->m_pImage, nullptr);
+    EXPECT_EQ(shownSmall.m_objects[0]->m_pImage->GetWidth(), 1500u);
+    EXPECT_EQ(shownSmall.m_objects[0]->m_pImage->GetLevels()->GetFirstLevel(), 3);
+
+    // Added to a window it fits into small, it arrives at that size.
+    fs::copy_file(dir / "big.png", dir / "added.png");
+    EXPECT_TRUE(
+        history.Execute(new CCommandAddImage(&project, PathString(dir / "added.png"), CArrivalWindow{200, 200})));
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(project.m_objects.GetSize(), 4);
+    EXPECT_EQ(project.m_objects[3]->m_size.Width, 180.0f);
+    EXPECT_EQ(project.m_objects[3]->m_pImage->GetLevels()->GetFirstLevel(), 3);
 }
 
 // A pipe no one writes, a device and a folder under a picture's name: adding

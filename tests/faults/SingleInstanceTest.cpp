@@ -6,6 +6,7 @@
 // out, and nobody is ever signalled.
 #include "RunProgram.h"
 
+#include "desktop/HotKeyIds.h"
 #include "desktop/InstanceSocket.h"
 #include "desktop/SingleInstance.h"
 #include "support/PrivateSessionBus.h"
@@ -277,9 +278,9 @@ INSTANTIATE_TEST_SUITE_P(Bus, SingleInstanceTest, ::testing::Values(true, false)
                              return info.param ? "SessionBus" : "LockFile";
                          });
 
-// `calquemaker --trace-menu` asks the copy of its own settings location,
-// here one that the test plays itself, under the name only that location's
-// first copy holds.
+// `calquemaker --trace-menu` and `--trace-action=NAME` ask the copy of their
+// own settings location, here one that the test plays itself, under the name
+// only that location's first copy holds, or without a bus over its socket.
 TEST(TraceMenuRequestTest, GoesToTheCopyOfTheSameSettings)
 {
     CPrivateSessionBus bus;
@@ -297,18 +298,37 @@ TEST(TraceMenuRequestTest, GoesToTheCopyOfTheSameSettings)
     const std::string location = canonical(home.dir / "config" / "CalqueMaker" / "CalqueMaker.ini") + "\n" +
                                  canonical(home.dir / "state" / "CalqueMaker" / "Default.clq");
     fs::create_directories(home.LockPath().parent_path());
+    // The socket in the same runtime folder as the requests'.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((home.dir / "runtime").string()));
     CSingleInstance first(location, CString::FromUtf8(home.LockPath().string()));
+    qputenv("XDG_RUNTIME_DIR", runtime);
     ASSERT_TRUE(first.IsFirst());
-    int asked = 0;
-    first.SetTraceMenuHandler([&] { ++asked; });
+    std::vector<int> asked; // the menu hotkey's id for the menu
+    first.SetTraceMenuHandler([&] { asked.push_back(kMenuHotKeyId); });
+    first.SetTraceActionHandler([&](int id) { asked.push_back(id); });
 
-    QProcess request;
-    request.setProcessEnvironment(home.Environment(bus.Address()));
-    request.start(CalqueMakerPath(), {QStringLiteral("--trace-menu")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1 && request.state() == QProcess::NotRunning; }, 15000))
-        << request.readAllStandardError().toStdString();
-    EXPECT_EQ(request.exitCode(), 0);
+    const std::pair<const char*, int> cases[] = {
+        {"--trace-menu", kMenuHotKeyId},
+        {"--trace-action=opacity-down", kOpacityDownHotKeyId},
+        {"--trace-action=adjust", kAdjustHotKeyId},
+    };
+    for (const bool withBus : {true, false}) {
+        for (const auto& [argument, id] : cases) {
+            SCOPED_TRACE(std::string(argument) + (withBus ? " bus" : " socket"));
+            asked.clear();
+            QProcess request;
+            request.setProcessEnvironment(home.Environment(withBus ? bus.Address() : QString()));
+            request.start(CalqueMakerPath(), {QString::fromLatin1(argument)});
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !asked.empty() && request.state() == QProcess::NotRunning; }, 15000))
+                << request.readAllStandardError().toStdString();
+            EXPECT_EQ(request.exitCode(), 0);
+            EXPECT_EQ(asked, std::vector<int>{id});
+        }
+    }
     first.SetTraceMenuHandler({});
+    first.SetTraceActionHandler({});
 }
 
 // The socket reaches only this program for the same location: a copy for

@@ -1,7 +1,9 @@
 // Hotkeys in each desktop's shortcut syntax, and the command line the
 // desktops' shortcuts run.
 #include "desktop/DesktopKeyNames.h"
+#include "desktop/HotKeyIds.h"
 #include "desktop/ShortcutCommand.h"
+#include "desktop/SwayHotKeyService.h"
 #include "desktop/VirtualKeys.h"
 
 #include <gtest/gtest.h>
@@ -55,10 +57,44 @@ TEST(ShortcutCommandTest, ThePathIsOneQuotedWordOrTheCommandIsRefused)
         {u"/tmp/a;reboot/calquemaker", u""},
         {u"/tmp/a,b/calquemaker", u""},
         {u"/tmp/a\nb/calquemaker", u""},
+        {u"calquemaker", u""},
+        {u"bin/calquemaker", u""},
         {u"", u""},
     };
     for (const auto& [program, command] : cases)
         EXPECT_EQ(ShortcutCommand(QString::fromUtf16(program), QStringLiteral("--trace-menu")),
                   QString::fromUtf16(command))
             << QString::fromUtf16(program).toStdString();
+}
+
+// Every hotkey that a desktop's shortcut runs the program for, with the
+// command line that hands it to the running copy, and sway's binding of it.
+TEST(ShortcutCommandTest, EachHotKeyHasACommandLineOfItsOwn)
+{
+    const std::pair<int, const char*> cases[] = {
+        {kMenuHotKeyId, "--trace-menu"},
+        {kToggleOverlayHotKeyId, "--trace-action=toggle"},
+        {kOpacityDownHotKeyId, "--trace-action=opacity-down"},
+        {kOpacityUpHotKeyId, "--trace-action=opacity-up"},
+        {kEditLayoutHotKeyId, "--trace-action=edit"},
+        {kAdjustHotKeyId, "--trace-action=adjust"},
+        {0, ""},
+        {kFirstTraceShortcutId + kTraceShortcutCount, ""},
+    };
+    for (const auto& [id, arguments] : cases) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(ShortcutArguments(id), QLatin1String(arguments));
+        const QString bind = CSwayHotKeyService::BindCommand(
+            QStringLiteral("Ctrl+k"), QStringLiteral("/opt/c m/calquemaker"), ShortcutArguments(id));
+        EXPECT_EQ(
+            bind,
+            *arguments
+                ? QStringLiteral("bindsym Ctrl+k \"exec '/opt/c m/calquemaker' %1\"").arg(QLatin1String(arguments))
+                : QString());
+    }
+    // Each action's name leads back to its id, and only those.
+    for (const STraceShortcut& shortcut : kTraceShortcutTable)
+        EXPECT_EQ(TraceActionId(QLatin1String(shortcut.action)), shortcut.id);
+    for (const char* unknown : {"", "Toggle", "menu", "toggle ", "opacity"})
+        EXPECT_EQ(TraceActionId(QLatin1String(unknown)), 0) << unknown;
 }

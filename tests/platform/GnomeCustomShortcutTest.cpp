@@ -77,9 +77,39 @@ TEST_F(GnomeCustomShortcutTest, AddsUpdatesAndRemovesOnlyItsOwnShortcut)
     EXPECT_EQ(Entry(kOurs, "binding"), QStringLiteral("''"));
 }
 
+// Each trace shortcut is an entry of its own beside the menu hotkey's,
+// running its own action; taking one away leaves the others.
+TEST_F(GnomeCustomShortcutTest, EachTraceShortcutIsAnEntryOfItsOwn)
+{
+    const QString program = QStringLiteral("/usr/bin/calquemaker");
+    const QString folder = QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/");
+    ASSERT_TRUE(CGnomeCustomShortcut(program).Set(MOD_CONTROL | MOD_SHIFT, 'T'));
+    ASSERT_TRUE(CGnomeCustomShortcut(program, kOpacityUpHotKeyId).Set(MOD_CONTROL, VK_F1 + 1));
+    ASSERT_TRUE(CGnomeCustomShortcut(program, kAdjustHotKeyId).Set(MOD_ALT, 'A'));
+    const QString up = folder + QStringLiteral("calquemaker-opacity-up/");
+    const QString adjust = folder + QStringLiteral("calquemaker-adjust/");
+    const auto list = [] {
+        return CGnomeCustomShortcut::ParseStrings(
+            Gsettings({QStringLiteral("get"), kSchema, QStringLiteral("custom-keybindings")}));
+    };
+    EXPECT_EQ(list(), (QStringList{kOurs, up, adjust}));
+    EXPECT_EQ(Entry(up, "command"), QStringLiteral("\"'/usr/bin/calquemaker' --trace-action=opacity-up\""));
+    EXPECT_EQ(Entry(up, "binding"), QStringLiteral("'<Control>F2'"));
+    EXPECT_EQ(Entry(up, "name"), QString::fromUtf16(u"'CalqueMaker トレースの不透明度 +10%'"));
+    EXPECT_EQ(Entry(adjust, "command"), QStringLiteral("\"'/usr/bin/calquemaker' --trace-action=adjust\""));
+    EXPECT_EQ(CGnomeCustomShortcut(program, kAdjustHotKeyId).Binding(), QStringLiteral("<Alt>a"));
+    EXPECT_EQ(CGnomeCustomShortcut(program, kToggleOverlayHotKeyId).Binding(), QString());
+
+    ASSERT_TRUE(CGnomeCustomShortcut(program, kOpacityUpHotKeyId).Set(0, 0));
+    EXPECT_EQ(list(), (QStringList{kOurs, adjust}));
+    EXPECT_EQ(CGnomeCustomShortcut(program).Binding(), QStringLiteral("<Control><Shift>t"));
+}
+
 TEST_F(GnomeCustomShortcutTest, AnUnsafePathOrAMissingSchemaWritesNothing)
 {
     EXPECT_FALSE(CGnomeCustomShortcut(QStringLiteral("/tmp/a'b/calquemaker")).Set(MOD_CONTROL, 'T'));
+    EXPECT_FALSE(CGnomeCustomShortcut(QStringLiteral("calquemaker"), kEditLayoutHotKeyId).Set(MOD_CONTROL, 'E'));
+    EXPECT_FALSE(CGnomeCustomShortcut(QStringLiteral("/usr/bin/calquemaker"), 99).Set(MOD_CONTROL, 'E'));
     EXPECT_EQ(CGnomeCustomShortcut(QStringLiteral("/usr/bin/calquemaker")).Binding(), QString());
     qputenv("GSETTINGS_SCHEMA_DIR", settings.Folder().filePath(QStringLiteral("none")).toLocal8Bit());
     qputenv("XDG_DATA_DIRS", settings.Folder().filePath(QStringLiteral("none")).toLocal8Bit());

@@ -1,6 +1,7 @@
 // Global hotkeys through KDE's kglobalaccel, against a stand-in kglobalaccel
 // on a private session bus: the action registered under the program's
-// component, a key another program holds, presses, and the action's end.
+// component, a key another program holds, presses, the action's end, and
+// the keys given back at the program's end.
 #include "desktop/KGlobalAccelHotKeyService.h"
 #include "desktop/VirtualKeys.h"
 #include "support/GuiApplication.h"
@@ -14,6 +15,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QTest>
+#include <QThread>
 
 #include <map>
 #include <set>
@@ -46,6 +48,9 @@ public:
         } else if (member == QLatin1String("unRegister")) {
             shortcuts.erase(arguments.at(0).toStringList().at(1));
             connection.send(message.createReply(true));
+        } else if (member == QLatin1String("setInactive")) {
+            inactive.push_back(arguments.at(0).toStringList().at(1));
+            connection.send(message.createReply());
         } else {
             return false;
         }
@@ -56,6 +61,7 @@ public:
     std::map<QString, QList<int>> shortcuts; // action -> keys
     std::vector<uint> flags;
     std::set<int> taken; // keys of other programs
+    std::vector<QString> inactive;
 };
 
 class KGlobalAccelHotKeyServiceTest : public ::testing::Test {
@@ -149,4 +155,48 @@ TEST_F(KGlobalAccelHotKeyServiceTest, AKeyAnotherProgramHoldsIsNotBound)
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.Path(2) == EHotKeyPath::kglobalaccel; }, 10000));
     EXPECT_EQ(service.Path(1), EHotKeyPath::none);
     EXPECT_FALSE(service.RegisterHotKey(2, MOD_ALT, 0xFF));
+}
+
+TEST_F(KGlobalAccelHotKeyServiceTest, TheProgramsEndGivesItsKeysBack)
+{
+    // The end waits for kglobalaccel's answers: the stand-in answers from a
+    // thread of its own meanwhile.
+    QThread answering;
+    kglobalaccel.moveToThread(&answering);
+    answering.start();
+    {
+        CKGlobalAccelHotKeyService service(Program());
+        service.RegisterHotKey(1, MOD_CONTROL | MOD_SHIFT, 'T');
+        service.RegisterHotKey(2, MOD_ALT, 'K');
+        service.UnregisterHotKey(2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.Path(1) == EHotKeyPath::kglobalaccel; }, 10000));
+    }
+    answering.quit();
+    answering.wait();
+    // Only the action that has a key; it stays registered.
+    EXPECT_EQ(kglobalaccel.inactive, std::vector<QString>{QStringLiteral("hotkey-1")});
+    EXPECT_EQ(kglobalaccel.shortcuts.count(QStringLiteral("hotkey-1")), 1u);
+}
+
+// Each trace shortcut is an action of its own beside the menu hotkey's,
+// named as the shortcuts' dialog names it, and its presses are its own.
+TEST_F(KGlobalAccelHotKeyServiceTest, EachTraceShortcutIsAnActionOfItsOwn)
+{
+    CKGlobalAccelHotKeyService service(Program());
+    std::vector<int> pressed;
+    service.SetHandler([&](int id) { pressed.push_back(id); });
+    for (int id = kMenuHotKeyId; id < kFirstTraceShortcutId + kTraceShortcutCount; ++id)
+        EXPECT_TRUE(service.RegisterHotKey(id, MOD_CONTROL | MOD_ALT, VK_F1 + unsigned(id)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return service.Path(kFirstTraceShortcutId + kTraceShortcutCount - 1) == EHotKeyPath::kglobalaccel; },
+        10000));
+    ASSERT_EQ(kglobalaccel.registered.size(), size_t(1 + kTraceShortcutCount));
+    EXPECT_EQ(kglobalaccel.registered.back(),
+              (QStringList{QStringLiteral("calquemaker"), QStringLiteral("hotkey-6"), QStringLiteral("CalqueMaker"),
+                           QString::fromUtf16(u"位置合わせ")}));
+    EXPECT_EQ(kglobalaccel.registered.at(3).at(3), QString::fromUtf16(u"トレースの不透明度 +10%"));
+    Press(QStringLiteral("calquemaker"), QStringLiteral("hotkey-4"));
+    Press(QStringLiteral("calquemaker"), QStringLiteral("hotkey-6"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 2; }, 10000));
+    EXPECT_EQ(pressed, (std::vector<int>{kOpacityUpHotKeyId, kAdjustHotKeyId}));
 }

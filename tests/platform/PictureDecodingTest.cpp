@@ -134,6 +134,47 @@ TEST_F(PictureDecodingTest, TheFullResolutionComesFromTheVersionDecodedOnly)
     EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 2);
 }
 
+// A picture decoded small that got its full resolution for a closer view
+// lets it go again for a view that draws it small, keeping the same pixels
+// of the levels it still draws (never finer than it was decoded at); a
+// closer view decodes it again. Pictures that came whole keep everything.
+TEST_F(PictureDecodingTest, TheFullResolutionGoesWhenNoViewDrawsItAndComesBack)
+{
+    WritePhoto(dir / "photo.jpg", 640, 480, 1);
+    const CString path = PathString(dir / "photo.jpg");
+    std::shared_ptr<const CPicture> picture;
+    DecodePictures({{&path, &picture, [](unsigned, unsigned) { return 2; }}});
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->LetGoFinerLevels(3)); // nothing finer held yet
+    picture->ComputeFullResolution();
+    const std::shared_ptr<const CPictureLevels> full = picture->GetLevels();
+    ASSERT_EQ(full->GetFirstLevel(), 0);
+
+    EXPECT_TRUE(picture->LetGoFinerLevels(4)); // down to level 2 only
+    const std::shared_ptr<const CPictureLevels> kept = picture->GetLevels();
+    EXPECT_EQ(kept->GetFirstLevel(), 2);
+    EXPECT_EQ(kept->GetLastLevel(), full->GetLastLevel());
+    EXPECT_EQ(kept->GetSerial(), full->GetSerial());
+    for (int level = 2; level <= full->GetLastLevel(); ++level) {
+        EXPECT_EQ(kept->GetLevel(level).constBits(), full->GetLevel(level).constBits()) << level;
+        EXPECT_EQ(kept->GetExtent(level), full->GetExtent(level)) << level;
+    }
+    EXPECT_FALSE(picture->HasLevel(1));
+    EXPECT_FALSE(picture->LetGoFinerLevels(4));
+
+    EXPECT_TRUE(picture->ClaimFullResolution());
+    picture->ComputeFullResolution();
+    EXPECT_TRUE(picture->HasLevel(0));
+    EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 0);
+    EXPECT_EQ(picture->GetLevel(0), full->GetLevel(0));
+    EXPECT_TRUE(picture->LetGoFinerLevels(1)); // a view drawing level 1 keeps it
+    EXPECT_EQ(picture->GetLevels()->GetFirstLevel(), 1);
+
+    const CPicture whole(full->GetLevel(0));
+    EXPECT_FALSE(whole.LetGoFinerLevels(3));
+    EXPECT_EQ(whole.GetLevels()->GetFirstLevel(), 0);
+}
+
 // Watched, the same pictures arrive; the progress is told at once and once
 // more when all files are done, of the files (a path named twice is one).
 TEST_F(PictureDecodingTest, AWatchedDecodingTellsItsProgressFromTheStartToTheEnd)

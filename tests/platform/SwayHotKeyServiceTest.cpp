@@ -121,10 +121,19 @@ TEST(SwayHotKeyServiceTest, TheBindingLastsWhileTheProgramRuns)
         EXPECT_TRUE(service.RegisterHotKey(1, MOD_ALT, VK_F1 + 4));
         EXPECT_EQ(sway.Commands().at(1), "unbindsym Ctrl+Shift+t");
         EXPECT_EQ(sway.Commands().at(2), "bindsym Mod1+F5 \"exec '/opt/calque maker/calquemaker' --trace-menu\"");
-        // The trace shortcuts have no command line to run: not bound.
-        EXPECT_FALSE(service.RegisterHotKey(2, MOD_CONTROL, 'K'));
-        EXPECT_EQ(service.Path(2), EHotKeyPath::none);
-        EXPECT_EQ(sway.Commands().size(), 3u);
+        // Each trace shortcut runs its own action; a key another id holds
+        // is not bound twice, and an id without an action not at all.
+        EXPECT_TRUE(service.RegisterHotKey(kOpacityUpHotKeyId, MOD_CONTROL, 'K'));
+        EXPECT_EQ(service.Path(kOpacityUpHotKeyId), EHotKeyPath::swayBinding);
+        EXPECT_EQ(sway.Commands().at(3),
+                  "bindsym Ctrl+k \"exec '/opt/calque maker/calquemaker' --trace-action=opacity-up\"");
+        EXPECT_FALSE(service.RegisterHotKey(kAdjustHotKeyId, MOD_CONTROL, 'K'));
+        EXPECT_FALSE(service.RegisterHotKey(kFirstTraceShortcutId + kTraceShortcutCount, MOD_CONTROL, 'J'));
+        EXPECT_EQ(service.Path(kAdjustHotKeyId), EHotKeyPath::none);
+        EXPECT_EQ(sway.Commands().size(), 4u);
+        service.UnregisterHotKey(kOpacityUpHotKeyId);
+        EXPECT_EQ(sway.Commands().at(4), "unbindsym Ctrl+k");
+        EXPECT_EQ(service.Path(kOpacityUpHotKeyId), EHotKeyPath::none);
     }
     {
         // A key without a sway name, or one that sway refuses, is not bound.
@@ -133,15 +142,15 @@ TEST(SwayHotKeyServiceTest, TheBindingLastsWhileTheProgramRuns)
         sway.Refuse("bindsym Ctrl+k");
         EXPECT_FALSE(service.RegisterHotKey(1, MOD_CONTROL, 'K'));
         EXPECT_EQ(service.Path(1), EHotKeyPath::none);
-        EXPECT_EQ(sway.Commands().size(), 5u);
+        EXPECT_EQ(sway.Commands().size(), 7u);
         sway.Refuse("\x01");
         EXPECT_TRUE(service.RegisterHotKey(1, MOD_ALT, VK_F1 + 4));
     }
     // The end of the program takes its bindings back.
     const std::vector<std::string> commands = sway.Commands();
-    ASSERT_EQ(commands.size(), 7u);
-    EXPECT_EQ(commands[3], "unbindsym Mod1+F5");
-    EXPECT_EQ(commands[6], "unbindsym Mod1+F5");
+    ASSERT_EQ(commands.size(), 9u);
+    EXPECT_EQ(commands[5], "unbindsym Mod1+F5");
+    EXPECT_EQ(commands[8], "unbindsym Mod1+F5");
 }
 
 TEST(SwayHotKeyServiceTest, NoSwayOrAnUnsafePathBindsNothing)

@@ -314,6 +314,37 @@ TEST_F(ConfigDlgTest, OnGnomeTheButtonWritesGnomesShortcutForTheChosenKey)
     EXPECT_EQ(line->text(), unbound);
 }
 
+// The button writes a GNOME shortcut for each trace shortcut of the working
+// copy too, and takes away those that are cleared.
+TEST_F(ConfigDlgTest, OnGnomeTheButtonWritesTheTraceShortcutsToo)
+{
+    CTemporaryGnomeSettings settings;
+    if (!settings.IsReady())
+        GTEST_SKIP() << "gsettings is not installed";
+    CFakeHotKeyService service;
+    TraceShortcuts shortcuts{0x7900, 0, 0, 0, 0x4102}; // F10, Control+A
+    qputenv("WAYLAND_DISPLAY", "wayland-1");
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    CConfigDlg dialog(nullptr, monitors, nCurMonitor, wMenuHotKey, &shortcuts);
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    QPushButton* gnome = Button(dialog, u"GNOME のショートカットに設定(&G)");
+    ASSERT_NE(gnome, nullptr);
+    gnome->click();
+    const auto binding = [](int id) { return CGnomeCustomShortcut(QString(), id).Binding(); };
+    EXPECT_EQ(binding(kMenuHotKeyId), QStringLiteral("<Control><Shift>t"));
+    EXPECT_EQ(binding(kToggleOverlayHotKeyId), QStringLiteral("F10"));
+    EXPECT_EQ(binding(kOpacityUpHotKeyId), QString());
+    EXPECT_EQ(binding(kAdjustHotKeyId), QStringLiteral("<Control>a"));
+
+    dialog.m_traceShortcuts = {0, 0, 0x7A00, 0, 0};
+    gnome->click();
+    EXPECT_EQ(binding(kToggleOverlayHotKeyId), QString());
+    EXPECT_EQ(binding(kOpacityUpHotKeyId), QStringLiteral("F11"));
+    EXPECT_EQ(binding(kAdjustHotKeyId), QString());
+    EXPECT_EQ(binding(kMenuHotKeyId), QStringLiteral("<Control><Shift>t"));
+}
+
 TEST_F(ConfigDlgTest, TheTraceShortcutsButtonOpensTheirDialogAndOkWritesThem)
 {
     CConfigDlg plain(nullptr, monitors, nCurMonitor, wMenuHotKey);

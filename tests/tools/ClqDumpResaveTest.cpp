@@ -44,6 +44,24 @@ TEST_F(ClqToolTest, DumpPrintsTheLayoutAsJson)
                          kPlainAids + "}]}\n");
 }
 
+// A cropped picture's dump names its crop; others show no crop at all.
+TEST_F(ClqToolTest, DumpShowsACropWhereSet)
+{
+    LayoutBytes cropped = LayoutBytes::Picture(1, 2, 3, 4, 5, u"a.png");
+    cropped.Chunk(109, LayoutBytes().U32(7).U32(8).U32(30).U32(20).U32(40).U32(30).F32(1).F32(2).F32(3).F32(4));
+    WriteBytes(dir / "a.clq", LayoutBytes::Layout({cropped, LayoutBytes::Picture(1, 2, 3, 4, 5, u"b.png")}).bytes());
+    const ToolResult r = RunTool({"dump", (dir / "a.clq").string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "{\"offset\":[0,0],\"zoom\":100,\"path\":\"\",\"objects\":["
+                     "{\"center\":[1,2],\"size\":[3,4],\"angle\":5,\"path\":\"a.png\",\"image\":false,"
+                     "\"pixels\":null," +
+                         kPlainAids +
+                         ",\"crop\":[7,8,30,20]},"
+                         "{\"center\":[1,2],\"size\":[3,4],\"angle\":5,\"path\":\"b.png\",\"image\":false,"
+                         "\"pixels\":null," +
+                         kPlainAids + "}]}\n");
+}
+
 TEST_F(ClqToolTest, FailuresPrintTheProgramsMessageAndExitOne)
 {
     WriteBytes(dir / "wrong.clq", LayoutBytes().Tag(u"CalqueMaker999").bytes());

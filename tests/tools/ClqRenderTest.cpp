@@ -1,4 +1,5 @@
 #include "RunTool.h"
+#include "support/LargePng.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -288,5 +291,131 @@ TEST_F(ClqRenderTest, EachAidChunkShowsInTheEditorAndTheOverlay)
         EXPECT_TRUE(Near(image.pixel(290, 140), 0xFF0080FFu, 2)) << std::hex << image.pixel(290, 140);
         EXPECT_TRUE(Near(image.pixel(280, 150), 0xFF0080FFu, 2)) << std::hex << image.pixel(280, 150);
         EXPECT_EQ(image.pixel(280, 140), kRed);
+    }
+}
+
+namespace {
+
+// The crop of the picture in the crop tests, in its pixels.
+constexpr int kCropLeft = 10, kCropTop = 6, kCropWidth = 20, kCropHeight = 16;
+
+// Checks the rendering of the picture's crop centred on the
+// layout origin of a 200 x 200 sheet at zoom 100, turned by the angle and
+// mirrored by the flags (1 across, 2 down): each pixel about it is the
+// picture's pixel found back through the geometry, or the background.
+void ExpectCropShown(const QImage& image, const QImage& pixels, float angle, uint32_t flags, bool trace)
+{
+    const double a = angle * std::numbers::pi / 180.0;
+    int inside = 0;
+    for (int y = 80; y < 120; ++y) {
+        for (int x = 80; x < 120; ++x) {
+            // The pixel's centre in the shape's own axes, mirrored back.
+            const double sx = x + 0.5 - 100.0, sy = y + 0.5 - 100.0;
+            double lx = sx * std::cos(a) - sy * std::sin(a);
+            double ly = sx * std::sin(a) + sy * std::cos(a);
+            if (flags & 1)
+                lx = -lx;
+            if (flags & 2)
+                ly = -ly;
+            const double px = lx + kCropLeft + kCropWidth / 2.0, py = ly + kCropTop + kCropHeight / 2.0;
+            const bool within =
+                px > kCropLeft && px < kCropLeft + kCropWidth && py > kCropTop && py < kCropTop + kCropHeight;
+            if (!trace && (x == 100 || y == 100))
+                continue; // the origin cross, under the picture or not
+            if (within) {
+                ++inside;
+                ASSERT_EQ(image.pixel(x, y), pixels.pixel(static_cast<int>(px), static_cast<int>(py))) << x << "," << y;
+            } else {
+                ASSERT_EQ(image.pixel(x, y), trace ? 0u : kWhite) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GE(inside, (kCropWidth - 2) * (kCropHeight - 2));
+}
+
+} // namespace
+
+// A cropped picture shows exactly the pixels of its crop where its shape
+// lies, turned and mirrored as the picture is, and nothing of the rest:
+// every pixel against the picture's own, found back through the geometry.
+TEST_F(ClqRenderTest, CroppedPictureShowsItsPartOnly)
+{
+    // Every pixel of the picture has a colour of its own.
+    QImage pixels(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x)
+            pixels.setPixel(x, y, qRgb(x * 6, y * 8, 255 - x * 3));
+    }
+    ASSERT_TRUE(pixels.save(QString::fromStdString((dir / "p.png").string())));
+    struct Case {
+        float angle;
+        uint32_t flags;
+    };
+    for (const Case c : {Case{0, 0}, Case{0, 1}, Case{90, 0}, Case{180, 2}, Case{270, 3}}) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << " flags " << c.flags);
+        // The whole picture as placed for readers without crops (where
+        // this one does not look), then the crop with the part shown.
+        LayoutBytes picture = LayoutBytes::Picture(0, 0, 40, 30, c.angle, PathString(dir / "p.png").Str());
+        if (c.flags != 0)
+            picture.IntChunk(104, static_cast<int32_t>(c.flags));
+        picture.Chunk(109, LayoutBytes()
+                               .U32(kCropLeft)
+                               .U32(kCropTop)
+                               .U32(kCropWidth)
+                               .U32(kCropHeight)
+                               .U32(40)
+                               .U32(30)
+                               .F32(0)
+                               .F32(0)
+                               .F32(kCropWidth)
+                               .F32(kCropHeight));
+        WriteLayout(0, 0, 100, {picture});
+        // The sheet, and the overlay of trace mode.
+        for (bool trace : {false, true}) {
+            SCOPED_TRACE(trace ? "trace" : "sheet");
+            ExpectCropShown(Render("200x200", trace), pixels, c.angle, c.flags, trace);
+        }
+    }
+}
+
+// A picture far larger than the memory it may take, shown at 1920 pixels
+// wide, is decoded straight to that size: the render, of the editor's
+// sheet and of the trace overlay, succeeds under an address-space limit of
+// about 1 GB (the decode budget then half of it) and shows the picture's
+// squares in their colours.
+TEST_F(ClqRenderTest, AHugePngShownSmallRendersUnderAnAddressSpaceLimit)
+{
+    constexpr int kWidth = 30000;
+    constexpr int kHeight = 20000;
+    constexpr long kLimitKiB = 1000000;
+    ASSERT_TRUE(WriteLargePng(dir / "huge.png", kWidth, kHeight));
+    WriteLayout(0, 0, 100, {LayoutBytes::Picture(0, 0, 1920, 1280, 0, PathString(dir / "huge.png").Str())});
+    for (const bool trace : {false, true}) {
+        SCOPED_TRACE(trace);
+        std::vector<std::string> args{"render", (dir / "a.clq").string(), (dir / "out.png").string(), "--size",
+                                      "1920x1280"};
+        if (trace)
+            args.push_back("--trace");
+        const ToolResult r = RunToolLimited(args, kLimitKiB);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        std::printf("peak resident memory of the renders so far: %ld MiB (limit %ld MiB of address space)\n",
+                    usage.ru_maxrss / 1024, kLimitKiB / 1024);
+        RecordProperty(trace ? "trace_peak_rss_kib" : "peak_rss_kib", static_cast<int>(usage.ru_maxrss));
+        const QImage image =
+            QImage(QString::fromStdString((dir / "out.png").string())).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(1920, 1280));
+        const double scale = 1920.0 / kWidth;
+        for (int row = 0; row < kHeight / kLargePngSquare; row += 7) {
+            for (int column = 0; column < kWidth / kLargePngSquare; column += 5) {
+                const int x = column * kLargePngSquare + kLargePngSquare / 2;
+                const int y = row * kLargePngSquare + kLargePngSquare / 2;
+                const uint32_t shown = image.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+                // The overlay shows the picture at the trace opacity.
+                EXPECT_EQ(trace ? shown & 0x00FFFFFFu : shown, LargePngPixel(x, y) & (trace ? 0x00FFFFFFu : ~0u))
+                    << column << ", " << row;
+            }
+        }
     }
 }

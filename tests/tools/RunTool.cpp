@@ -4,18 +4,17 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
-ToolResult RunTool(const std::vector<std::string>& args, const std::string& lang)
+namespace {
+
+ToolResult Run(const QString& program, const QStringList& list, const std::string& lang)
 {
-    QStringList list;
-    for (const std::string& a : args)
-        list << QString::fromStdString(a);
     QProcess process;
     if (!lang.empty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LANG"), QString::fromStdString(lang));
         process.setProcessEnvironment(env);
     }
-    process.start(QStringLiteral(CLQ_TOOL), list);
+    process.start(program, list);
     ToolResult result;
     if (!process.waitForFinished(60000))
         return result;
@@ -23,4 +22,29 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& lang
     result.out = process.readAllStandardOutput().toStdString();
     result.err = process.readAllStandardError().toStdString();
     return result;
+}
+
+QStringList ToList(const std::vector<std::string>& args)
+{
+    QStringList list;
+    for (const std::string& a : args)
+        list << QString::fromStdString(a);
+    return list;
+}
+
+} // namespace
+
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& lang)
+{
+    return Run(QStringLiteral(CLQ_TOOL), ToList(args), lang);
+}
+
+ToolResult RunToolLimited(const std::vector<std::string>& args, long kibibytes)
+{
+    // The shell sets the limit, then becomes the tool.
+    const QStringList list =
+        QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"").arg(kibibytes),
+                    QStringLiteral(CLQ_TOOL)} +
+        ToList(args);
+    return Run(QStringLiteral("/bin/sh"), list, {});
 }

@@ -12,3 +12,6 @@ struct ToolResult {
 // Runs the companion tool with the arguments (no shell involved), under the
 // test's locale or the given LANG.
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& lang = {});
+
+// The same under an address-space limit (ulimit -v) of the given KiB.
+ToolResult RunToolLimited(const std::vector<std::string>& args, long kibibytes);

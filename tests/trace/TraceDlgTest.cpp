@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
@@ -446,13 +447,14 @@ TEST_F(TraceDlgTest, DisableTogglesTheOverlayAndKeepsTraceMode)
 
 TEST_F(TraceDlgTest, TraceShortcutsFromTheSettingsAreBoundShownInTheMenuAndAct)
 {
-    // Ctrl+D, Ctrl+Down, Ctrl+Up, Ctrl+E.
+    // Ctrl+D, Ctrl+Down, Ctrl+Up, Ctrl+E, Ctrl+A.
     std::ofstream(GetIniFilePath().ToUtf8()) << "[General]\nTraceTrans=20\nToggleOverlayHotKey=17410\n"
                                                 "TraceOpacityDownHotKey=10242\nTraceOpacityUpHotKey=9730\n"
-                                                "EditLayoutHotKey=17666\n";
+                                                "EditLayoutHotKey=17666\nAdjustTraceHotKey=16642\n";
     CFakeHotKeyService hotkeys;
     MakeLayout();
-    EXPECT_EQ(hotkeys.registered.size(), 5u);
+    EXPECT_EQ(hotkeys.registered.size(), 6u);
+    EXPECT_EQ(hotkeys.registered.at(kAdjustHotKeyId), (CFakeHotKeyService::Combination{MOD_CONTROL, 'A'}));
     EXPECT_EQ(hotkeys.registered.at(kToggleOverlayHotKeyId), (CFakeHotKeyService::Combination{MOD_CONTROL, 'D'}));
     EXPECT_EQ(hotkeys.registered.at(kOpacityDownHotKeyId), (CFakeHotKeyService::Combination{MOD_CONTROL, 0x28u}));
     EXPECT_EQ(hotkeys.registered.at(kEditLayoutHotKeyId), (CFakeHotKeyService::Combination{MOD_CONTROL, 'E'}));
@@ -462,6 +464,7 @@ TEST_F(TraceDlgTest, TraceShortcutsFromTheSettingsAreBoundShownInTheMenuAndAct)
         EXPECT_EQ(texts.at(0), QString::fromUtf16(u"レイアウト編集(&L)\tControl+E"));
         EXPECT_EQ(texts.at(2), QString::fromUtf16(u"不透明度(&T)\tControl+Down / Control+Up"));
         EXPECT_EQ(texts.at(4), QString::fromUtf16(u"無効(&D)\tControl+D"));
+        EXPECT_EQ(texts.last(), QString::fromUtf16(u"位置合わせ\tControl+A"));
     });
 
     // The opacity steps stay within the menu's 10 to 100 %.
@@ -472,6 +475,18 @@ TEST_F(TraceDlgTest, TraceShortcutsFromTheSettingsAreBoundShownInTheMenuAndAct)
         EXPECT_EQ(layout->TraceOpacity(), percent);
     }
     ExpectShownAt(*overlay, 76);
+    // Asked from outside (`calquemaker --trace-action`), each press is a
+    // step of its own, in its turn.
+    layout->QueueTraceAction(kOpacityUpHotKeyId);
+    layout->QueueTraceAction(kOpacityUpHotKeyId);
+    QTRY_COMPARE(layout->TraceOpacity(), 50);
+    EXPECT_FALSE(layout->HasOutsideRequests());
+    layout->QueueTraceAction(kAdjustHotKeyId);
+    QTRY_VERIFY(overlay->IsAdjusting());
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    EXPECT_FALSE(overlay->IsAdjusting());
+    layout->OnTraceShortcut(kOpacityDownHotKeyId);
+    layout->OnTraceShortcut(kOpacityDownHotKeyId);
     layout->OnTraceShortcut(kToggleOverlayHotKeyId);
     EXPECT_FALSE(overlay->isVisible());
     layout->OnTraceShortcut(kToggleOverlayHotKeyId);
@@ -646,6 +661,32 @@ TEST_F(TraceDlgTest, TheHotKeyOrTheBusMethodAgainClosesTheMenu)
     }
     // Closed, it opens again.
     WithMenu([&](QMenu&) { EXPECT_EQ(overlay->m_nMenuLock, 1); });
+}
+
+// The bus method that `calquemaker --trace-action` calls waits while the
+// trace menu is open and acts once it has closed; a name no shortcut has
+// does nothing; in the editor none acts.
+TEST_F(TraceDlgTest, TraceActionsFromTheBusWaitForTheMenuAndActInTurn)
+{
+    MakeLayout();
+    CTraceDlg* overlay = EnterTrace();
+    CTraceDBusService service(*layout);
+    WithMenu([&](QMenu&) {
+        service.OnTraceActionMessage(QStringLiteral("opacity-up"));
+        service.OnTraceActionMessage(QStringLiteral("opacity-up"));
+        service.OnTraceActionMessage(QStringLiteral("blink"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(layout->TraceOpacity(), 40);
+    });
+    QTRY_COMPARE(layout->TraceOpacity(), 60);
+    QTRY_VERIFY(!layout->HasOutsideRequests());
+    service.OnTraceActionMessage(QStringLiteral("toggle"));
+    QTRY_VERIFY(!overlay->isVisible());
+    service.OnTraceActionMessage(QStringLiteral("edit"));
+    QTRY_VERIFY(!layout->IsTracing());
+    service.OnTraceActionMessage(QStringLiteral("opacity-down"));
+    QTRY_VERIFY(!layout->HasOutsideRequests());
+    EXPECT_EQ(layout->TraceOpacity(), 60);
 }
 
 // At the pointer where the desktop tells where it is, else centred in the
@@ -834,21 +875,43 @@ TEST_F(TraceDlgTest, TrayHostsOfStatusNotifierItemsGetTheTraceMenuAsTheIconsOwn)
     EnterTrace();
     QMenu* menu = Overlay()->m_pTrayIcon->contextMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(
-        Texts(*menu),
-        (QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator, QString::fromUtf16(u"不透明度(&T)"),
-                     kSeparator, QString::fromUtf16(u"無効(&D)"), kSeparator, QString::fromUtf16(u"キャンセル(&C)"),
-                     kSeparator, QString::fromUtf16(u"終了(&X)"), kSeparator, QString::fromUtf16(u"位置合わせ")}));
-    EXPECT_EQ(Checked(*OpacityMenu(*menu)), QStringList{"40%"});
+    // The host places the menu and may open a submenu off the screen from a
+    // bottom panel: the opacity steps are radio items of the menu itself,
+    // under the submenu's title.
+    QStringList steps;
+    for (int percent = 10; percent <= 100; percent += 10)
+        steps << QStringLiteral("%1%").arg(percent);
+    const QStringList expected =
+        QStringList{QString::fromUtf16(u"レイアウト編集(&L)"), kSeparator, QString::fromUtf16(u"不透明度(&T)")} +
+        steps +
+        QStringList{kSeparator, QString::fromUtf16(u"無効(&D)"), kSeparator, QString::fromUtf16(u"キャンセル(&C)"),
+                    kSeparator, QString::fromUtf16(u"終了(&X)"), kSeparator, QString::fromUtf16(u"位置合わせ")};
+    EXPECT_EQ(Texts(*menu), expected);
+    EXPECT_EQ(OpacityMenu(*menu), nullptr);
+    EXPECT_FALSE(menu->actions().at(2)->isEnabled());
+    for (int i = 3; i < 13; ++i) {
+        const QAction* step = menu->actions().at(i);
+        EXPECT_TRUE(step->isCheckable() && step->actionGroup() && step->actionGroup()->isExclusive()) << i;
+        EXPECT_EQ(step->actionGroup(), menu->actions().at(3)->actionGroup());
+    }
+    EXPECT_EQ(Checked(*menu), QStringList{"40%"});
 
     // Its items run the trace menu's commands, and its check marks follow.
     TriggerInTrayMenu("70%");
     EXPECT_EQ(layout->TraceOpacity(), 70);
     ExpectShownAt(*Overlay(), 178);
-    EXPECT_EQ(Checked(*OpacityMenu(*Overlay()->m_pTrayIcon->contextMenu())), QStringList{"70%"});
+    EXPECT_EQ(Checked(*Overlay()->m_pTrayIcon->contextMenu()), QStringList{"70%"});
+    // A value between the steps checks none.
+    layout->SetTraceOpacity(35);
+    TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)"));
+    EXPECT_EQ(Checked(*Overlay()->m_pTrayIcon->contextMenu()), QStringList{QString::fromUtf16(u"無効(&D)")});
+    TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)"));
+    TriggerInTrayMenu("70%");
+    EXPECT_EQ(menu->findChildren<QActionGroup*>().size(), 1);
     TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)"));
     EXPECT_FALSE(Overlay()->isVisible());
-    EXPECT_EQ(Checked(*Overlay()->m_pTrayIcon->contextMenu()), QStringList{QString::fromUtf16(u"無効(&D)")});
+    EXPECT_EQ(Checked(*Overlay()->m_pTrayIcon->contextMenu()),
+              (QStringList{QStringLiteral("70%"), QString::fromUtf16(u"無効(&D)")}));
     TriggerInTrayMenu(QString::fromUtf16(u"無効(&D)"));
     EXPECT_TRUE(Overlay()->isVisible());
 

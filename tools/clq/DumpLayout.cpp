@@ -85,6 +85,10 @@ std::string DumpLayoutJson(const CProject& project)
         out += ",\"opacity\":" + std::to_string(aids.nOpacity);
         out += std::string(",\"view\":\"") + ViewName(aids.view) + "\"";
         out += ",\"grid\":" + std::to_string(aids.nGrid);
+        // Only where set, so that the dump of a layout without crops stays.
+        if (const CPictureCrop& crop = object.m_crop; crop.IsSet())
+            out += ",\"crop\":[" + std::to_string(crop.nLeft) + "," + std::to_string(crop.nTop) + "," +
+                   std::to_string(crop.nWidth) + "," + std::to_string(crop.nHeight) + "]";
         out += "}";
     }
     return out + "]}";
