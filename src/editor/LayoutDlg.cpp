@@ -63,6 +63,8 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
         if (!m_bTracing)
             m_pTraceDlg.reset();
     });
+    m_traceLetGoTimer.setParent(this);
+    m_traceLetGoTimer.setObjectName(QStringLiteral("traceLetGo"));
     m_traceLetGoTimer.setSingleShot(true);
     connect(&m_traceLetGoTimer, &QTimer::timeout, this, [this] { LetGoWhileTracing(); });
     m_restTimer.setSingleShot(true);

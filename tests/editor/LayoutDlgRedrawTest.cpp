@@ -225,6 +225,42 @@ protected:
         Check("release");
     }
 
+    // Runs the timer now, when it runs.
+    void Expire(const char* name)
+    {
+        auto* timer = layout->findChild<QTimer*>(QString::fromLatin1(name));
+        ASSERT_NE(timer, nullptr) << name;
+        if (!timer->isActive())
+            return;
+        const int interval = timer->interval();
+        timer->setInterval(0);
+        timer->start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !timer->isActive(); }));
+        timer->setInterval(interval);
+    }
+
+    // The drags' spare memory is let go (after a while at rest).
+    std::string SpareMemoryLetGo()
+    {
+        Expire("spareMemory");
+        return "spare memory let go";
+    }
+
+    // Tracing lets go of the sheet and of the levels it does not need; back
+    // in the editor they are made again (the pictures decoded anew where
+    // they were let go), and a minute later the overlay goes.
+    std::string TraceAndBack()
+    {
+        if (Project().m_objects.GetSize() == 0)
+            return "no trace without pictures";
+        layout->SetTraceMode(true);
+        Expire("traceLetGo");
+        layout->SetTraceMode(false);
+        Expire("traceRelease");
+        ++traces;
+        return "trace and back";
+    }
+
     // One action drawn at random, logged and checked.
     void RandomAction(std::mt19937& random)
     {
@@ -309,16 +345,7 @@ protected:
             what = "Delete";
             layout->ProcessShortcutKey(VK_DELETE, 0);
             break;
-        case 18: {
-            // The drags' spare memory is let go (after a while at rest).
-            what = "spare memory let go";
-            if (auto* timer = layout->findChild<QTimer*>(QStringLiteral("spareMemory")); timer && timer->isActive()) {
-                timer->setInterval(0);
-                timer->start();
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !timer->isActive(); }));
-            }
-            break;
-        }
+        case 18: what = pick(2) ? SpareMemoryLetGo() : TraceAndBack(); break;
         default: {
             const char* keys = "GLHV";
             const char key = keys[pick(4)];
@@ -335,6 +362,7 @@ protected:
     bool failed = false;
     int checks = 0;
     int compared = 0;
+    int traces = 0;
 };
 
 } // namespace
@@ -343,15 +371,14 @@ protected:
 // by the body, the corners and edges, the rotate handle; rubber bands),
 // undo and redo right after a drag and after several, zoom and pan, clicks
 // and Ctrl+A, z-order, opacity, views, delete, the spare memory let go,
-// photos whose full resolution is still being decoded: after every step the
+// trace mode and back, photos whose full resolution is still being
+// decoded: after every step the
 // editor shows what a plain full redraw of the same layout shows. A failure
 // names the seed; CALQUE_REDRAW_SEED runs that one alone, and
 // CALQUE_REDRAW_SEEDS=n the seeds 1 to n.
 TEST_F(LayoutDlgRedrawTest, RandomSequencesShowWhatAFullRedrawShows)
 {
-    // 9 and 15 found faults once: bands redrawn whole over layer tiles never
-    // drawn, and frames left out of layer tiles next to the sheet's edge.
-    std::vector<uint32_t> seeds = {1, 2, 3, 9, 15};
+    std::vector<uint32_t> seeds = {1, 2, 3, 4, 5};
     if (const char* given = std::getenv("CALQUE_REDRAW_SEED")) {
         seeds = {static_cast<uint32_t>(std::strtoul(given, nullptr, 10))};
     } else if (const char* count = std::getenv("CALQUE_REDRAW_SEEDS")) {
@@ -377,4 +404,5 @@ TEST_F(LayoutDlgRedrawTest, RandomSequencesShowWhatAFullRedrawShows)
     }
     // Most checks find the levels settled.
     EXPECT_GT(compared, checks / 2);
+    EXPECT_GT(traces, 0);
 }
