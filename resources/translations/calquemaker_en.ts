@@ -455,6 +455,10 @@ Start a compositing manager such as picom, then start the program again.</transl
         <source>トリミング解除</source>
         <translation>Remove crop</translation>
     </message>
+    <message>
+        <source>画面から取り込む</source>
+        <translation>Capture from screen</translation>
+    </message>
 </context>
 <context>
     <name>CMonitors</name>
@@ -567,6 +571,17 @@ Opacity %d%%</translation>
     <message>
         <source>メニューホットキー</source>
         <translation>Menu hotkey</translation>
+    </message>
+    <message>
+        <source>画面から取り込む</source>
+        <translation>Capture from screen</translation>
+    </message>
+</context>
+<context>
+    <name>IScreenCapture</name>
+    <message>
+        <source>画面を取り込めませんでした。</source>
+        <translation>The screen could not be captured.</translation>
     </message>
 </context>
 </TS>

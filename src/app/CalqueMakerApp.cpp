@@ -9,6 +9,7 @@
 #include "base/Translation.h"
 #include "desktop/HotKeyService.h"
 #include "desktop/QtPlatformChoice.h"
+#include "desktop/ScreenCapture.h"
 #include "desktop/SingleInstance.h"
 #include "desktop/Translators.h"
 #include "desktop/WidgetUserInterface.h"
@@ -193,6 +194,8 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     OfferKeptCopies();
     const std::unique_ptr<IHotKeyService> hotkeys = CreateHotKeyService();
     SetHotKeyService(hotkeys.get());
+    const std::unique_ptr<IScreenCapture> capture = CreateScreenCapture();
+    SetScreenCapture(capture.get());
     {
         CCalqueMakerDlg host;
         host.m_strLayoutFile = FromQString(line.layoutFile);
@@ -210,6 +213,7 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
     instance.SetOpenHandler({});
     instance.SetTraceMenuHandler({});
     instance.SetTraceActionHandler({});
+    SetScreenCapture(nullptr);
     SetHotKeyService(nullptr);
     SetUserInterface(nullptr);
     return 0;

@@ -6,6 +6,10 @@ CCommandAddImage::CCommandAddImage(CProject* project, const CString& imagePath, 
     : CCommand(project), m_strImagePath(imagePath), m_window(window)
 {}
 
+CCommandAddImage::CCommandAddImage(CProject* project, const CString& imagePath, const RectF& place)
+    : CCommand(project), m_strImagePath(imagePath), m_place(place)
+{}
+
 CCommandAddImage::~CCommandAddImage() = default;
 
 bool CCommandAddImage::Execute()
@@ -16,6 +20,10 @@ bool CCommandAddImage::Execute()
     if (m_window) {
         object->m_ptCenter = WindowCentre(*m_pProject, m_window->width, m_window->height);
         PlaceArrived(*m_pProject, *m_window, *object);
+    }
+    if (m_place) {
+        object->m_ptCenter = {m_place->X + m_place->Width / 2.0f, m_place->Y + m_place->Height / 2.0f};
+        object->m_size = {m_place->Width, m_place->Height};
     }
     CImageObjects& objects = m_pProject->m_objects;
     objects.Add(object.get());

@@ -6,8 +6,10 @@
 #include "desktop/MonitorSource.h"
 #include "desktop/PointerPosition.h"
 #include "desktop/PortalHotKeyService.h"
+#include "desktop/PortalScreenCapture.h"
 #include "desktop/QtMonitorSource.h"
 #include "desktop/QtPlatformChoice.h"
+#include "desktop/ScreenCapture.h"
 #include "desktop/ScreenPixels.h"
 #include "desktop/SwayHotKeyService.h"
 #include "desktop/SwayPlacement.h"
@@ -17,6 +19,7 @@
 #include "desktop/X11Compositor.h"
 #include "desktop/X11HotKeyService.h"
 #include "desktop/X11MonitorSource.h"
+#include "desktop/X11ScreenCapture.h"
 #include "desktop/X11WindowStacking.h"
 
 #include <QCursor>
@@ -173,4 +176,18 @@ QPoint ShownTopLeft(const QWidget& window)
     const Rect physical{reply->dst_x, reply->dst_y, reply->dst_x + 1, reply->dst_y + 1};
     free(reply);
     return ToLogicalRect(physical).topLeft();
+}
+
+std::unique_ptr<IScreenCapture> CreateScreenCapture()
+{
+    // XWayland's root window holds no native Wayland window: there the
+    // desktop's portal takes the picture.
+    if (IsWaylandSession()) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected())
+            return std::make_unique<CPortalScreenCapture>(bus);
+    } else if (xcb_connection_t* connection = Connection()) {
+        return std::make_unique<CX11ScreenCapture>(connection);
+    }
+    return {};
 }

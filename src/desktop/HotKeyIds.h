@@ -15,6 +15,7 @@ enum : int {
     kOpacityUpHotKeyId = 4,     // trace opacity +10 %
     kEditLayoutHotKeyId = 5,    // back to the editor
     kAdjustHotKeyId = 6,        // the adjust mode
+    kCaptureScreenHotKeyId = 7, // a picture from the screen
 };
 inline constexpr int kFirstTraceShortcutId = kToggleOverlayHotKeyId;
 
@@ -30,7 +31,8 @@ struct STraceShortcut {
 };
 
 // A new trace shortcut is an id above and a row here (and what it does, in
-// the overlay's handler of the shortcuts).
+// the overlay's handler of the shortcuts, or for the screen capture the
+// layout window's).
 inline constexpr STraceShortcut kTraceShortcutTable[] = {
     {kToggleOverlayHotKeyId, u"ToggleOverlayHotKey", "toggle",
      QT_TRANSLATE_NOOP("IHotKeyService", "画像の表示/非表示")},
@@ -40,6 +42,8 @@ inline constexpr STraceShortcut kTraceShortcutTable[] = {
      QT_TRANSLATE_NOOP("IHotKeyService", "トレースの不透明度 +10%")},
     {kEditLayoutHotKeyId, u"EditLayoutHotKey", "edit", QT_TRANSLATE_NOOP("IHotKeyService", "レイアウト編集に戻る")},
     {kAdjustHotKeyId, u"AdjustTraceHotKey", "adjust", QT_TRANSLATE_NOOP("IHotKeyService", "位置合わせ")},
+    {kCaptureScreenHotKeyId, u"CaptureScreenHotKey", "capture",
+     QT_TRANSLATE_NOOP("IHotKeyService", "画面から取り込む")},
 };
 inline constexpr int kTraceShortcutCount = int(std::size(kTraceShortcutTable));
 

@@ -2,6 +2,7 @@
 
 #include "base/Translation.h"
 #include "desktop/DesktopKeyNames.h"
+#include "desktop/PortalRequest.h"
 #include "platform/QtBridge.h"
 
 #include <QDBusArgument>
@@ -14,11 +15,11 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString& kService = kPortalService;
+const QString& kPath = kPortalPath;
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
-const QString kResponse = QStringLiteral("Response");
+const QString& kRequest = kPortalRequest;
+const QString& kResponse = kPortalResponse;
 
 // One entry of BindShortcuts' a(sa{sv}).
 struct PortalShortcut {
@@ -234,8 +235,5 @@ void CPortalHotKeyService::CloseSession()
 
 QString CPortalHotKeyService::RequestPath(const QString& token) const
 {
-    // The portal names the request after the caller's unique bus name.
-    QString sender = m_bus.baseService();
-    sender.remove(0, sender.startsWith(QLatin1Char(':')) ? 1 : 0).replace(QLatin1Char('.'), QLatin1Char('_'));
-    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    return PortalRequestPath(m_bus, token);
 }

@@ -9,23 +9,26 @@
 
 namespace {
 
-// Qt keeps a screen's top-left corner in native pixels and scales its size,
-// so a native point maps through the corner of the screen it lies on.
+// A native point maps through the corner of the screen it lies on.
 const QScreen* ScreenAt(const Rect& physical)
 {
     const QPoint corner(physical.left, physical.top);
     for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect logical = screen->geometry();
-        const double ratio = screen->devicePixelRatio();
-        const QRect native(logical.topLeft(), QSize(static_cast<int>(std::lround(logical.width() * ratio)),
-                                                    static_cast<int>(std::lround(logical.height() * ratio))));
-        if (native.contains(corner))
+        if (NativeScreenRect(*screen).contains(corner))
             return screen;
     }
     return QGuiApplication::primaryScreen();
 }
 
 } // namespace
+
+QRect NativeScreenRect(const QScreen& screen)
+{
+    const QRect logical = screen.geometry();
+    const double ratio = screen.devicePixelRatio();
+    return {logical.topLeft(), QSize(static_cast<int>(std::lround(logical.width() * ratio)),
+                                     static_cast<int>(std::lround(logical.height() * ratio)))};
+}
 
 double DevicePixelRatioAt(const Rect& physical)
 {

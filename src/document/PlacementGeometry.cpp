@@ -70,6 +70,18 @@ PointF WindowToLayout(const CProject& project, int width, int height, PointF poi
     return {(point.X - origin.X) / scale, (point.Y - origin.Y) / scale};
 }
 
+RectF ScreenRegionToLayout(const CProject& project, const Rect& window, const Rect& region)
+{
+    const PointF topLeft =
+        WindowToLayout(project, window.Width(), window.Height(),
+                       {static_cast<float>(region.left - window.left), static_cast<float>(region.top - window.top)});
+    const float scale = Scale(project);
+    if (!(scale > 0.0f))
+        return {topLeft.X, topLeft.Y, 0.0f, 0.0f};
+    return {topLeft.X, topLeft.Y, static_cast<float>(region.Width()) / scale,
+            static_cast<float>(region.Height()) / scale};
+}
+
 PointF WindowCentre(const CProject& project, int width, int height)
 {
     return WindowToLayout(project, width, height, {static_cast<float>(width / 2), static_cast<float>(height / 2)});

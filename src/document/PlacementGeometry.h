@@ -16,6 +16,12 @@ class CProject;
 // The zoom values of the toolbar's combo box, in percent, ascending.
 inline constexpr std::array<int, 12> kZoomSteps = {50, 60, 70, 80, 90, 100, 120, 140, 160, 180, 200, 300};
 
+// The layout rectangle that a picture of the screen region fills so that the
+// view of the window (its screen rectangle) shows it over exactly those
+// pixels: one picture pixel on one screen pixel at every zoom, which at
+// zoom 100 is its natural size.
+RectF ScreenRegionToLayout(const CProject& project, const Rect& window, const Rect& region);
+
 // The zoom values the mouse wheel steps through: the toolbar's, with more
 // below and above them, so that a large picture can be seen whole and a
 // detail closely.

@@ -36,6 +36,7 @@ class CPicture;
 class ILongTask;
 class CWindowPair;
 class QEventLoop;
+class QImage;
 struct CDroppedItems;
 class QMenu;
 
@@ -155,6 +156,11 @@ public:
     // each.
     void EmbedPictures(bool all);
     void UnembedSelected();
+    // "画面から取り込む": the user drags a rectangle over a still picture of
+    // the work area; it is kept as a PNG in the pictures folder and added,
+    // in one step, over just the pixels it came from. Also while tracing,
+    // which goes on with the picture in the overlay.
+    void CaptureScreen();
     // Asks for the file of the missing picture at the index and shows it
     // from there; every other missing picture whose file name lies in the
     // same folder is found with it, in one undo step.
@@ -320,6 +326,21 @@ private:
     // nothing when the user cancelled.
     std::optional<std::vector<std::shared_ptr<const CPicture>>> DecodeAddedPictures(const std::vector<CString>& paths,
                                                                                     ILongTask& task);
+    // The editor and its toolbar leave the screen, or come back to the
+    // front.
+    void HideEditorWindows();
+    void ShowEditorWindows();
+    // Writes picture data without a file of its own into the pictures
+    // folder as part of the task; nothing, with the task ended and the
+    // failure told, when it cannot be written.
+    std::optional<CString> KeepPictureData(const QImage& image, const CString& sourceName,
+                                           std::unique_ptr<ILongTask>& task);
+    // The still picture of the area, taken with this window, the toolbar and
+    // the overlay hidden (tracing tells which); null when there is none.
+    QImage TakeScreenStill(const Rect& area, bool tracing);
+    // Adds the region of the still picture of the work area as a picture
+    // that covers just where it came from.
+    void AddScreenRegion(const QImage& still, const Rect& region);
     // Redraw and toolbar refresh after the history changed the layout.
     void RefreshAfterChange(bool wasModified);
     // Computes the grey and line levels the sheet lacks on the workers and
@@ -338,6 +359,7 @@ private:
     bool ProcessCropKey(unsigned key, unsigned modifiers);
     // The handle of the crop under the point (see HitTestCrop).
     int HitTestCropMode(Point point) const;
+    void AddCaptureItem(QMenu& menu);
 
     // The handles and lines of the sheet grow with the screen's scale (see
     // EditGeometry.h).
@@ -428,6 +450,8 @@ private:
     // A RenderSoon is pending.
     bool m_bRenderPosted = false;
     int64_t m_nRenders = 0;
+    // A capture of the screen runs.
+    bool m_bCapturingScreen = false;
     // Where the pointer is over the window, and the picture whose lock mark
     // the sheet shows (-1: none).
     std::optional<Point> m_ptPointer;

@@ -80,17 +80,9 @@ void CLayoutDlg::AddDroppedItems(const CDroppedItems& items, PointF windowPoint)
     std::unique_ptr<ILongTask> task = BeginAddingPictures();
     std::vector<CString> paths = items.files;
     if (!items.image.isNull()) {
-        const CString folder = GetPicturesFolder();
-        const CString name = PictureBaseName(items.imageName, QDateTime::currentDateTime());
-        // A large picture takes a while to write.
-        std::optional<CString> written;
-        RunOnWorkerTicking([&] { written = WritePictureFile(items.image, folder, name); },
-                           [&task] { task->Progress(0, 1); });
-        if (!written) {
-            task.reset();
-            ReportFileError(TrText("CLayoutDlg", "ファイルのオープンに失敗しました。"), folder);
+        std::optional<CString> written = KeepPictureData(items.image, items.imageName, task);
+        if (!written)
             return;
-        }
         paths.push_back(*written);
     }
     const std::optional<std::vector<std::shared_ptr<const CPicture>>> decoded = DecodeAddedPictures(paths, *task);
@@ -99,4 +91,19 @@ void CLayoutDlg::AddDroppedItems(const CDroppedItems& items, PointF windowPoint)
     const PointF first = WindowToLayout(*m_pProject, m_nSheetWidth, m_nSheetHeight, windowPoint);
     ExecuteCommand(new CCommandAddImages(m_pProject.get(), std::move(paths), first,
                                          CArrivalWindow{m_nSheetWidth, m_nSheetHeight}));
+}
+
+std::optional<CString> CLayoutDlg::KeepPictureData(const QImage& image, const CString& sourceName,
+                                                   std::unique_ptr<ILongTask>& task)
+{
+    const CString folder = GetPicturesFolder();
+    const CString name = PictureBaseName(sourceName, QDateTime::currentDateTime());
+    // A large picture takes a while to write.
+    std::optional<CString> written;
+    RunOnWorkerTicking([&] { written = WritePictureFile(image, folder, name); }, [&task] { task->Progress(0, 1); });
+    if (!written) {
+        task.reset();
+        ReportFileError(TrText("CLayoutDlg", "ファイルのオープンに失敗しました。"), folder);
+    }
+    return written;
 }

@@ -376,6 +376,7 @@ void CLayoutDlg::OnRButtonDown(Point point, QPoint globalPosition)
     fit->setEnabled(!selection.IsEmpty());
     original->setEnabled(!selection.IsEmpty());
     AddAidsMenu(menu, point);
+    AddCaptureItem(menu);
     AddCropMenu(menu);
     AddRelinkItem(menu, point);
 

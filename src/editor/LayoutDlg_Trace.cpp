@@ -32,11 +32,9 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         m_traceReleaseTimer.stop();
         // Asked while it still shows: the overlay goes where it is.
         m_ptShownTopLeft = ::ShownTopLeft(*this);
-        hide();
         // The toolbar goes first, so that nothing of the editor stays
         // behind a message the overlay may show while it is made.
-        if (m_pControllerDlg)
-            m_pControllerDlg->Window()->hide();
+        HideEditorWindows();
         if (!m_pTraceDlg && m_makeTrace)
             m_pTraceDlg = m_makeTrace(*this);
         if (m_pTraceDlg)
@@ -56,6 +54,18 @@ void CLayoutDlg::SetTraceMode(bool bTrace)
         m_pTraceDlg->Leave();
         m_traceReleaseTimer.start(kTraceReleaseMs);
     }
+    ShowEditorWindows();
+}
+
+void CLayoutDlg::HideEditorWindows()
+{
+    hide();
+    if (m_pControllerDlg)
+        m_pControllerDlg->Window()->hide();
+}
+
+void CLayoutDlg::ShowEditorWindows()
+{
     show();
     if (m_pControllerDlg)
         m_pControllerDlg->Window()->show();
@@ -101,7 +111,9 @@ void CLayoutDlg::SetView(PointF offset, int zoom)
 void CLayoutDlg::OnTraceShortcut(int id)
 {
     // The overlay kept between sessions hears them only while tracing.
-    if (m_bTracing && m_pTraceDlg)
+    if (m_bTracing && id == kCaptureScreenHotKeyId)
+        CaptureScreen();
+    else if (m_bTracing && m_pTraceDlg)
         m_pTraceDlg->OnTraceShortcut(id);
 }
 

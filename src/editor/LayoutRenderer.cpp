@@ -27,8 +27,6 @@ namespace {
 
 constexpr uint32_t kBackgroundColor = 0xFFFFFFFF;
 constexpr uint32_t kCrossColor = 0xFFFF0000;
-constexpr uint32_t kRubberBandOutlineColor = 0xFF1E28FF;
-constexpr uint32_t kRubberBandFillColor = 0x641E28FF;
 constexpr double kFarthestLock = 1 << 22;
 
 // Circles farther out than this are not stamped: the stamp's corner would

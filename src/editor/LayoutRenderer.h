@@ -6,6 +6,7 @@
 #include <QRegion>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,10 @@ class CProject;
 class CSurface;
 class QPainter;
 class QRegion;
+
+// The rubber band's colours (ARGB), also of the screen capture's.
+inline constexpr uint32_t kRubberBandOutlineColor = 0xFF1E28FF;
+inline constexpr uint32_t kRubberBandFillColor = 0x641E28FF;
 
 // A rubber-band selection in progress: where the drag started and where the
 // pointer is now, in window pixels.

@@ -112,8 +112,9 @@ TEST(CommandLineTest, TraceActionNamesOneActionAloneOnTheLine)
         EXPECT_TRUE(line.noDisplay);
     }
     const CCommandLine unknown = ParseCommandLine(Line({"--trace-action=blink"}));
-    EXPECT_EQ(unknown.errors, QString::fromUtf16(u"calquemaker: トレース操作 \"blink\" はありません "
-                                                 u"(toggle, opacity-down, opacity-up, edit, adjust のどれかです)。\n"));
+    EXPECT_EQ(unknown.errors,
+              QString::fromUtf16(u"calquemaker: トレース操作 \"blink\" はありません "
+                                 u"(toggle, opacity-down, opacity-up, edit, adjust, capture のどれかです)。\n"));
 }
 
 TEST(CommandLineTest, HelpListsEveryOptionInTheDesktopsLanguage)
@@ -137,7 +138,7 @@ TEST(CommandLineTest, HelpListsEveryOptionInTheDesktopsLanguage)
         // The descriptions as they read, wherever Qt breaks their lines.
         const std::string words = QString::fromStdString(help.out).simplified().toStdString();
         EXPECT_NE(words.find(std::string("--trace-menu ") + c.description), std::string::npos) << help.out;
-        EXPECT_NE(words.find(std::string("--trace-action <NAME> ") + c.action + " opacity-up, edit, adjust"),
+        EXPECT_NE(words.find(std::string("--trace-action <NAME> ") + c.action + " opacity-up, edit, adjust, capture"),
                   std::string::npos)
             << help.out;
     }
@@ -188,7 +189,7 @@ TEST(CommandLineTest, TraceActionWithoutARunningProgramOrWithABadNameSaysSoInOne
          "calquemaker: CalqueMaker is not running, so the trace action cannot be taken.\n"},
         {"--trace-action=blink", "en_US.UTF-8", 2,
          "calquemaker: There is no trace action \"blink\" (it is one of toggle, opacity-down, opacity-up, edit, "
-         "adjust).\n"},
+         "adjust, capture).\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.argument) + " " + c.lang);

@@ -4,11 +4,14 @@
 //                                        release and wheel turn it receives to FILE
 //   desktop-probe drag X Y W H FILE...   a window at that place from which a press drags the
 //                                        files (text/uri-list), as a file manager does
+//   desktop-probe pattern X Y W H        a window at that place painted with a pattern in which
+//                                        no two neighbouring pixels are alike
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTextStream>
 #include <QUrl>
@@ -89,6 +92,25 @@ private:
     QStringList m_files;
 };
 
+class Pattern : public QWidget {
+public:
+    Pattern()
+    {
+        setWindowTitle(QStringLiteral("desktop-probe pattern"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QImage image(size(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 3) & 0xFF, (y * 5) & 0xFF, ((x ^ y) * 7) & 0xFF));
+        QPainter(this).drawImage(0, 0, image);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,6 +136,12 @@ int main(int argc, char** argv)
     }
     if (args.size() >= 7 && args[1] == QLatin1String("drag")) {
         DragSource window(args.mid(6));
+        window.setGeometry(args[2].toInt(), args[3].toInt(), args[4].toInt(), args[5].toInt());
+        window.show();
+        return QApplication::exec();
+    }
+    if (args.size() == 6 && args[1] == QLatin1String("pattern")) {
+        Pattern window;
         window.setGeometry(args[2].toInt(), args[3].toInt(), args[4].toInt(), args[5].toInt());
         window.show();
         return QApplication::exec();

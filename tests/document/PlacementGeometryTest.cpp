@@ -257,3 +257,51 @@ TEST(ArrivalTest, APhotoDroppedNearTheCornerAndOneThatFitsAtTheCentre)
     EXPECT_EQ(fits->m_ptCenter, (PointF{0, 0}));
     EXPECT_EQ(WindowCentre(project, 1281, 721), (PointF{0, 0}));
 }
+
+// A picture taken from a screen region lies over exactly that region in the
+// window's view: its corners land on the region's corners on the screen, at
+// any zoom, view offset and place of the window on the desktop; at zoom 100
+// its layout size is its pixel size.
+TEST(ScreenRegionToLayoutTest, CoversTheRegionsScreenPixelsUnderTheView)
+{
+    struct Case {
+        int zoom;
+        PointF offset;
+        Rect window;
+        Rect region;
+        RectF expected;
+    };
+    const Case cases[] = {
+        {100, {0, 0}, {0, 0, 800, 600}, {100, 50, 300, 200}, {-300, -250, 200, 150}},
+        {100, {0, 0}, {1280, 0, 2304, 768}, {1380, 50, 1580, 200}, {-412, -334, 200, 150}},
+        {100, {-20, 35}, {0, 32, 1280, 720}, {640, 376, 641, 377}, {20, -35, 1, 1}},
+        {200, {0, 0}, {0, 0, 800, 600}, {400, 300, 500, 400}, {0, 0, 50, 50}},
+        {50, {10, -10}, {0, 0, 801, 601}, {0, 0, 101, 61}, {-820, -580, 202, 122}},
+        {300, {7.5f, 4}, {-1024, 100, 0, 868}, {-1000, 110, -700, 410}, {-165.16667f, -126, 100, 100}},
+        {10, {0, 0}, {0, 0, 1920, 1080}, {960, 540, 970, 541}, {0, 0, 100, 10}},
+    };
+    for (const Case& c : cases) {
+        CProject project;
+        project.m_nZoom = c.zoom;
+        project.m_ptOffset = c.offset;
+        const RectF placed = ScreenRegionToLayout(project, c.window, c.region);
+        EXPECT_NEAR(placed.X, c.expected.X, 1e-3) << c.zoom;
+        EXPECT_NEAR(placed.Y, c.expected.Y, 1e-3) << c.zoom;
+        EXPECT_NEAR(placed.Width, c.expected.Width, 1e-3) << c.zoom;
+        EXPECT_NEAR(placed.Height, c.expected.Height, 1e-3) << c.zoom;
+
+        // Through the view the editor and the overlay draw with, back on the
+        // screen.
+        CImageObject& object = AddObject(project, {placed.X + placed.Width / 2, placed.Y + placed.Height / 2},
+                                         {placed.Width, placed.Height});
+        CMatrix view;
+        ApplyLayoutView(view, project, c.window.Width(), c.window.Height());
+        PointF corners[kHandleCount];
+        object.GetHandlePoints(view, corners);
+        const PointF topLeft = corners[kHandleTopLeft], bottomRight = corners[kHandleBottomRight];
+        EXPECT_NEAR(topLeft.X + c.window.left, c.region.left, 1e-2) << c.zoom;
+        EXPECT_NEAR(topLeft.Y + c.window.top, c.region.top, 1e-2) << c.zoom;
+        EXPECT_NEAR(bottomRight.X + c.window.left, c.region.right, 1e-2) << c.zoom;
+        EXPECT_NEAR(bottomRight.Y + c.window.top, c.region.bottom, 1e-2) << c.zoom;
+    }
+}

@@ -190,12 +190,13 @@ TEST_F(LayoutAidsTest, MenuMarksAndSetsTheAidOfTheWholeSelection)
     EXPECT_EQ(Selection(), (std::vector<int>{0, 1}));
 
     // With nothing selected the aids are greyed, the unlock item, the
-    // view's reset and the embedding of all pictures aside.
+    // view's reset, the embedding of all pictures and the capture aside.
     menu = ContextMenu(50, 50);
     for (const MenuItem& item : menu) {
         if (!item.text.isEmpty() && item.text != QString::fromUtf16(u"ロック解除") &&
             item.text != QString::fromUtf16(u"表示をリセット") &&
-            item.text != QString::fromUtf16(u"すべての画像をレイアウトに埋め込む")) {
+            item.text != QString::fromUtf16(u"すべての画像をレイアウトに埋め込む") &&
+            item.text != QString::fromUtf16(u"画面から取り込む")) {
             EXPECT_FALSE(item.enabled) << item.text.toStdString();
         }
     }

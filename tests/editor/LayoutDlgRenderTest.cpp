@@ -33,6 +33,10 @@ std::unique_ptr<CPicture> Grain(int width, int height, uint32_t seed)
     return std::make_unique<CPicture>(image);
 }
 
+// The picture of the tests of pictures too large to hold whole.
+constexpr int kWidth = 8000;
+constexpr int kHeight = 6000;
+
 class LayoutDlgRenderTest : public LayoutWindowTest {
 protected:
     // The window point of a picture's handle.
@@ -80,6 +84,20 @@ protected:
         SendMouse(QEvent::MouseButtonPress, at.X, at.Y, Qt::LeftButton, Qt::LeftButton);
         SendMouse(QEvent::MouseButtonRelease, at.X, at.Y, Qt::LeftButton, Qt::NoButton);
         ExpectPlain("click");
+    }
+    // Opens a layout of one picture of kWidth x kHeight at zoom 10, centred
+    // at the origin.
+    void OpenHugeLayout()
+    {
+        ASSERT_TRUE(WriteLargePng(dir / "huge.png", kWidth, kHeight));
+        WriteBytes(dir / "huge.clq",
+                   LayoutBytes()
+                       .Tag()
+                       .IntChunk(101, 10)
+                       .Chunk(102, LayoutBytes().Chunk(100, LayoutBytes::Picture(0, 0, kWidth, kHeight, 0,
+                                                                                 (dir / "huge.png").u16string())))
+                       .bytes());
+        ASSERT_TRUE(layout->OpenLayoutFile(PathString(dir / "huge.clq")));
     }
     // Whether the window shows what a plain full redraw shows.
     bool ShowsAPlainRedraw()
@@ -195,18 +213,8 @@ TEST_F(LayoutDlgRenderTest, AZoomedInPhotoGetsItsFullResolutionByItself)
 // turned. Saved, the layout opens again with it.
 TEST_F(LayoutDlgRenderTest, APictureTooLargeToHoldGetsThePartShownFinerByItself)
 {
-    constexpr int kWidth = 8000;
-    constexpr int kHeight = 6000;
-    ASSERT_TRUE(WriteLargePng(dir / "huge.png", kWidth, kHeight));
     const ScopedBudget budget(CPictureBudget::GetUsed() + 40000000);
-    WriteBytes(dir / "huge.clq",
-               LayoutBytes()
-                   .Tag()
-                   .IntChunk(101, 10)
-                   .Chunk(102, LayoutBytes().Chunk(
-                                   100, LayoutBytes::Picture(0, 0, kWidth, kHeight, 0, (dir / "huge.png").u16string())))
-                   .bytes());
-    ASSERT_TRUE(layout->OpenLayoutFile(PathString(dir / "huge.clq")));
+    ASSERT_NO_FATAL_FAILURE(OpenHugeLayout());
     EXPECT_TRUE(ui.messages.empty());
     const std::shared_ptr<const CPicture> picture = Project().m_objects[0]->m_pImage;
     ASSERT_NE(picture, nullptr);
@@ -275,18 +283,8 @@ TEST_F(LayoutDlgRenderTest, APictureTooLargeToHoldGetsThePartShownFinerByItself)
 // from the crop's edge on: nothing of what the crop hides.
 TEST_F(LayoutDlgRenderTest, ACroppedPictureTooLargeToHoldShowsItsCropFiner)
 {
-    constexpr int kWidth = 8000;
-    constexpr int kHeight = 6000;
-    ASSERT_TRUE(WriteLargePng(dir / "huge.png", kWidth, kHeight));
     const ScopedBudget budget(CPictureBudget::GetUsed() + 40000000);
-    WriteBytes(dir / "huge.clq",
-               LayoutBytes()
-                   .Tag()
-                   .IntChunk(101, 10)
-                   .Chunk(102, LayoutBytes().Chunk(
-                                   100, LayoutBytes::Picture(0, 0, kWidth, kHeight, 0, (dir / "huge.png").u16string())))
-                   .bytes());
-    ASSERT_TRUE(layout->OpenLayoutFile(PathString(dir / "huge.clq")));
+    ASSERT_NO_FATAL_FAILURE(OpenHugeLayout());
     CImageObject& object = *Project().m_objects[0];
     ASSERT_NE(object.m_pImage, nullptr);
     // The crop's corner, on a corner of the squares, lies in the window.

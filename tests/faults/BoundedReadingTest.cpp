@@ -14,6 +14,7 @@
 #include "settings/ExchangeSettingsFile.h"
 #include "settings/SettingsPaths.h"
 #include "support/RecordingUserInterface.h"
+#include "support/Sanitizers.h"
 #include "support/TestFiles.h"
 #include "support/WidgetApplication.h"
 
@@ -44,12 +45,6 @@ size_t PeakKilobytes(int who)
     getrusage(who, &usage);
     return static_cast<size_t>(usage.ru_maxrss);
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
 
 } // namespace
 

@@ -191,9 +191,12 @@ TEST_F(KGlobalAccelHotKeyServiceTest, EachTraceShortcutIsAnActionOfItsOwn)
         [&] { return service.Path(kFirstTraceShortcutId + kTraceShortcutCount - 1) == EHotKeyPath::kglobalaccel; },
         10000));
     ASSERT_EQ(kglobalaccel.registered.size(), size_t(1 + kTraceShortcutCount));
-    EXPECT_EQ(kglobalaccel.registered.back(),
+    EXPECT_EQ(kglobalaccel.registered.at(5),
               (QStringList{QStringLiteral("calquemaker"), QStringLiteral("hotkey-6"), QStringLiteral("CalqueMaker"),
                            QString::fromUtf16(u"位置合わせ")}));
+    EXPECT_EQ(kglobalaccel.registered.back(),
+              (QStringList{QStringLiteral("calquemaker"), QStringLiteral("hotkey-7"), QStringLiteral("CalqueMaker"),
+                           QString::fromUtf16(u"画面から取り込む")}));
     EXPECT_EQ(kglobalaccel.registered.at(3).at(3), QString::fromUtf16(u"トレースの不透明度 +10%"));
     Press(QStringLiteral("calquemaker"), QStringLiteral("hotkey-4"));
     Press(QStringLiteral("calquemaker"), QStringLiteral("hotkey-6"));

@@ -136,3 +136,15 @@ TEST_F(LoadSaveSettingsTest, TraceShortcutsAreWrittenOnlyOnceSet)
     ExchangeTraceShortcuts(false, read);
     EXPECT_EQ(read, (TraceShortcuts{0x4102, 0, 0, 0x4502}));
 }
+
+TEST_F(LoadSaveSettingsTest, TheCaptureShortcutHasAKeyOfItsOwn)
+{
+    WriteIni("[General]\r\nMenuHotKey=1234\r\n");
+    TraceShortcuts set{};
+    set[kCaptureScreenHotKeyId - kFirstTraceShortcutId] = 0x4306; // Ctrl+Shift+C
+    ExchangeTraceShortcuts(true, set);
+    EXPECT_EQ(ReadIni(), "[General]\r\nMenuHotKey=1234\r\nCaptureScreenHotKey=17158\r\n");
+    TraceShortcuts read{};
+    ExchangeTraceShortcuts(false, read);
+    EXPECT_EQ(read, set);
+}

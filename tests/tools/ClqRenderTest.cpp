@@ -1,5 +1,6 @@
 #include "RunTool.h"
 #include "support/LargePng.h"
+#include "support/Sanitizers.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -388,6 +389,8 @@ TEST_F(ClqRenderTest, AHugePngShownSmallRendersUnderAnAddressSpaceLimit)
     constexpr int kWidth = 30000;
     constexpr int kHeight = 20000;
     constexpr long kLimitKiB = 1000000;
+    if (kUnderSanitizer)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
     ASSERT_TRUE(WriteLargePng(dir / "huge.png", kWidth, kHeight));
     WriteLayout(0, 0, 100, {LayoutBytes::Picture(0, 0, 1920, 1280, 0, PathString(dir / "huge.png").Str())});
     for (const bool trace : {false, true}) {
