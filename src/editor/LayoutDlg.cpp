@@ -51,9 +51,11 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
     setMouseTracking(true);
     // Pictures and layouts dropped from file managers and browsers.
     setAcceptDrops(true);
+    // Children, so that tests find them by their names.
+    m_spareMemoryTimer.setParent(this);
+    m_spareMemoryTimer.setObjectName(QStringLiteral("spareMemory"));
     m_spareMemoryTimer.setSingleShot(true);
     connect(&m_spareMemoryTimer, &QTimer::timeout, this, [this] { m_renderCache.ReleaseSpareMemory(); });
-    // A child, so that tests find it by its name.
     m_traceReleaseTimer.setParent(this);
     m_traceReleaseTimer.setObjectName(QStringLiteral("traceRelease"));
     m_traceReleaseTimer.setSingleShot(true);
@@ -61,6 +63,8 @@ CLayoutDlg::CLayoutDlg(const Parts& parts)
         if (!m_bTracing)
             m_pTraceDlg.reset();
     });
+    m_traceLetGoTimer.setParent(this);
+    m_traceLetGoTimer.setObjectName(QStringLiteral("traceLetGo"));
     m_traceLetGoTimer.setSingleShot(true);
     connect(&m_traceLetGoTimer, &QTimer::timeout, this, [this] { LetGoWhileTracing(); });
     m_restTimer.setSingleShot(true);

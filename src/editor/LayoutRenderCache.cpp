@@ -366,8 +366,8 @@ Rect CLayoutRenderCache::Render(CSurface& surface, const CProject& project, cons
     if (m_bare) {
         written = Decorate(target, whole ? nullptr : &*builder, project, view, state, m_shown->DecorationParts());
     } else {
-        written = whole ? QRegion(0, 0, width, height) : builder->Region();
-        CSheetComposition(target, project, view, state, m_layers.get(), shown ? &*m_shown : nullptr).Compose(written);
+        written = CSheetComposition(target, project, view, state, m_layers.get(), shown ? &*m_shown : nullptr)
+                      .Compose(whole ? QRegion(0, 0, width, height) : builder->Region());
     }
     if (m_layers)
         m_layers->written.Mark(written);

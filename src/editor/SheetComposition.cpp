@@ -1,5 +1,6 @@
 #include "editor/SheetComposition.h"
 
+#include "document/FrameStyle.h"
 #include "document/Project.h"
 #include "editor/DragLayers.h"
 #include "editor/LayoutRenderer.h"
@@ -11,6 +12,8 @@
 #include "platform/QtBridge.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace {
@@ -22,6 +25,26 @@ constexpr int kMostClipRects = 64;
 // is bound by memory more than by the cores.
 constexpr int kMostLayerBands = 2;
 
+// Whether the frame of the selection entry may reach into the rectangle.
+// Its bounds and parts are clipped to the sheet, but the layers of a drag
+// reach beyond it: off the sheet its picture's extent, widened by what the
+// frame reaches beyond that, stands for them.
+bool FrameMayReach(const CSheetState& state, size_t entry, const Rect& within)
+{
+    const CPictureState& picture = PictureOf(state, state.selection[entry]);
+    if (within.left < 0 || within.top < 0 || within.right > state.width || within.bottom > state.height) {
+        const Rect& e = picture.extent;
+        if (e.Width() <= 0 || e.Height() <= 0)
+            return true;
+        const int reach = static_cast<int>(std::ceil(FrameStyle::kFrameReach * state.decorationScale));
+        return Intersects(Rect{e.left - reach, e.top - reach, e.right + reach, e.bottom + reach}, within);
+    }
+    if (!Intersects(picture.frameBounds, within))
+        return false;
+    const std::vector<Rect>& parts = state.Frames()[entry];
+    return std::any_of(parts.begin(), parts.end(), [&](const Rect& part) { return Intersects(part, within); });
+}
+
 // The selection frames that reach into the rectangle. Frames are stroked
 // only in the bands where a part of them is to be redrawn (near enough:
 // testing the parts against the clip itself costs more than stroking a few
@@ -31,10 +54,7 @@ void DrawFrames(CGraphics& graphics, const CProject& project, const CMatrix& vie
 {
     for (size_t k = 0; k < state.selection.size(); ++k) {
         const int index = state.selection[k];
-        if (!ValidIndex(state, index) || !Intersects(PictureOf(state, index).frameBounds, within))
-            continue;
-        const std::vector<Rect>& parts = state.Frames()[k];
-        if (std::any_of(parts.begin(), parts.end(), [&](const Rect& part) { return Intersects(part, within); }))
+        if (ValidIndex(state, index) && FrameMayReach(state, k, within))
             DrawSelectionFrame(graphics, *project.m_objects[index], view, single, state.decorationScale);
     }
 }
@@ -122,6 +142,21 @@ void FillFramesLayer(CLazyLayer& layer, const QRegion& area, QPoint shift, const
     });
 }
 
+// The area as the bands draw it: a band's part of many rectangles whole.
+// Drawing through a clip of many rectangles costs more than drawing a few
+// more pixels; the layers must then be ready there too, or those pixels
+// would show tiles never drawn.
+QRegion Simplified(const QRegion& area, const Rect& bounds, int64_t pixelsPerBand, int mostBands)
+{
+    const int count = CountBands(bounds, pixelsPerBand, mostBands);
+    QRegion simplified;
+    for (int band = 0; band < count; ++band) {
+        const QRegion part = area & ToQRect(GetBand(bounds, band, count));
+        simplified += part.rectCount() > kMostClipRects ? QRegion(part.boundingRect()) : part;
+    }
+    return simplified;
+}
+
 } // namespace
 
 void DrawDecoration(CGraphics& graphics, const CProject& project, const CMatrix& view, const CSheetState& state,
@@ -172,8 +207,15 @@ CSheetComposition::CSheetComposition(QImage& target, const CProject& project, co
         m_shift = moves;
 }
 
-void CSheetComposition::Compose(const QRegion& area)
+QRegion CSheetComposition::Compose(const QRegion& asked)
 {
+    // A step that only lays layers and frames over the sheet is cheap for
+    // its pixels: a few threads do it.
+    const bool live = m_plan.drawsLive;
+    const int64_t pixelsPerBand = live ? kPicturePixelsPerBand : kPixelsPerBand;
+    const int mostBands = live ? 0 : kMostLayerBands;
+    const QRect bounds = asked.boundingRect();
+    const QRegion area = Simplified(asked, FromQRect(bounds), pixelsPerBand, mostBands);
     FindRegions(area);
     // The layers are made ready first where this call needs them, each
     // only from the pictures it holds, and only where no layer above hides
@@ -181,17 +223,13 @@ void CSheetComposition::Compose(const QRegion& area)
     if (m_layers)
         FillLayers(area);
     FindFrames();
-    const QRect bounds = area.boundingRect();
     const auto visible = m_state.VisibleParts(m_plan.liveFrom, m_plan.liveTo, m_count, bounds);
-    // A step that only lays layers and frames over the sheet is cheap for
-    // its pixels: a few threads do it.
-    const bool live = m_plan.drawsLive;
     const CPixels pixels(m_target);
     DrawInBands(
         m_target, FromQRect(bounds),
         [&](CGraphics& graphics, const Rect& band) { DrawBand(graphics, pixels, area, band, visible); },
-        [&](const Rect& band) { return m_state.TextIn(band); }, live ? kPicturePixelsPerBand : kPixelsPerBand,
-        live ? 0 : kMostLayerBands);
+        [&](const Rect& band) { return m_state.TextIn(band); }, pixelsPerBand, mostBands);
+    return area;
 }
 
 void CSheetComposition::FindRegions(const QRegion& area)
@@ -250,13 +288,9 @@ void CSheetComposition::FindFrames()
 void CSheetComposition::DrawBand(CGraphics& graphics, const CPixels& pixels, const QRegion& area, const Rect& band,
                                  const std::vector<QRegion>& visible) const
 {
-    QRegion clip = area & ToQRect(band);
+    const QRegion clip = area & ToQRect(band);
     if (clip.isEmpty())
         return;
-    // Drawing through a clip of many rectangles costs more than drawing a
-    // few more pixels.
-    if (clip.rectCount() > kMostClipRects)
-        clip = clip.boundingRect();
     QImage sheet = pixels.View();
     graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
     const std::pair<CPart, QRegion> parts[] = {{CPart::Rest, clip - m_opaqueAbove - m_opaqueMoved},

@@ -54,7 +54,9 @@ public:
     CSheetComposition(QImage& target, const CProject& project, const CMatrix& view, const CSheetState& state,
                       CDragLayers* layers, const CSheetState* shown);
 
-    void Compose(const QRegion& area);
+    // Returns what it drew: the area, or a little more (whole rectangles
+    // where it holds many small ones).
+    QRegion Compose(const QRegion& area);
 
 private:
     void FindRegions(const QRegion& area);

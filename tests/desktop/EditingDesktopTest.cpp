@@ -1,7 +1,9 @@
 // Editing on a real desktop, driven by xdotool only: a picture added through
 // the real file dialog, dragged by its body, a corner and the rotate handle,
 // two undos, saved under a name typed without extension, and the toolbar's
-// exit button; a tracing aid by its key; a crop from the context menu.
+// exit button; a tracing aid by its key; a crop from the context menu;
+// drags, undo and redo of many pictures with nothing of the desktop showing
+// through the sheet.
 #include "DesktopSession.h"
 #include "support/TestFiles.h"
 
@@ -209,5 +211,90 @@ TEST(EditingDesktopTest, CropFromTheMenuIsAppliedSavedAndUndone)
 
     Xdotool({"key", "ctrl+z"});
     ASSERT_TRUE(Shows(kCx + 50, 0, 0, 255));
+    app.Terminate();
+}
+
+namespace {
+
+// The small pictures of a grid, 14 by 8, in three colours; every fourth one
+// turned a little.
+constexpr int kColumns = 14;
+constexpr int kRows = 8;
+QPoint GridPoint(int row, int column)
+{
+    return {kCx - 520 + column * 80, kCy - 230 + row * 70};
+}
+
+// Where the sheet is transparent the bare root of the session shows
+// (128, 128, 128), which the sheet's white and the pictures never blend
+// to.
+int RootPixels(const QImage& screen)
+{
+    int count = 0;
+    for (int y = 0; y < 2 * kCy; ++y) {
+        for (int x = 0; x < 2 * kCx; ++x)
+            count += (screen.pixel(x, y) & 0xFFFFFF) == 0x808080;
+    }
+    return count;
+}
+
+} // namespace
+
+// Many small pictures, every third one Ctrl+clicked, one of them dragged,
+// then Ctrl+Z and Ctrl+Y: the sheet never shows the desktop through it
+// (the layers of a drag once left transparent patches where a step
+// redrew whole rectangles over tiles never drawn).
+TEST(EditingDesktopTest, DragUndoAndRedoOfScatteredPicturesLeaveNoPatches)
+{
+    ProgramHome home;
+    const QRgb colours[] = {0xFF2080C0, 0xFFC04020, 0xFF30A040};
+    for (int i = 0; i < 3; ++i)
+        WritePicture(home.Root() / ("p" + std::to_string(i) + ".png"), 48, 36, colours[i]);
+    LayoutBytes grid;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const QPoint at = GridPoint(row, column) - QPoint(kCx, kCy);
+            const auto path = home.Root() / ("p" + std::to_string((row + column) % 3) + ".png");
+            grid.Chunk(100, LayoutBytes::Picture(static_cast<float>(at.x()), static_cast<float>(at.y()), 24, 18,
+                                                 (row + column) % 4 == 0 ? 15.0f : 0.0f, PathString(path).Str()));
+        }
+    }
+    fs::create_directories(home.DefaultLayoutPath().parent_path());
+    WriteBytes(
+        home.DefaultLayoutPath(),
+        LayoutBytes().Tag().PointChunk(100, 0, 0).IntChunk(101, 100).Chunk(102, grid).StringChunk(103, u"").bytes());
+
+    Program app(CalqueMakerPath(), {}, home.Environment());
+    // Red at 80 % over the root.
+    auto red = [](QPoint at) { return Near(Screenshot().pixel(at), 179, 77, 51, 6); };
+    const QPoint second = GridPoint(0, 1);
+    ASSERT_TRUE(WaitFor([&] { return red(second); })) << app.Errors().toStdString();
+    const int before = RootPixels(Screenshot());
+
+    QPoint last;
+    for (int k = 0; k < kRows * kColumns; ++k) {
+        if (k % 3 != 1)
+            continue;
+        last = GridPoint(k / kColumns, k % kColumns);
+        Xdotool({"mousemove", Arg(last.x()), Arg(last.y()), "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+    }
+    // The last one selected shows its green rotate handle above it.
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage screen = Screenshot();
+        for (int dy = 20; dy < 50; ++dy) {
+            if (Near(screen.pixel(last.x(), last.y() - dy), 26, 230, 26, 8))
+                return true;
+        }
+        return false;
+    }));
+    const QPoint moved = second + QPoint(24, 18);
+    Drag(second.x(), second.y(), moved.x(), moved.y());
+    ASSERT_TRUE(WaitFor([&] { return red(moved); }));
+    Xdotool({"key", "ctrl+z"});
+    ASSERT_TRUE(WaitFor([&] { return red(second) && !red(moved); }));
+    EXPECT_LE(RootPixels(Screenshot()), before);
+    Xdotool({"key", "ctrl+y"});
+    ASSERT_TRUE(WaitFor([&] { return red(moved) && !red(second); }));
+    EXPECT_LE(RootPixels(Screenshot()), before);
     app.Terminate();
 }

@@ -202,6 +202,26 @@ const std::vector<CPlaced> kStack = {
     {10, -20, 220, 160, 45, kMissing}, {-5, 15, 200, 150, 200, kGrey},
 };
 
+// Small pictures scattered over the sheet, every third of them selected:
+// what a step redraws is made of many small pieces.
+std::vector<CPlaced> Scattered()
+{
+    std::vector<CPlaced> placed;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 12; ++column)
+            placed.push_back({-275.0f + column * 50.0f, -175.0f + row * 50.0f, 9, 7, 0, kGrain});
+    }
+    return placed;
+}
+
+std::vector<int> EveryThird(int count)
+{
+    std::vector<int> selected;
+    for (int i = 1; i < count; i += 3)
+        selected.push_back(i);
+    return selected;
+}
+
 std::vector<CStep> DragSteps(int object, int handle, std::vector<int> selection, int steps, int reach)
 {
     std::vector<CStep> result;
@@ -264,6 +284,21 @@ const CCase kCases[] = {
     s.DragTo(0, 240); }, true},
             {"undo", [](CScene& s) {
     s.UndoDrag(); }, true}}})},
+    // Many pieces to redraw in a band are redrawn as their bounds: the
+    // layers must be ready there too.
+    {"move_many_small_pictures_apart_in_the_stack", Scattered(), DragSteps(4, kHandleBody, EveryThird(96), 4, 12)},
+    // A drag of everything takes a small picture and its frame off the
+    // sheet and back: the frames' layer has its pixels next to the sheet's
+    // edge drawn meanwhile, the frame and all.
+    {"move_everything_with_a_frame_off_the_sheet_and_back",
+     {{-300, 0, 12, 10, 0, kGrain}, {0, 0, 500, 380, 0, kGrain}, {100, -150, 60, 40, 0, kGrain},
+      {-100, 150, 60, 40, 0, kGrain}},
+     {{"select all", [](CScene& s) { s.Select({0, 1, 2, 3}); }},
+      {"press", [](CScene& s) { s.BeginDrag(1, kHandleBody); }},
+      {"the small one far off", [](CScene& s) { s.DragTo(-50, 0); }, true},
+      {"its frame just off the sheet", [](CScene& s) { s.DragTo(-40, 0); }, true},
+      {"back on", [](CScene& s) { s.DragTo(-10, 0); }, true},
+      {"undo", [](CScene& s) { s.UndoDrag(); }, true}}},
     {"move_neighbours_in_the_stack_off_the_sheet", kGrid, DragSteps(6, kHandleBody, {6, 7, 8}, 5, 230)},
     {"move_everything_at_a_zoom_that_shifts_by_fractions",
      kStack,
