@@ -139,25 +139,47 @@ std::optional<int> EndUnlessFirst(CSingleInstance& instance, const CCommandLine&
     return 0;
 }
 
+// Help, version and the requests for the running program need no display;
+// the help and the messages are in the desktop's language. Unset where the
+// line asks for the program itself.
+std::optional<int> RunWithoutDisplay(int argc, char** argv)
+{
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    if (!ParseCommandLine(rawArguments).noDisplay)
+        return std::nullopt;
+    QCoreApplication core(argc, argv);
+    const CTranslators translators;
+    // Read again, with the help and the errors translated.
+    const CCommandLine line = ParseCommandLine(rawArguments);
+    if (const int request = RunningProgramRequest(line))
+        RequestFromRunningProgram(request);
+    return Finish(line);
+}
+
+// Where the requests of later starts go: to the host, or nowhere.
+void HandRequestsTo(CSingleInstance& instance, CCalqueMakerDlg* host)
+{
+    if (!host) {
+        instance.SetActivateHandler({});
+        instance.SetOpenHandler({});
+        instance.SetTraceMenuHandler({});
+        instance.SetTraceActionHandler({});
+        return;
+    }
+    instance.SetActivateHandler([host] { host->BringToFront(); });
+    instance.SetOpenHandler([host](const CString& path) { host->OpenHandedLayout(path); });
+    instance.SetTraceMenuHandler([host] { host->OnTraceMenuRequest(); });
+    instance.SetTraceActionHandler([host](int id) { host->OnTraceActionRequest(id); });
+}
+
 } // namespace
 
 int CCalqueMakerApp::InitInstance(int argc, char** argv)
 {
-    // Help, version and the requests for the running program need no
-    // display; the help and the messages are in the desktop's language.
-    QStringList rawArguments;
-    for (int i = 0; i < argc; ++i)
-        rawArguments.append(QString::fromLocal8Bit(argv[i]));
-    if (const CCommandLine raw = ParseCommandLine(rawArguments); raw.noDisplay) {
-        QCoreApplication core(argc, argv);
-        const CTranslators translators;
-        // Read again, with the help and the errors translated.
-        const CCommandLine line = ParseCommandLine(rawArguments);
-        if (const int request = RunningProgramRequest(line))
-            RequestFromRunningProgram(request);
-        return Finish(line);
-    }
-
+    if (const std::optional<int> status = RunWithoutDisplay(argc, argv))
+        return *status;
     ChooseQtPlatform();
     QApplication application(argc, argv);
     // The program's texts and Qt's own (dialog buttons, file dialogs) in the
@@ -200,19 +222,13 @@ int CCalqueMakerApp::InitInstance(int argc, char** argv)
         CCalqueMakerDlg host;
         host.m_strLayoutFile = FromQString(line.layoutFile);
         CExitSignals exitSignals([&host] { host.ExitOnSignal(); });
-        instance.SetActivateHandler([&host] { host.BringToFront(); });
-        instance.SetOpenHandler([&host](const CString& path) { host.OpenHandedLayout(path); });
-        instance.SetTraceMenuHandler([&host] { host.OnTraceMenuRequest(); });
-        instance.SetTraceActionHandler([&host](int id) { host.OnTraceActionRequest(id); });
+        HandRequestsTo(instance, &host);
         host.DoModal();
     }
     // The layout and the settings are written: the rest of the end is
     // bounded, so that the process is gone soon after its windows.
     EndWithin(kTeardownBound, 0);
-    instance.SetActivateHandler({});
-    instance.SetOpenHandler({});
-    instance.SetTraceMenuHandler({});
-    instance.SetTraceActionHandler({});
+    HandRequestsTo(instance, nullptr);
     SetScreenCapture(nullptr);
     SetHotKeyService(nullptr);
     SetUserInterface(nullptr);
