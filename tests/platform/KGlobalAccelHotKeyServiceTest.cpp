@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
+        // QtDBus calls from its own thread; the tests read on theirs.
+        const std::lock_guard guard(lock);
         const QList<QVariant> arguments = message.arguments();
         const QString member = message.member();
         if (member == QLatin1String("doRegister")) {
@@ -62,6 +65,7 @@ public:
     std::vector<uint> flags;
     std::set<int> taken; // keys of other programs
     std::vector<QString> inactive;
+    std::mutex lock;
 };
 
 class KGlobalAccelHotKeyServiceTest : public ::testing::Test {
@@ -173,6 +177,7 @@ TEST_F(KGlobalAccelHotKeyServiceTest, TheProgramsEndGivesItsKeysBack)
     }
     answering.quit();
     answering.wait();
+    const std::lock_guard guard(kglobalaccel.lock);
     // Only the action that has a key; it stays registered.
     EXPECT_EQ(kglobalaccel.inactive, std::vector<QString>{QStringLiteral("hotkey-1")});
     EXPECT_EQ(kglobalaccel.shortcuts.count(QStringLiteral("hotkey-1")), 1u);

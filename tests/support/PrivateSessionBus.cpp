@@ -48,6 +48,9 @@ CPrivateSessionBus::CPrivateSessionBus()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    // Not the test's own output: a daemon left behind by a test that died
+    // would otherwise keep ctest waiting for that output's end.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     char name[] = "dbus-daemon", session[] = "--session", noFork[] = "--nofork", print[] = "--print-address=1";
     char* argv[] = {name, session, noFork, print, nullptr};
     const bool started = posix_spawnp(&m_pid, name, &actions, nullptr, argv, environ) == 0;
