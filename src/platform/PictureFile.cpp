@@ -42,10 +42,11 @@ CPictureFile::CPictureFile(const CString& path) : m_strPath(path)
         return;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         ::close(fd);
         return;
     }
+    m_fd = fd;
     m_identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
                   static_cast<int64_t>(info.st_size),
                   static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
@@ -55,6 +56,9 @@ CPictureFile::CPictureFile(const CString& path) : m_strPath(path)
 CPictureFile::~CPictureFile()
 {
     m_reader.setDevice(nullptr);
+    m_file.close();
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 void CPictureFile::Prepare()

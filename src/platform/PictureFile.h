@@ -93,6 +93,9 @@ private:
     QImage ReadScaledLevel(int level, const QRect& stored);
 
     CString m_strPath;
+    // The descriptor the file reads from, closed here rather than by Qt, so
+    // that a thread checker sees its number free for reuse.
+    int m_fd = -1;
     QFile m_file;
     QImageReader m_reader;
     QByteArray m_format;
