@@ -10,6 +10,7 @@
 #include "desktop/PointerPosition.h"
 #include "desktop/ScreenPixels.h"
 #include "desktop/StatusNotifierHost.h"
+#include "desktop/WaylandSession.h"
 #include "document/Project.h"
 #include "document/ViewLevels.h"
 #include "platform/Matrix.h"
@@ -59,6 +60,12 @@ void TellNoCompositorOnce()
         MB_OK);
 }
 
+// GNOME Shell under Wayland sometimes misses the empty input shape of an
+// XWayland window at its map (under load, about one start in four) and then
+// gives the overlay every click for as long as it shows; the shape sent
+// again reaches it. Sent again this often, in milliseconds.
+constexpr int kInputShapeRenewalMs = 300;
+
 // How long a menu waits for the keyboard to leave the program at most.
 constexpr int kKeyboardLeaveWaitMs = 1000;
 // A menu left without a choice closes by itself: on desktops where it
@@ -76,6 +83,8 @@ CTraceDlg::CTraceDlg(ITraceHost& host, Desktop desktop, std::shared_ptr<CTraceIm
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    m_inputShapeRenewal.setInterval(kInputShapeRenewalMs);
+    connect(&m_inputShapeRenewal, &QTimer::timeout, this, [this] { RenewInputShape(); });
     m_menuWait.setSingleShot(true);
     m_menuWait.setInterval(kKeyboardLeaveWaitMs);
     connect(&m_menuWait, &QTimer::timeout, this, [this] { RunTraceMenu(); });
@@ -210,6 +219,31 @@ void CTraceDlg::ShowOverlay(bool shown)
             setVisible(shown);
     }
     UpdateTrayIcon();
+}
+
+void CTraceDlg::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_desktop.renewInputShape)
+        m_inputShapeRenewal.start();
+}
+
+void CTraceDlg::hideEvent(QHideEvent* event)
+{
+    m_inputShapeRenewal.stop();
+    QWidget::hideEvent(event);
+}
+
+void CTraceDlg::RenewInputShape()
+{
+    QWindow* window = windowHandle();
+    // Not while the adjust mode has the window take the mouse.
+    if (!window || !window->flags().testFlag(Qt::WindowTransparentForInput))
+        return;
+    // Qt sends a shape only when the flag changes: off and on again go out
+    // together, before the event loop reads any input.
+    window->setFlag(Qt::WindowTransparentForInput, false);
+    window->setFlag(Qt::WindowTransparentForInput, true);
 }
 
 void CTraceDlg::RenderTrace()
@@ -611,6 +645,7 @@ void AddTraceParts(CLayoutParts& parts)
                                      KnownPointerPosition,
                                      {},
                                      CreateLayerShellMenu,
-                                     MenuWindowActivation()},
+                                     MenuWindowActivation(),
+                                     IsWaylandSession()},
                   std::make_shared<CTraceImageCache>());
 }

@@ -55,6 +55,9 @@ public:
         // keyboard, where a popup would get neither the keyboard nor clicks
         // outside it (see MenuWindow.h); unset, the menu is a popup.
         std::function<void(QWindow&)> activateMenu;
+        // Whether the overlay window's empty input shape is sent again while
+        // it shows, for a compositor that may miss it at the window's map.
+        bool renewInputShape = false;
     };
 
     // The image cache is shared with the editor, which keeps it ready; a
@@ -131,6 +134,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -154,6 +159,7 @@ private:
     // Whether the window takes the mouse and the keyboard, or lets both
     // through to the windows below.
     void TakeInput(bool take);
+    void RenewInputShape();
     // Gives the adjust mode's view to the editor and shows it.
     void ShowAdjustedView();
     // A point of the window in the surface's pixels.
@@ -184,6 +190,8 @@ private:
     std::shared_ptr<CTraceImageCache> m_pImages;
     // Runs a menu asked for while the keyboard was leaving the program.
     QTimer m_menuWait;
+    // Sends the empty input shape again while the window shows.
+    QTimer m_inputShapeRenewal;
     bool m_bComposited = true;
     // Whether the tray icon's picture is the one for shown pictures; none
     // before the first.
